@@ -1,0 +1,3 @@
+namespace ex {
+int Placeholder() { return 0; }
+}  // namespace ex

@@ -1,0 +1,2 @@
+// Placeholder until the engine lands.
+extern "C" int edaEngineVersion() { return 1; }

@@ -1,0 +1,13 @@
+#include "vcl/object.h"
+
+#include <strings.h>
+
+namespace vcl {
+
+bool TClass::InheritsFromName(const std::string& ancestor) const {
+  for (const TClass* c = this; c; c = c->parent)
+    if (strcasecmp(c->name, ancestor.c_str()) == 0) return true;
+  return false;
+}
+
+}  // namespace vcl

@@ -1,0 +1,3 @@
+namespace rt {
+int Placeholder() { return 0; }
+}  // namespace rt
