@@ -1,3 +1,0 @@
-namespace rt {
-int Placeholder() { return 0; }
-}  // namespace rt
