@@ -10,7 +10,9 @@ namespace vcl {
 
 class Exception : public TObject, public std::exception {
  public:
-  explicit Exception(std::string msg = {}) : Message(std::move(msg)) {}
+  // Records the address of the code that raised it (the constructor's caller).
+  __attribute__((noinline)) explicit Exception(std::string msg = {})
+      : Message(std::move(msg)), ExceptAddr(__builtin_extract_return_addr(__builtin_return_address(0))) {}
   static const TClass* StaticClass() {
     static const TClass c{"Exception", TObject::StaticClass()};
     return &c;
@@ -20,6 +22,7 @@ class Exception : public TObject, public std::exception {
 
   std::string Message;
   int HelpContext = 0;
+  void* ExceptAddr = nullptr;
 };
 
 // Declares an exception class with the constructors of its parent.
