@@ -86,6 +86,13 @@ VCL_EXCEPTION(EAccessViolation, EExternal);
 VCL_EXCEPTION(EStackOverflow, EExternal);
 VCL_EXCEPTION(EExternalException, EExternal);
 
+class EInOutError : public Exception {
+ public:
+  using Exception::Exception;
+  VCL_CLASS(EInOutError, Exception)
+  int ErrorCode = 0;
+};
+
 class EOSError : public Exception {
  public:
   using Exception::Exception;

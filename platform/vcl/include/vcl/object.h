@@ -39,6 +39,15 @@ class TObject {
   bool Is() const {
     return ClassType()->InheritsFrom(T::StaticClass());
   }
+
+  // Hooks around construction and destruction, as the class library calls them through Free.
+  virtual void AfterConstruction() {}
+  virtual void BeforeDestruction() {}
+  // Destroys the object (created with new): BeforeDestruction, then the destructor.
+  void Free() {
+    BeforeDestruction();
+    delete this;
+  }
 };
 
 }  // namespace vcl
