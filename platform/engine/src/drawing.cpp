@@ -1,0 +1,365 @@
+#include "drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace eng {
+
+std::string lowerName(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+Drawing::Drawing() { std::memset(header, 0, sizeof header); }
+
+int Drawing::findBlock(std::string_view name) const {
+  auto it = blockByName.find(lowerName(name));
+  return it == blockByName.end() ? -1 : static_cast<int>(it->second);
+}
+
+int Drawing::findLayer(std::string_view name) const {
+  auto it = layerByName.find(lowerName(name));
+  return it == layerByName.end() ? -1 : static_cast<int>(it->second);
+}
+
+int Drawing::findStyle(std::string_view name) const {
+  auto it = styleByName.find(lowerName(name));
+  return it == styleByName.end() ? -1 : static_cast<int>(it->second);
+}
+
+int Drawing::addBlock(Block b) {
+  uint32_t i = static_cast<uint32_t>(blocks.size());
+  if (b.handle) {
+    seeHandle(b.handle);
+    blockByHandle.emplace(b.handle, i);
+  }
+  blockByName.emplace(lowerName(b.name), i);
+  blocks.push_back(std::move(b));
+  return static_cast<int>(i);
+}
+
+int Drawing::addLayer(Layer l) {
+  uint32_t i = static_cast<uint32_t>(layers.size());
+  if (l.handle) {
+    seeHandle(l.handle);
+    layerByHandle.emplace(l.handle, i);
+  }
+  layerByName.emplace(lowerName(l.name), i);
+  layers.push_back(std::move(l));
+  return static_cast<int>(i);
+}
+
+int Drawing::addStyle(Style s) {
+  uint32_t i = static_cast<uint32_t>(styles.size());
+  if (s.handle) {
+    seeHandle(s.handle);
+    styleByHandle.emplace(s.handle, i);
+  }
+  styleByName.emplace(lowerName(s.name), i);
+  styles.push_back(std::move(s));
+  return static_cast<int>(i);
+}
+
+int Drawing::addLinetype(Linetype t) {
+  uint32_t i = static_cast<uint32_t>(linetypes.size());
+  if (t.handle) seeHandle(t.handle);
+  ltypeByName.emplace(lowerName(t.name), i);
+  linetypes.push_back(std::move(t));
+  return static_cast<int>(i);
+}
+
+int Drawing::layerFor(std::string_view name) {
+  int i = findLayer(name);
+  if (i >= 0) return i;
+  Layer l;
+  l.name = std::string(name);
+  return addLayer(std::move(l));
+}
+
+int Drawing::styleFor(std::string_view name) {
+  int i = findStyle(name);
+  if (i >= 0) return i;
+  Style s;
+  s.name = std::string(name);
+  return addStyle(std::move(s));
+}
+
+void Drawing::addEntity(uint32_t block, const uint8_t* hdr, const uint8_t* rec, size_t recLen) {
+  if (block >= blocks.size()) return;
+  if (recLen > EDA_ENTITY_RECORD_SIZE) recLen = EDA_ENTITY_RECORD_SIZE;
+  if (arena.size() > 0xFFFFFFFFu - 2048) return;  // arena offsets are 32-bit
+  EntRef r{static_cast<uint32_t>(arena.size()), static_cast<uint16_t>(recLen)};
+  arena.insert(arena.end(), hdr, hdr + EDA_ENTITY_HEADER_SIZE);
+  arena.insert(arena.end(), rec, rec + recLen);
+  blocks[block].ents.push_back(r);
+}
+
+uint32_t Drawing::addBlob(const double* v, size_t n) {
+  if (n == 0 || blobs.size() >= 0xFFFFFEu || blobData.size() + n > 0xFFFFFFFFu) return 0;
+  blobs.push_back({static_cast<uint32_t>(blobData.size()), static_cast<uint32_t>(n)});
+  blobData.insert(blobData.end(), v, v + n);
+  return makeId(slot, static_cast<uint32_t>(blobs.size() - 1));
+}
+
+void Drawing::assignMissingHandles() {
+  for (uint32_t i = 0; i < layers.size(); ++i)
+    if (!layers[i].handle) {
+      layers[i].handle = newHandle();
+      layerByHandle.emplace(layers[i].handle, i);
+    }
+  for (uint32_t i = 0; i < styles.size(); ++i)
+    if (!styles[i].handle) {
+      styles[i].handle = newHandle();
+      styleByHandle.emplace(styles[i].handle, i);
+    }
+  for (auto& t : linetypes)
+    if (!t.handle) t.handle = newHandle();
+  for (uint32_t i = 0; i < blocks.size(); ++i)
+    if (!blocks[i].handle) {
+      blocks[i].handle = newHandle();
+      blockByHandle.emplace(blocks[i].handle, i);
+    }
+}
+
+size_t recordLength(int16_t type, const uint8_t* rec) {
+  switch (type) {
+    case EDA_TYPE_LINE: return 0x30;
+    case EDA_TYPE_POINT: return 0x20;
+    case EDA_TYPE_CIRCLE: return 0x20;
+    case EDA_TYPE_ELLIPSE: return 0x48;
+    case EDA_TYPE_SPLINE: return 0x58;
+    case EDA_TYPE_TEXT:
+    case EDA_TYPE_ATTDEF:
+    case EDA_TYPE_ATTRIB:
+      return EDA_TEXT_STRING + getStr(rec, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING).size() + 1;
+    case EDA_TYPE_ARC: return 0x30;
+    case EDA_TYPE_TRACE:
+    case EDA_TYPE_SOLID:
+    case EDA_TYPE_3DFACE: return 0x60;
+    case EDA_TYPE_INSERT: return 0x56;
+    case EDA_TYPE_POLYLINE: return 0x24;
+    case EDA_TYPE_VERTEX: return 0x42;
+    case EDA_TYPE_LWPOLYLINE: return 0x1A;
+    case EDA_TYPE_DIMENSION:
+      return EDA_DIM_TEXT + getStr(rec, EDA_DIM_TEXT, EDA_ENTITY_RECORD_SIZE - EDA_DIM_TEXT).size() + 1;
+    case EDA_TYPE_HATCH: return EDA_HATCH_PATTERN + 64;
+    case EDA_TYPE_IMAGE: return 0x58;
+    case EDA_TYPE_OLE2FRAME: return 0x30;
+    default: return 0;
+  }
+}
+
+static int16_t kindOfType(int16_t t) {
+  switch (t) {
+    case EDA_TYPE_LINE: return EDA_KIND_LINE;
+    case EDA_TYPE_POINT: return EDA_KIND_POINT;
+    case EDA_TYPE_CIRCLE: return EDA_KIND_CIRCLE;
+    case EDA_TYPE_ELLIPSE: return EDA_KIND_ELLIPSE;
+    case EDA_TYPE_SPLINE: return EDA_KIND_SPLINE;
+    case EDA_TYPE_TEXT: return EDA_KIND_TEXT;
+    case EDA_TYPE_ARC: return EDA_KIND_ARC;
+    case EDA_TYPE_TRACE: return EDA_KIND_TRACE;
+    case EDA_TYPE_SOLID: return EDA_KIND_SOLID;
+    case EDA_TYPE_ENDBLK: return EDA_KIND_ENDBLK;
+    case EDA_TYPE_INSERT: return EDA_KIND_INSERT;
+    case EDA_TYPE_ATTDEF: return EDA_KIND_ATTDEF;
+    case EDA_TYPE_SEQEND: return EDA_KIND_SEQEND;
+    case EDA_TYPE_POLYLINE: return EDA_KIND_POLYLINE;
+    case EDA_TYPE_VERTEX: return EDA_KIND_VERTEX;
+    case EDA_TYPE_3DFACE: return EDA_KIND_FACE3D;
+    case EDA_TYPE_DIMENSION: return EDA_KIND_DIMENSION;
+    case EDA_TYPE_VIEWPORT: return EDA_KIND_VIEWPORT;
+    case EDA_TYPE_SHAPE: return EDA_KIND_SHAPE;
+    case EDA_TYPE_LWPOLYLINE: return EDA_KIND_LWPOLYLINE;
+    case EDA_TYPE_HATCH: return EDA_KIND_HATCH;
+    case EDA_TYPE_OLE2FRAME: return EDA_KIND_OLE2FRAME;
+    case EDA_TYPE_IMAGE: return EDA_KIND_IMAGE;
+    default: return EDA_KIND_OTHER;
+  }
+}
+
+void entityDefaults(Drawing& d, uint8_t* hdr, uint8_t* rec) {
+  int16_t type = get<int16_t>(hdr, EDA_ENT_TYPE);
+  std::memset(hdr, 0, EDA_ENTITY_HEADER_SIZE);
+  std::memset(rec, 0, EDA_ENTITY_RECORD_SIZE);
+  put<int16_t>(hdr, EDA_ENT_TYPE, type);
+  int l0 = d.findLayer("0");
+  if (l0 >= 0) putHandle(hdr, EDA_ENT_LAYER, d.layers[l0].handle);
+  put<int16_t>(hdr, EDA_ENT_COLOR, 256);
+  put<int16_t>(hdr, EDA_ENT_LINEWEIGHT, -1);
+  put<int16_t>(hdr, EDA_ENT_KIND, kindOfType(type));
+  put<float>(hdr, EDA_ENT_EXTRUSION + 8, 1.0f);
+  put<int32_t>(hdr, EDA_ENT_TRUECOLOR, -1);
+  switch (type) {
+    case EDA_TYPE_ELLIPSE:
+      put(rec, EDA_ELLIPSE_MAJOR, 1.0);
+      put(rec, EDA_ELLIPSE_RATIO, 1.0);
+      put(rec, EDA_ELLIPSE_START, 0.0);
+      put(rec, EDA_ELLIPSE_END, 2 * M_PI);
+      break;
+    case EDA_TYPE_TEXT:
+    case EDA_TYPE_ATTDEF:
+    case EDA_TYPE_ATTRIB: {
+      put(rec, EDA_TEXT_HEIGHT, 1.0);
+      put(rec, EDA_TEXT_WIDTH, 1.0);
+      int s = d.findStyle("STANDARD");
+      if (s >= 0) putHandle(rec, EDA_TEXT_STYLE, d.styles[s].handle);
+      break;
+    }
+    case EDA_TYPE_INSERT:
+      put(rec, EDA_INSERT_XSCALE, 1.0);
+      put(rec, EDA_INSERT_YSCALE, 1.0);
+      put(rec, EDA_INSERT_ZSCALE, 1.0);
+      put<int16_t>(rec, EDA_INSERT_COLUMNS, 1);
+      put<int16_t>(rec, EDA_INSERT_ROWS, 1);
+      break;
+    case EDA_TYPE_SPLINE: put<int16_t>(rec, EDA_SPLINE_DEGREE, 3); break;
+    case EDA_TYPE_POINT: break;
+    default: break;
+  }
+}
+
+namespace {
+
+struct Box {
+  double x0 = INFINITY, y0 = INFINITY, z0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY, z1 = -INFINITY;
+  bool empty() const { return !(x0 <= x1); }
+  void add(double x, double y, double z = 0) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
+    x0 = std::min(x0, x); x1 = std::max(x1, x);
+    y0 = std::min(y0, y); y1 = std::max(y1, y);
+    z0 = std::min(z0, z); z1 = std::max(z1, z);
+  }
+  void add(const Vec3& p) { add(p.x, p.y, p.z); }
+  void add(const Box& b) {
+    if (b.empty()) return;
+    add(b.x0, b.y0, b.z0);
+    add(b.x1, b.y1, b.z1);
+  }
+};
+
+void arcBox(Box& b, const Vec3& c, double r, double a0, double a1) {
+  r = std::fabs(r);
+  b.add(c.x + r * std::cos(a0), c.y + r * std::sin(a0), c.z);
+  b.add(c.x + r * std::cos(a1), c.y + r * std::sin(a1), c.z);
+  double sweep = std::fmod(a1 - a0, 2 * M_PI);
+  if (sweep <= 0) sweep += 2 * M_PI;
+  for (int q = 0; q < 4; ++q) {
+    double a = q * M_PI / 2;
+    double rel = std::fmod(a - a0, 2 * M_PI);
+    if (rel < 0) rel += 2 * M_PI;
+    if (rel <= sweep) b.add(c.x + r * std::cos(a), c.y + r * std::sin(a), c.z);
+  }
+}
+
+}  // namespace
+
+void Drawing::computeExtents(Vec3& mn, Vec3& mx) const {
+  std::vector<int> state(blocks.size(), 0);  // 0 not done, 1 in progress, 2 done
+  std::vector<Box> boxes(blocks.size());
+  std::function<void(uint32_t, int)> blockBox = [&](uint32_t bi, int depth) {
+    if (state[bi]) return;
+    state[bi] = 1;
+    Box b;
+    for (const EntRef& r : blocks[bi].ents) {
+      const uint8_t* h = entityHeader(r);
+      const uint8_t* rec = entityRecord(r);
+      int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
+      if (r.len < recordLength(t, rec) && t != EDA_TYPE_TEXT) continue;
+      switch (t) {
+        case EDA_TYPE_LINE: b.add(getPt(rec, 0)); b.add(getPt(rec, 0x18)); break;
+        case EDA_TYPE_POINT: b.add(getPt(rec, 0)); break;
+        case EDA_TYPE_CIRCLE: {
+          Vec3 c = getPt(rec, 0);
+          double rr = std::fabs(get<double>(rec, 0x18));
+          b.add(c.x - rr, c.y - rr, c.z);
+          b.add(c.x + rr, c.y + rr, c.z);
+          break;
+        }
+        case EDA_TYPE_ARC:
+          arcBox(b, getPt(rec, 0), get<double>(rec, 0x18), get<double>(rec, 0x20), get<double>(rec, 0x28));
+          break;
+        case EDA_TYPE_ELLIPSE: {
+          Vec3 c = getPt(rec, 0), m = getPt(rec, 0x18);
+          double ratio = get<double>(rec, 0x30);
+          double ex = std::hypot(m.x, ratio * m.y), ey = std::hypot(m.y, ratio * m.x);
+          b.add(c.x - ex, c.y - ey, c.z);
+          b.add(c.x + ex, c.y + ey, c.z);
+          break;
+        }
+        case EDA_TYPE_TEXT:
+        case EDA_TYPE_ATTDEF:
+        case EDA_TYPE_POLYLINE + 1:  // vertex
+          b.add(getPt(rec, 0));
+          break;
+        case EDA_TYPE_TRACE:
+        case EDA_TYPE_SOLID:
+        case EDA_TYPE_3DFACE:
+          for (int k = 0; k < 4; ++k) b.add(getPt(rec, k * 0x18));
+          break;
+        case EDA_TYPE_LWPOLYLINE: {
+          uint32_t blob = get<uint32_t>(rec, EDA_LWPLINE_BLOB);
+          uint16_t fl = get<uint16_t>(rec, EDA_LWPLINE_FLAGS);
+          if (idSlot(blob) != slot || idIndex(blob) >= blobs.size()) break;
+          const BlobSpan& s = blobs[idIndex(blob)];
+          size_t stride = 2 + ((fl & 0x10) ? 1 : 0) + ((fl & 0x20) ? 2 : 0);
+          for (size_t k = 0; k + 1 < s.count; k += stride)
+            b.add(blobData[s.off + k], blobData[s.off + k + 1], get<double>(rec, EDA_LWPLINE_ELEVATION));
+          break;
+        }
+        case EDA_TYPE_SPLINE: {
+          uint32_t blob = get<uint32_t>(rec, EDA_SPLINE_BLOB);
+          if (idSlot(blob) != slot || idIndex(blob) >= blobs.size()) break;
+          const BlobSpan& s = blobs[idIndex(blob)];
+          size_t k0 = get<uint16_t>(rec, EDA_SPLINE_NKNOTS), nc = get<uint16_t>(rec, EDA_SPLINE_NCTRL);
+          for (size_t k = 0; k < nc && k0 + 3 * k + 2 < s.count; ++k) {
+            const double* p = &blobData[s.off + k0 + 3 * k];
+            b.add(p[0], p[1], p[2]);
+          }
+          break;
+        }
+        case EDA_TYPE_INSERT: {
+          auto it = blockByHandle.find(getHandle(rec, EDA_INSERT_BLOCK));
+          if (it == blockByHandle.end() || depth > 16) break;
+          uint32_t inner = it->second;
+          blockBox(inner, depth + 1);
+          const Box& ib = boxes[inner];
+          if (ib.empty()) break;
+          const Block& blk = blocks[inner];
+          Vec3 p = getPt(rec, EDA_INSERT_POS);
+          double sx = get<double>(rec, EDA_INSERT_XSCALE), sy = get<double>(rec, EDA_INSERT_YSCALE);
+          double a = get<double>(rec, EDA_INSERT_ROTATION), ca = std::cos(a), sa = std::sin(a);
+          double xs[2] = {ib.x0, ib.x1}, ys[2] = {ib.y0, ib.y1};
+          for (double x : xs)
+            for (double y : ys) {
+              double lx = (x - blk.base.x) * sx, ly = (y - blk.base.y) * sy;
+              b.add(p.x + lx * ca - ly * sa, p.y + lx * sa + ly * ca, p.z);
+            }
+          break;
+        }
+        default: break;
+      }
+    }
+    boxes[bi] = b;
+    state[bi] = 2;
+  };
+  Box all;
+  int ms = modelSpace;
+  if (ms >= 0) {
+    blockBox(static_cast<uint32_t>(ms), 0);
+    all = boxes[ms];
+  }
+  if (all.empty()) {
+    mn = {0, 0, 0};
+    mx = {0, 0, 0};
+    return;
+  }
+  mn = {all.x0, all.y0, all.z0};
+  mx = {all.x1, all.y1, all.z1};
+}
+
+}  // namespace eng

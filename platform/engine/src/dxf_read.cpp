@@ -1,0 +1,1012 @@
+// DXF reader: one pass over the file image into a Drawing.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "drawing.h"
+#include "groups.h"
+#include "reader.h"
+#include "text.h"
+
+namespace eng {
+
+namespace {
+
+constexpr double kDeg = M_PI / 180.0;
+constexpr uint64_t kIndexTag = 0xFEull << 56;    // field holds a table index, resolved at the end
+constexpr uint64_t kFixupTag = 0xFDull << 56;    // field holds a forward block reference
+constexpr uint64_t kTagMask = 0xFFull << 56;
+
+int releaseOf(std::string_view v) {
+  static const char* const names[] = {"AC1002", "AC1003", "AC1004", "AC1006",
+                                      "AC1009", "AC1012", "AC1014", "AC1015"};
+  for (int i = 0; i < 8; ++i)
+    if (v == names[i]) return i;
+  return -1;
+}
+
+bool isMetricInsunits(int64_t u) {
+  switch (u) {
+    case 4: case 5: case 6: case 7: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Strips the formatting codes of multi-line text.
+void plainMtext(const std::string& in, std::string& out) {
+  out.clear();
+  size_t n = in.size();
+  for (size_t i = 0; i < n; ++i) {
+    char c = in[i];
+    if (c == '{' || c == '}') continue;
+    if (c != '\\' || i + 1 >= n) {
+      out += c;
+      continue;
+    }
+    char d = in[++i];
+    switch (d) {
+      case '\\': case '{': case '}': out += d; break;
+      case 'P': case 'X': case 'N': case '~': out += ' '; break;
+      case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': break;
+      case 'A': case 'C': case 'c': case 'F': case 'f': case 'H': case 'h': case 'Q': case 'q':
+      case 'T': case 't': case 'W': case 'w': case 'p':
+        while (i + 1 < n && in[i + 1] != ';') ++i;
+        if (i + 1 < n) ++i;
+        break;
+      case 'S': {
+        // stacked fraction a^b; a/b; a#b;
+        ++i;
+        while (i < n && in[i] != ';') {
+          out += (in[i] == '^' || in[i] == '#') ? '/' : in[i];
+          ++i;
+        }
+        break;
+      }
+      default: out += d; break;
+    }
+  }
+}
+
+struct Loader {
+  Drawing& d;
+  GroupReader r;
+  TextDecoder dec;
+  Group g;
+  std::string tmp, tmp2;
+  int err = EDA_OK;
+  bool sawSection = false;
+  bool hasExtMin = false, hasExtMax = false, hasMeasurement = false;
+  int64_t insunits = -1;
+  uint64_t handseed = 0;
+
+  // scratch reused between entities
+  uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
+  uint8_t rec[EDA_ENTITY_RECORD_SIZE];
+  std::vector<double> knots, ctrl, fit, weights, verts;
+  std::vector<std::string> fixups;  // block names referenced before their definition
+  std::unordered_map<std::string, uint64_t> recordHandles;  // block record handles by lower name
+
+  // sequence state in one entity stream
+  bool skipAttribs = false;
+  bool polyMirror = false;
+  int polyBlock = -1;
+
+  Loader(Drawing& dr, const char* data, size_t size) : d(dr), r(data, size) {}
+
+  bool next() { return r.next(g); }
+
+  void decode(std::string_view s, std::string& out) { dec.decode(s, out); }
+
+  bool run();
+  void header();
+  void tables();
+  void table();
+  void blocksSection();
+  void entitiesSection();
+  void skipSection();
+  void skipEntity();
+  // g holds "0 NAME"; reads the entity and adds it to the block (or the stream's target).
+  void entity(int block, bool fromEntities);
+  void finish();
+};
+
+bool Loader::run() {
+  while (next()) {
+    if (g.code == 999) continue;
+    if (g.code != 0) {
+      if (!sawSection) return err = EDA_ERR_FORMAT, false;
+      continue;
+    }
+    std::string_view v = g.trimmed();
+    if (v == "EOF") break;
+    if (v != "SECTION") {
+      if (!sawSection) return err = EDA_ERR_FORMAT, false;
+      continue;
+    }
+    if (!next()) break;
+    sawSection = true;
+    std::string_view name = g.code == 2 ? g.trimmed() : std::string_view();
+    if (name == "HEADER") header();
+    else if (name == "TABLES") tables();
+    else if (name == "BLOCKS") blocksSection();
+    else if (name == "ENTITIES") entitiesSection();
+    else skipSection();
+  }
+  if (!sawSection) {
+    err = r.failed() ? EDA_ERR_CORRUPT : EDA_ERR_FORMAT;
+    return false;
+  }
+  finish();
+  return true;
+}
+
+void Loader::skipSection() {
+  while (next())
+    if (g.code == 0 && (g.trimmed() == "ENDSEC" || g.trimmed() == "EOF")) {
+      if (g.trimmed() == "EOF") r.unget();
+      return;
+    }
+}
+
+void Loader::header() {
+  std::string var;
+  Vec3 extmin, extmax, insbase, limmin, limmax;
+  while (next()) {
+    if (g.code == 0) {
+      if (g.trimmed() != "ENDSEC") r.unget();
+      break;
+    }
+    if (g.code == 9) {
+      var.assign(g.trimmed());
+      continue;
+    }
+    auto coord = [&](Vec3& p) {
+      if (g.code == 10) p.x = g.toDouble();
+      else if (g.code == 20) p.y = g.toDouble();
+      else if (g.code == 30) p.z = g.toDouble();
+    };
+    if (var == "$ACADVER" && g.code == 1) {
+      std::string_view v = g.trimmed();
+      putStr(d.header, EDA_HDR_ACADVER, 16, v);
+      put<int16_t>(d.header, EDA_HDR_RELEASE, static_cast<int16_t>(releaseOf(v)));
+      if (v >= "AC1021") dec.setUtf8(true);
+    } else if (var == "$DWGCODEPAGE" && g.code == 3) {
+      putStr(d.header, EDA_HDR_CODEPAGE, 32, g.trimmed());
+      dec.setCodePage(g.trimmed());
+    } else if (var == "$EXTMIN") {
+      coord(extmin);
+      hasExtMin = true;
+    } else if (var == "$EXTMAX") {
+      coord(extmax);
+      hasExtMax = true;
+    } else if (var == "$INSBASE") {
+      coord(insbase);
+    } else if (var == "$LIMMIN") {
+      coord(limmin);
+    } else if (var == "$LIMMAX") {
+      coord(limmax);
+    } else if (var == "$MEASUREMENT") {
+      put<int16_t>(d.header, EDA_HDR_MEASUREMENT, static_cast<int16_t>(g.toInt()));
+      hasMeasurement = true;
+    } else if (var == "$INSUNITS") {
+      insunits = g.toInt();
+      put<int16_t>(d.header, EDA_HDR_INSUNITS, static_cast<int16_t>(insunits));
+    } else if (var == "$TILEMODE") {
+      put<int16_t>(d.header, EDA_HDR_TILEMODE, static_cast<int16_t>(g.toInt()));
+    } else if (var == "$HANDSEED" && g.code == 5) {
+      handseed = g.toHandle();
+    }
+  }
+  putPt(d.header, EDA_HDR_EXTMIN, extmin);
+  putPt(d.header, EDA_HDR_EXTMAX, extmax);
+  putPt(d.header, EDA_HDR_INSBASE, insbase);
+  putPt(d.header, EDA_HDR_LIMMIN, limmin);
+  putPt(d.header, EDA_HDR_LIMMAX, limmax);
+}
+
+void Loader::tables() {
+  while (next()) {
+    if (g.code != 0) continue;
+    std::string_view v = g.trimmed();
+    if (v == "ENDSEC") return;
+    if (v == "EOF") {
+      r.unget();
+      return;
+    }
+    if (v == "TABLE") table();
+  }
+}
+
+void Loader::table() {
+  // the table's own groups up to its first entry
+  while (next() && g.code != 0) {
+  }
+  if (r.failed()) return;
+  while (true) {
+    std::string_view kind = g.trimmed();
+    if (kind == "ENDTAB") return;
+    if (kind == "ENDSEC" || kind == "EOF") {
+      r.unget();
+      return;
+    }
+    int k = kind == "LAYER" ? 1 : kind == "STYLE" ? 2 : kind == "LTYPE" ? 3 : kind == "BLOCK_RECORD" ? 4 : 0;
+    Layer l;
+    Style s;
+    Linetype t;
+    std::string name;
+    uint64_t handle = 0;
+    bool gotName = false;
+    while (next() && g.code != 0) {
+      if (k == 0) continue;
+      switch (g.code) {
+        case 2:
+          if (!gotName) decode(g.trimmed(), name), gotName = true;
+          break;
+        case 5:
+        case 105:
+          handle = g.toHandle();
+          break;
+        case 70: {
+          uint8_t f = static_cast<uint8_t>(g.toInt());
+          l.flags = f;
+          s.flags = f;
+          break;
+        }
+        case 62: if (k == 1) l.color = static_cast<int16_t>(g.toInt()); break;
+        case 6: if (k == 1) decode(g.trimmed(), l.ltname); break;
+        case 370: if (k == 1) l.lineweight = static_cast<int16_t>(g.toInt()); break;
+        case 420: if (k == 1) l.truecolor = static_cast<int32_t>(g.toInt()); break;
+        case 290: if (k == 1) l.plot = g.toInt() != 0; break;
+        case 40: if (k == 2) s.height = g.toDouble(); break;
+        case 41: if (k == 2) s.width = g.toDouble(); break;
+        case 50: if (k == 2) s.oblique = g.toDouble() * kDeg; break;
+        case 71: if (k == 2) s.genflags = static_cast<uint8_t>(g.toInt()); break;
+        case 42: if (k == 2) s.lastHeight = g.toDouble(); break;
+        case 3:
+          if (k == 2) decode(g.trimmed(), s.font);
+          else if (k == 3) decode(g.text, t.description);
+          break;
+        case 4: if (k == 2) decode(g.trimmed(), s.bigfont); break;
+        default: break;
+      }
+    }
+    if (handle & kTagMask) handle = 0;
+    if (k == 1 && gotName && d.findLayer(name) < 0) {
+      l.name = name;
+      l.handle = d.layerByHandle.count(handle) ? 0 : handle;
+      d.addLayer(std::move(l));
+    } else if (k == 2 && gotName && d.findStyle(name) < 0) {
+      s.name = name;
+      s.handle = d.styleByHandle.count(handle) ? 0 : handle;
+      d.addStyle(std::move(s));
+    } else if (k == 3 && gotName && d.ltypeByName.find(lowerName(name)) == d.ltypeByName.end()) {
+      t.name = name;
+      t.handle = handle;
+      d.addLinetype(std::move(t));
+    } else if (k == 4 && gotName && handle) {
+      recordHandles.emplace(lowerName(name), handle);
+      d.seeHandle(handle);
+    }
+    if (r.failed() || g.code != 0) return;
+  }
+}
+
+void Loader::blocksSection() {
+  while (next()) {
+    if (g.code != 0) continue;
+    std::string_view v = g.trimmed();
+    if (v == "ENDSEC") return;
+    if (v == "EOF") {
+      r.unget();
+      return;
+    }
+    if (v != "BLOCK") {
+      skipEntity();
+      continue;
+    }
+    Block b;
+    uint64_t own = 0, owner = 0;
+    bool gotName = false;
+    while (next() && g.code != 0) {
+      switch (g.code) {
+        case 2:
+          if (!gotName) decode(g.trimmed(), b.name), gotName = true;
+          break;
+        case 3:
+          if (!gotName) decode(g.trimmed(), b.name), gotName = true;
+          break;
+        case 70: b.flags = static_cast<uint8_t>(g.toInt()); break;
+        case 10: b.base.x = g.toDouble(); break;
+        case 20: b.base.y = g.toDouble(); break;
+        case 30: b.base.z = g.toDouble(); break;
+        case 1: decode(g.text, b.xref); break;
+        case 4: decode(g.text, b.description); break;
+        case 5: own = g.toHandle(); break;
+        case 330: owner = g.toHandle(); break;
+        default: break;
+      }
+    }
+    if (r.failed()) return;
+    std::string lname = lowerName(b.name);
+    auto rh = recordHandles.find(lname);
+    uint64_t h = owner ? owner : rh != recordHandles.end() ? rh->second : own;
+    if ((h & kTagMask) || d.blockByHandle.count(h)) h = 0;
+    b.handle = h;
+    // external references and extra paper-space layouts are never converted
+    bool paperLayout = lname.rfind("*paper_space", 0) == 0 && lname != "*paper_space";
+    b.skip = (b.flags & (4 | 8 | 16)) || paperLayout ? 1 : 0;
+    int bi;
+    bool isModel = lname == "*model_space" || lname == "$model_space";
+    bool isPaper = lname == "*paper_space" || lname == "$paper_space";
+    if (isModel && d.modelSpace >= 0) bi = d.modelSpace;
+    else if (isPaper && d.paperSpace >= 0) bi = d.paperSpace;
+    else bi = d.addBlock(std::move(b));
+    if (isModel) d.modelSpace = bi;
+    if (isPaper) d.paperSpace = bi;
+    skipAttribs = false;
+    polyBlock = -1;
+    // entities up to ENDBLK
+    r.unget();
+    while (next()) {
+      if (g.code != 0) continue;
+      std::string_view e = g.trimmed();
+      if (e == "ENDBLK") {
+        skipEntity();
+        break;
+      }
+      if (e == "ENDSEC" || e == "EOF" || e == "BLOCK") {
+        r.unget();
+        break;
+      }
+      entity(bi, false);
+    }
+    if (r.failed()) return;
+  }
+}
+
+void Loader::entitiesSection() {
+  if (d.modelSpace < 0) {
+    Block b;
+    b.name = d.paperSpace >= 0 && d.blocks[d.paperSpace].name[0] == '$' ? "$MODEL_SPACE" : "*MODEL_SPACE";
+    b.handle = recordHandles.count("*model_space") ? recordHandles["*model_space"] : 0;
+    if (d.blockByHandle.count(b.handle)) b.handle = 0;
+    d.modelSpace = d.addBlock(std::move(b));
+  }
+  skipAttribs = false;
+  polyBlock = -1;
+  while (next()) {
+    if (g.code != 0) continue;
+    std::string_view e = g.trimmed();
+    if (e == "ENDSEC") return;
+    if (e == "EOF") {
+      r.unget();
+      return;
+    }
+    entity(-1, true);
+  }
+}
+
+void Loader::skipEntity() {
+  while (next())
+    if (g.code == 0) {
+      r.unget();
+      return;
+    }
+}
+
+enum Kind {
+  kOther, kLine, kPoint, kCircle, kArc, kEllipse, kSpline, kText, kMtext, kAttdef, kAttrib,
+  kTrace, kSolid, kFace, kInsert, kPolyline, kVertex, kSeqend, kLwpline, kDimension,
+  kHatch, kImage, kOle, kViewport, kShape, kLine3d
+};
+
+Kind kindOf(std::string_view n) {
+  switch (n.size()) {
+    case 3: if (n == "ARC") return kArc; break;
+    case 4:
+      if (n == "LINE") return kLine;
+      if (n == "TEXT") return kText;
+      break;
+    case 5:
+      if (n == "POINT") return kPoint;
+      if (n == "SOLID") return kSolid;
+      if (n == "TRACE") return kTrace;
+      if (n == "MTEXT") return kMtext;
+      if (n == "HATCH") return kHatch;
+      if (n == "IMAGE") return kImage;
+      if (n == "SHAPE") return kShape;
+      break;
+    case 6:
+      if (n == "CIRCLE") return kCircle;
+      if (n == "SPLINE") return kSpline;
+      if (n == "INSERT") return kInsert;
+      if (n == "VERTEX") return kVertex;
+      if (n == "SEQEND") return kSeqend;
+      if (n == "ATTDEF") return kAttdef;
+      if (n == "ATTRIB") return kAttrib;
+      if (n == "3DFACE") return kFace;
+      if (n == "3DLINE") return kLine3d;
+      break;
+    case 7: if (n == "ELLIPSE") return kEllipse; break;
+    case 8:
+      if (n == "POLYLINE") return kPolyline;
+      if (n == "VIEWPORT") return kViewport;
+      break;
+    case 9: if (n == "DIMENSION") return kDimension; if (n == "OLE2FRAME") return kOle; break;
+    case 10: if (n == "LWPOLYLINE") return kLwpline; break;
+    default: break;
+  }
+  return kOther;
+}
+
+struct KindInfo {
+  int16_t type;
+  int16_t kind;
+};
+
+KindInfo infoOf(Kind k) {
+  switch (k) {
+    case kLine: return {EDA_TYPE_LINE, EDA_KIND_LINE};
+    case kLine3d: return {EDA_TYPE_LINE, EDA_KIND_LINE3D};
+    case kPoint: return {EDA_TYPE_POINT, EDA_KIND_POINT};
+    case kCircle: return {EDA_TYPE_CIRCLE, EDA_KIND_CIRCLE};
+    case kArc: return {EDA_TYPE_ARC, EDA_KIND_ARC};
+    case kEllipse: return {EDA_TYPE_ELLIPSE, EDA_KIND_ELLIPSE};
+    case kSpline: return {EDA_TYPE_SPLINE, EDA_KIND_SPLINE};
+    case kText: return {EDA_TYPE_TEXT, EDA_KIND_TEXT};
+    case kMtext: return {EDA_TYPE_TEXT, EDA_KIND_MTEXT};
+    case kAttdef: return {EDA_TYPE_ATTDEF, EDA_KIND_ATTDEF};
+    case kTrace: return {EDA_TYPE_TRACE, EDA_KIND_TRACE};
+    case kSolid: return {EDA_TYPE_SOLID, EDA_KIND_SOLID};
+    case kFace: return {EDA_TYPE_3DFACE, EDA_KIND_FACE3D};
+    case kInsert: return {EDA_TYPE_INSERT, EDA_KIND_INSERT};
+    case kPolyline: return {EDA_TYPE_POLYLINE, EDA_KIND_POLYLINE};
+    case kVertex: return {EDA_TYPE_VERTEX, EDA_KIND_VERTEX};
+    case kSeqend: return {EDA_TYPE_SEQEND, EDA_KIND_SEQEND};
+    case kLwpline: return {EDA_TYPE_LWPOLYLINE, EDA_KIND_LWPOLYLINE};
+    case kDimension: return {EDA_TYPE_DIMENSION, EDA_KIND_DIMENSION};
+    case kHatch: return {EDA_TYPE_HATCH, EDA_KIND_HATCH};
+    case kImage: return {EDA_TYPE_IMAGE, EDA_KIND_IMAGE};
+    case kOle: return {EDA_TYPE_OLE2FRAME, EDA_KIND_OLE2FRAME};
+    case kViewport: return {EDA_TYPE_VIEWPORT, EDA_KIND_VIEWPORT};
+    case kShape: return {EDA_TYPE_SHAPE, EDA_KIND_SHAPE};
+    default: return {EDA_TYPE_UNKNOWN, EDA_KIND_OTHER};
+  }
+}
+
+inline void setCoord(uint8_t* rec, size_t off, int axis, double v) { put(rec, off + 8 * axis, v); }
+
+double normAngle(double a) {
+  a = std::fmod(a, 2 * M_PI);
+  if (a < 0) a += 2 * M_PI;
+  return a;
+}
+
+void Loader::entity(int block, bool fromEntities) {
+  Kind k = kindOf(g.trimmed());
+  if (k == kAttrib || (k == kSeqend && skipAttribs)) {
+    if (k == kSeqend) skipAttribs = false;
+    skipEntity();
+    return;
+  }
+  if (k != kVertex && k != kSeqend) polyBlock = -1;
+  skipAttribs = false;
+  KindInfo info = infoOf(k);
+  std::memset(hdr, 0, sizeof hdr);
+  std::memset(rec, 0, sizeof rec);
+  put<int16_t>(hdr, EDA_ENT_TYPE, info.type);
+  put<int16_t>(hdr, EDA_ENT_KIND, info.kind);
+  put<int16_t>(hdr, EDA_ENT_COLOR, 256);
+  put<int16_t>(hdr, EDA_ENT_LINEWEIGHT, -1);
+  put<int32_t>(hdr, EDA_ENT_TRUECOLOR, -1);
+  float ext[3] = {0, 0, 1};
+  int16_t eflags = 0;
+  bool paper = false;
+  int layer = -1;
+  int ltype = -1;
+  uint64_t own = 0;
+
+  // kind-specific state
+  bool gotCorner4 = false;
+  bool gotXAxis = false;
+  double xaxis[2] = {1, 0};
+  double mtextRot = 0;
+  int attach = 1;
+  std::string text, blockName, styleName;
+  bool textSet = false, styleSet = false, blockSet = false;
+  knots.clear(), ctrl.clear(), fit.clear(), weights.clear(), verts.clear();
+  bool firstHatch70 = true, firstHatch2 = true, firstHatch91 = true;
+  int16_t attribsFollow = 0;
+  // defaults
+  switch (k) {
+    case kEllipse: put(rec, EDA_ELLIPSE_RATIO, 1.0); put(rec, EDA_ELLIPSE_END, 2 * M_PI); break;
+    case kText: case kMtext: case kAttdef: put(rec, EDA_TEXT_WIDTH, 1.0); break;
+    case kInsert:
+      put(rec, EDA_INSERT_XSCALE, 1.0);
+      put(rec, EDA_INSERT_YSCALE, 1.0);
+      put(rec, EDA_INSERT_ZSCALE, 1.0);
+      put<int16_t>(rec, EDA_INSERT_COLUMNS, 1);
+      put<int16_t>(rec, EDA_INSERT_ROWS, 1);
+      break;
+    case kSpline: put<int16_t>(rec, EDA_SPLINE_DEGREE, 3); break;
+    default: break;
+  }
+  bool embedded = false;
+  while (next()) {
+    int c = g.code;
+    if (c == 0) {
+      r.unget();
+      break;
+    }
+    if (embedded || c >= 1000) continue;
+    // groups common to all entities
+    switch (c) {
+      case 5: own = g.toHandle(); continue;
+      case 8: decode(g.trimmed(), tmp); layer = d.layerFor(tmp); continue;
+      case 6: {
+        decode(g.trimmed(), tmp);
+        auto it = d.ltypeByName.find(lowerName(tmp));
+        ltype = it == d.ltypeByName.end() ? -1 : static_cast<int>(it->second);
+        continue;
+      }
+      case 62: put<int16_t>(hdr, EDA_ENT_COLOR, static_cast<int16_t>(g.toInt())); continue;
+      case 370: put<int16_t>(hdr, EDA_ENT_LINEWEIGHT, static_cast<int16_t>(g.toInt())); continue;
+      case 420: put<int32_t>(hdr, EDA_ENT_TRUECOLOR, static_cast<int32_t>(g.toInt())); continue;
+      case 39: put(hdr, EDA_ENT_THICKNESS, g.toDouble()); continue;
+      case 67: paper = g.toInt() != 0; continue;
+      case 60: if (g.toInt()) eflags |= 2; continue;
+      case 101: embedded = true; continue;
+      case 210: if (k != kImage) { ext[0] = static_cast<float>(g.toDouble()); continue; } break;
+      case 220: if (k != kImage) { ext[1] = static_cast<float>(g.toDouble()); continue; } break;
+      case 230: if (k != kImage) { ext[2] = static_cast<float>(g.toDouble()); continue; } break;
+      default: break;
+    }
+    int axis = c >= 10 && c < 40 ? (c / 10) - 1 : -1;  // 0 x, 1 y, 2 z
+    int sub = c % 10;
+    double v;
+    switch (k) {
+      case kLine:
+      case kLine3d:
+        if (axis >= 0 && sub <= 1) setCoord(rec, sub ? EDA_LINE_END : EDA_LINE_START, axis, g.toDouble());
+        break;
+      case kPoint:
+        if (axis >= 0 && sub == 0) setCoord(rec, EDA_POINT_POS, axis, g.toDouble());
+        else if (c == 50) put(rec, EDA_POINT_ANGLE, g.toDouble() * kDeg);
+        break;
+      case kCircle:
+      case kArc:
+        if (axis >= 0 && sub == 0) setCoord(rec, EDA_CIRCLE_CENTER, axis, g.toDouble());
+        else if (c == 40) put(rec, EDA_CIRCLE_RADIUS, g.toDouble());
+        else if (c == 50 && k == kArc) put(rec, EDA_ARC_START, g.toDouble() * kDeg);
+        else if (c == 51 && k == kArc) put(rec, EDA_ARC_END, g.toDouble() * kDeg);
+        break;
+      case kEllipse:
+        if (axis >= 0 && sub <= 1) setCoord(rec, sub ? EDA_ELLIPSE_MAJOR : EDA_ELLIPSE_CENTER, axis, g.toDouble());
+        else if (c == 40) put(rec, EDA_ELLIPSE_RATIO, g.toDouble());
+        else if (c == 41) put(rec, EDA_ELLIPSE_START, g.toDouble());
+        else if (c == 42) put(rec, EDA_ELLIPSE_END, g.toDouble());
+        break;
+      case kSpline:
+        v = g.toDouble();
+        if (c == 70) rec[EDA_SPLINE_FLAGS] = static_cast<uint8_t>(g.toInt());
+        else if (c == 71) put<int16_t>(rec, EDA_SPLINE_DEGREE, static_cast<int16_t>(g.toInt()));
+        else if (c == 42) put(rec, EDA_SPLINE_KNOTTOL, v);
+        else if (c == 43) put(rec, EDA_SPLINE_CTRLTOL, v);
+        else if (c == 44) put(rec, EDA_SPLINE_FITTOL, v);
+        else if (c == 40) { if (knots.size() < 65535) knots.push_back(v); }
+        else if (c == 41) { if (weights.size() < 65535) weights.push_back(v); }
+        else if (c == 10) { if (ctrl.size() < 3 * 65535) ctrl.insert(ctrl.end(), {v, 0, 0}); }
+        else if ((c == 20 || c == 30) && !ctrl.empty()) ctrl[ctrl.size() - 3 + (c / 10 - 1)] = v;
+        else if (c == 11) { if (fit.size() < 3 * 65535) fit.insert(fit.end(), {v, 0, 0}); }
+        else if ((c == 21 || c == 31) && !fit.empty()) fit[fit.size() - 3 + (c / 10 - 1)] = v;
+        else if (axis >= 0 && sub == 2) setCoord(rec, EDA_SPLINE_STARTTAN, axis, v);
+        else if (axis >= 0 && sub == 3) setCoord(rec, EDA_SPLINE_ENDTAN, axis, v);
+        break;
+      case kText:
+      case kAttdef:
+        if (axis >= 0 && sub == 0) setCoord(rec, EDA_TEXT_POS, axis, g.toDouble());
+        else if (c == 11) put(rec, EDA_TEXT_ALIGNX, g.toDouble());
+        else if (c == 21) put(rec, EDA_TEXT_ALIGNY, g.toDouble());
+        else if (c == 40) put(rec, EDA_TEXT_HEIGHT, g.toDouble());
+        else if (c == 50) put(rec, EDA_TEXT_ROTATION, g.toDouble() * kDeg);
+        else if (c == 41) put(rec, EDA_TEXT_WIDTH, g.toDouble());
+        else if (c == 51) put(rec, EDA_TEXT_OBLIQUE, g.toDouble() * kDeg);
+        else if (c == 71) rec[EDA_TEXT_GENFLAGS] = static_cast<uint8_t>(g.toInt());
+        else if (c == 72) rec[EDA_TEXT_HALIGN] = static_cast<uint8_t>(g.toInt());
+        else if ((c == 73 && k == kText) || (c == 74 && k == kAttdef)) rec[EDA_TEXT_VALIGN] = static_cast<uint8_t>(g.toInt());
+        else if (c == 1) decode(g.text, text), textSet = true;
+        else if (c == 7) decode(g.trimmed(), styleName), styleSet = true;
+        break;
+      case kMtext:
+        if (axis >= 0 && sub == 0) setCoord(rec, EDA_TEXT_POS, axis, g.toDouble());
+        else if (c == 11) xaxis[0] = g.toDouble(), gotXAxis = true;
+        else if (c == 21) xaxis[1] = g.toDouble(), gotXAxis = true;
+        else if (c == 40) put(rec, EDA_TEXT_HEIGHT, g.toDouble());
+        else if (c == 50) mtextRot = g.toDouble() * kDeg;
+        else if (c == 71) attach = static_cast<int>(g.toInt());
+        else if (c == 3 || c == 1) {
+          decode(g.text, tmp);
+          if (text.size() < 4096) text += tmp;
+          textSet = true;
+        } else if (c == 7) decode(g.trimmed(), styleName), styleSet = true;
+        break;
+      case kTrace:
+      case kSolid:
+      case kFace:
+        if (axis >= 0 && sub <= 3) {
+          setCoord(rec, EDA_QUAD_P1 + 0x18 * sub, axis, g.toDouble());
+          if (sub == 3) gotCorner4 = true;
+        }
+        break;
+      case kInsert:
+        if (axis >= 0 && sub == 0) setCoord(rec, EDA_INSERT_POS, axis, g.toDouble());
+        else if (c == 2) decode(g.trimmed(), blockName), blockSet = true;
+        else if (c == 41) put(rec, EDA_INSERT_XSCALE, g.toDouble());
+        else if (c == 42) put(rec, EDA_INSERT_YSCALE, g.toDouble());
+        else if (c == 43) put(rec, EDA_INSERT_ZSCALE, g.toDouble());
+        else if (c == 50) put(rec, EDA_INSERT_ROTATION, g.toDouble() * kDeg);
+        else if (c == 70) put<int16_t>(rec, EDA_INSERT_COLUMNS, static_cast<int16_t>(g.toInt()));
+        else if (c == 71) put<int16_t>(rec, EDA_INSERT_ROWS, static_cast<int16_t>(g.toInt()));
+        else if (c == 44) put(rec, EDA_INSERT_COLSPACING, g.toDouble());
+        else if (c == 45) put(rec, EDA_INSERT_ROWSPACING, g.toDouble());
+        else if (c == 66) attribsFollow = static_cast<int16_t>(g.toInt());
+        break;
+      case kPolyline:
+        if (c == 30) put(rec, EDA_PLINE_ELEVATION, g.toDouble());
+        else if (c == 40) put(rec, EDA_PLINE_STARTWIDTH, g.toDouble());
+        else if (c == 41) put(rec, EDA_PLINE_ENDWIDTH, g.toDouble());
+        else if (c == 70) put<int16_t>(rec, EDA_PLINE_FLAGS, static_cast<int16_t>(g.toInt()));
+        else if (c == 71) put<int16_t>(rec, EDA_PLINE_MCOUNT, static_cast<int16_t>(g.toInt()));
+        else if (c == 72) put<int16_t>(rec, EDA_PLINE_NCOUNT, static_cast<int16_t>(g.toInt()));
+        else if (c == 73) put<int16_t>(rec, EDA_PLINE_MDENSITY, static_cast<int16_t>(g.toInt()));
+        else if (c == 74) put<int16_t>(rec, EDA_PLINE_NDENSITY, static_cast<int16_t>(g.toInt()));
+        else if (c == 75) put<int16_t>(rec, EDA_PLINE_CURVETYPE, static_cast<int16_t>(g.toInt()));
+        break;
+      case kVertex:
+        if (axis >= 0 && sub == 0) setCoord(rec, EDA_VERTEX_POS, axis, g.toDouble());
+        else if (c == 40) put(rec, EDA_VERTEX_STARTWIDTH, g.toDouble());
+        else if (c == 41) put(rec, EDA_VERTEX_ENDWIDTH, g.toDouble());
+        else if (c == 42) put(rec, EDA_VERTEX_BULGE, g.toDouble());
+        else if (c == 50) put(rec, EDA_VERTEX_TANGENT, g.toDouble() * kDeg);
+        else if (c == 70) put<int16_t>(rec, EDA_VERTEX_FLAGS, static_cast<int16_t>(g.toInt()));
+        else if (c >= 71 && c <= 74) {
+          static const size_t offs[4] = {EDA_VERTEX_INDEX1, EDA_VERTEX_INDEX2, EDA_VERTEX_INDEX3, EDA_VERTEX_INDEX4};
+          put<int16_t>(rec, offs[c - 71], static_cast<int16_t>(g.toInt()));
+        }
+        break;
+      case kLwpline:
+        if (c == 70) {
+          int64_t f = g.toInt();
+          uint16_t fl = get<uint16_t>(rec, EDA_LWPLINE_FLAGS);
+          if (f & 1) fl |= 0x200;
+          if (f & 128) fl |= 0x80;
+          put<uint16_t>(rec, EDA_LWPLINE_FLAGS, fl);
+        } else if (c == 38) put(rec, EDA_LWPLINE_ELEVATION, g.toDouble());
+        else if (c == 43) put(rec, EDA_LWPLINE_WIDTH, g.toDouble());
+        else if (c == 10) {
+          if (verts.size() < 5 * 1000000) verts.insert(verts.end(), {g.toDouble(), 0, 0, 0, 0});
+        } else if (!verts.empty()) {
+          double* vp = &verts[verts.size() - 5];
+          if (c == 20) vp[1] = g.toDouble();
+          else if (c == 42) vp[2] = g.toDouble();
+          else if (c == 40) vp[3] = g.toDouble();
+          else if (c == 41) vp[4] = g.toDouble();
+        }
+        break;
+      case kDimension:
+        if (c == 2) decode(g.trimmed(), blockName), blockSet = true;
+        else if (axis >= 0 && sub == 0) setCoord(rec, EDA_DIM_DEFPOINT, axis, g.toDouble());
+        else if (axis >= 0 && sub == 1) setCoord(rec, EDA_DIM_TEXTPOINT, axis, g.toDouble());
+        else if (c == 70) put<int16_t>(rec, EDA_DIM_TYPE, static_cast<int16_t>(g.toInt()));
+        else if (c == 53) put(rec, EDA_DIM_ROTATION, g.toDouble() * kDeg);
+        else if (c == 1) decode(g.text, text), textSet = true;
+        break;
+      case kHatch:
+        if (c == 70 && firstHatch70) put<int16_t>(rec, EDA_HATCH_SOLID, static_cast<int16_t>(g.toInt())), firstHatch70 = false;
+        else if (c == 91 && firstHatch91) put<int16_t>(rec, EDA_HATCH_LOOPS, static_cast<int16_t>(g.toInt())), firstHatch91 = false;
+        else if (c == 2 && firstHatch2) decode(g.trimmed(), tmp), putStr(rec, EDA_HATCH_PATTERN, 64, tmp), firstHatch2 = false;
+        else if (c == 75) put<int16_t>(rec, EDA_HATCH_STYLE, static_cast<int16_t>(g.toInt()));
+        else if (c == 76) put<int16_t>(rec, EDA_HATCH_PATTERNTYPE, static_cast<int16_t>(g.toInt()));
+        else if (c == 30 && get<double>(rec, EDA_HATCH_ELEVATION) == 0) put(rec, EDA_HATCH_ELEVATION, g.toDouble());
+        break;
+      case kImage:
+        if (axis >= 0 && sub <= 2) setCoord(rec, EDA_IMAGE_POS + 0x18 * sub, axis, g.toDouble());
+        else if (c == 13) put(rec, EDA_IMAGE_WIDTH, g.toDouble());
+        else if (c == 23) put(rec, EDA_IMAGE_HEIGHT, g.toDouble());
+        break;
+      case kOle:
+        if (axis >= 0 && sub <= 1) setCoord(rec, sub ? EDA_OLE_LOWERRIGHT : EDA_OLE_UPPERLEFT, axis, g.toDouble());
+        break;
+      default:
+        break;
+    }
+  }
+
+  // finish the record
+  switch (k) {
+    case kTrace:
+    case kSolid:
+      if (!gotCorner4) putPt(rec, EDA_QUAD_P4, getPt(rec, EDA_QUAD_P3));
+      break;
+    case kFace:
+      if (!gotCorner4) putPt(rec, EDA_QUAD_P4, getPt(rec, EDA_QUAD_P3));
+      break;
+    case kMtext: {
+      plainMtext(text, tmp2);
+      text.swap(tmp2);
+      double rot = gotXAxis ? std::atan2(xaxis[1], xaxis[0]) : mtextRot;
+      put(rec, EDA_TEXT_ROTATION, rot);
+      // attachment point 1..9: top/middle/bottom by left/center/right
+      int a = attach >= 1 && attach <= 9 ? attach - 1 : 0;
+      rec[EDA_TEXT_HALIGN] = static_cast<uint8_t>(a % 3);
+      rec[EDA_TEXT_VALIGN] = static_cast<uint8_t>(3 - a / 3);
+      Vec3 p = getPt(rec, EDA_TEXT_POS);
+      put(rec, EDA_TEXT_ALIGNX, p.x);
+      put(rec, EDA_TEXT_ALIGNY, p.y);
+      break;
+    }
+    case kInsert:
+      put<int16_t>(rec, EDA_INSERT_ATTRIBS, attribsFollow);
+      if (attribsFollow) skipAttribs = true;
+      break;
+    case kSpline: {
+      uint8_t fl = rec[EDA_SPLINE_FLAGS];
+      size_t nk = knots.size(), nc = ctrl.size() / 3, nf = fit.size() / 3;
+      put<uint16_t>(rec, EDA_SPLINE_NKNOTS, static_cast<uint16_t>(nk));
+      put<uint16_t>(rec, EDA_SPLINE_NCTRL, static_cast<uint16_t>(nc));
+      put<uint16_t>(rec, EDA_SPLINE_NFIT, static_cast<uint16_t>(nf));
+      put<uint16_t>(rec, EDA_SPLINE_NWEIGHTS, static_cast<uint16_t>(weights.size()));
+      std::vector<double>& b = verts;  // reuse as the blob buffer
+      b.clear();
+      b.insert(b.end(), knots.begin(), knots.end());
+      b.insert(b.end(), ctrl.begin(), ctrl.end());
+      if (fl & 4) b.push_back(get<double>(rec, EDA_SPLINE_CTRLTOL));
+      b.insert(b.end(), fit.begin(), fit.end());
+      b.insert(b.end(), weights.begin(), weights.end());
+      put<uint32_t>(rec, EDA_SPLINE_BLOB, d.addBlob(b.data(), b.size()));
+      break;
+    }
+    case kLwpline: {
+      size_t n = verts.size() / 5;
+      bool bulges = false, widths = false;
+      for (size_t i = 0; i < n; ++i) {
+        if (verts[5 * i + 2] != 0) bulges = true;
+        if (verts[5 * i + 3] != 0 || verts[5 * i + 4] != 0) widths = true;
+      }
+      uint16_t fl = get<uint16_t>(rec, EDA_LWPLINE_FLAGS);
+      if (bulges) fl |= 0x10;
+      if (widths) fl |= 0x20;
+      bool mirror = ext[2] < -0.999f && std::fabs(ext[0]) < 1e-6f && std::fabs(ext[1]) < 1e-6f;
+      // pack in place: x, y, [bulge], [start width, end width]
+      size_t o = 0;
+      for (size_t i = 0; i < n; ++i) {
+        double x = verts[5 * i], y = verts[5 * i + 1], bu = verts[5 * i + 2], sw = verts[5 * i + 3], ew = verts[5 * i + 4];
+        if (mirror) x = -x, bu = -bu;
+        verts[o++] = x;
+        verts[o++] = y;
+        if (bulges) verts[o++] = bu;
+        if (widths) verts[o++] = sw, verts[o++] = ew;
+      }
+      put<uint16_t>(rec, EDA_LWPLINE_FLAGS, fl);
+      put<int32_t>(rec, EDA_LWPLINE_COUNT, static_cast<int32_t>(n));
+      put<uint32_t>(rec, EDA_LWPLINE_BLOB, d.addBlob(verts.data(), o));
+      if (mirror) {
+        put(rec, EDA_LWPLINE_ELEVATION, -get<double>(rec, EDA_LWPLINE_ELEVATION));
+        ext[2] = 1;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+
+  // simple mirrored coordinate systems (extrusion 0, 0, -1) become world coordinates
+  bool mirror = ext[2] < -0.999f && std::fabs(ext[0]) < 1e-6f && std::fabs(ext[1]) < 1e-6f;
+  if (k == kVertex && polyMirror) mirror = true;
+  if (mirror) {
+    auto flipX = [&](size_t off) { put(rec, off, -get<double>(rec, off)); };
+    auto flipZ = [&](size_t off) { put(rec, off + 16, -get<double>(rec, off + 16)); };
+    bool done = true;
+    switch (k) {
+      case kCircle: flipX(EDA_CIRCLE_CENTER); flipZ(EDA_CIRCLE_CENTER); break;
+      case kArc: {
+        flipX(EDA_ARC_CENTER);
+        flipZ(EDA_ARC_CENTER);
+        double a0 = get<double>(rec, EDA_ARC_START), a1 = get<double>(rec, EDA_ARC_END);
+        put(rec, EDA_ARC_START, normAngle(M_PI - a1));
+        put(rec, EDA_ARC_END, normAngle(M_PI - a0));
+        break;
+      }
+      case kEllipse: {
+        double s0 = get<double>(rec, EDA_ELLIPSE_START), s1 = get<double>(rec, EDA_ELLIPSE_END);
+        if (std::fabs(std::fabs(s1 - s0) - 2 * M_PI) > 1e-12) {
+          put(rec, EDA_ELLIPSE_START, normAngle(-s1));
+          put(rec, EDA_ELLIPSE_END, normAngle(-s0));
+        }
+        break;
+      }
+      case kText:
+      case kAttdef:
+        flipX(EDA_TEXT_POS);
+        flipZ(EDA_TEXT_POS);
+        flipX(EDA_TEXT_ALIGNX);
+        put(rec, EDA_TEXT_ROTATION, -get<double>(rec, EDA_TEXT_ROTATION));
+        rec[EDA_TEXT_GENFLAGS] ^= 2;
+        break;
+      case kTrace:
+      case kSolid:
+        for (int q = 0; q < 4; ++q) flipX(EDA_QUAD_P1 + 0x18 * q), flipZ(EDA_QUAD_P1 + 0x18 * q);
+        break;
+      case kInsert:
+        flipX(EDA_INSERT_POS);
+        flipZ(EDA_INSERT_POS);
+        put(rec, EDA_INSERT_ROTATION, -get<double>(rec, EDA_INSERT_ROTATION));
+        put(rec, EDA_INSERT_XSCALE, -get<double>(rec, EDA_INSERT_XSCALE));
+        break;
+      case kPolyline: {
+        int16_t pf = get<int16_t>(rec, EDA_PLINE_FLAGS);
+        if (pf & (8 | 16 | 64)) done = false;
+        else put(rec, EDA_PLINE_ELEVATION, -get<double>(rec, EDA_PLINE_ELEVATION));
+        break;
+      }
+      case kVertex:
+        flipX(EDA_VERTEX_POS);
+        put(rec, EDA_VERTEX_BULGE, -get<double>(rec, EDA_VERTEX_BULGE));
+        break;
+      default: done = false; break;
+    }
+    if (done) ext[0] = 0, ext[1] = 0, ext[2] = 1;
+  }
+  if (k == kPolyline) {
+    int16_t pf = get<int16_t>(rec, EDA_PLINE_FLAGS);
+    polyMirror = mirror && !(pf & (8 | 16 | 64));
+  }
+
+  // texts and references
+  if (k == kText || k == kMtext || k == kAttdef) {
+    putStr(rec, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING, text);
+    int s = styleSet ? d.styleFor(styleName) : d.styleFor("STANDARD");
+    putHandle(rec, EDA_TEXT_STYLE, kIndexTag | static_cast<uint64_t>(s));
+  }
+  if (k == kDimension && textSet) putStr(rec, EDA_DIM_TEXT, EDA_ENTITY_RECORD_SIZE - EDA_DIM_TEXT, text);
+  if ((k == kInsert || k == kDimension) && blockSet) {
+    size_t off = k == kInsert ? EDA_INSERT_BLOCK : EDA_DIM_BLOCK;
+    int bi = d.findBlock(blockName);
+    if (bi >= 0) {
+      putHandle(rec, off, kIndexTag | static_cast<uint64_t>(bi));
+    } else if (fixups.size() < 1000000) {
+      putHandle(rec, off, kFixupTag | static_cast<uint64_t>(fixups.size()));
+      fixups.push_back(blockName);
+    }
+  }
+
+  // header
+  if (layer < 0) layer = d.layerFor("0");
+  putHandle(hdr, EDA_ENT_LAYER, kIndexTag | static_cast<uint64_t>(layer));
+  if (ltype >= 0) putHandle(hdr, EDA_ENT_LINETYPE, kIndexTag | static_cast<uint64_t>(ltype));
+  if (own & kTagMask) own = 0;
+  if (own) d.seeHandle(own);
+  putHandle(hdr, EDA_ENT_HANDLE, own);
+  if (paper) eflags |= 1;
+  put<int16_t>(hdr, EDA_ENT_FLAGS, eflags);
+  std::memcpy(hdr + EDA_ENT_EXTRUSION, ext, sizeof ext);
+
+  int target = block;
+  if (fromEntities) {
+    if (k == kVertex || k == kSeqend) {
+      target = polyBlock >= 0 ? polyBlock : (paper ? -2 : d.modelSpace);
+    } else {
+      target = paper ? -2 : d.modelSpace;
+    }
+    if (target == -2) {
+      if (d.paperSpace < 0) {
+        Block b;
+        b.name = d.blocks[d.modelSpace].name[0] == '$' ? "$PAPER_SPACE" : "*PAPER_SPACE";
+        b.handle = recordHandles.count("*paper_space") ? recordHandles["*paper_space"] : 0;
+        if (d.blockByHandle.count(b.handle)) b.handle = 0;
+        d.paperSpace = d.addBlock(std::move(b));
+      }
+      target = d.paperSpace;
+    }
+  }
+  if (k == kPolyline) polyBlock = target;
+  if (k == kSeqend) polyBlock = -1;
+  d.addEntity(static_cast<uint32_t>(target), hdr, rec, recordLength(info.type, rec));
+}
+
+void Loader::finish() {
+  // model and paper space always exist
+  if (d.modelSpace < 0) {
+    Block b;
+    b.name = "*MODEL_SPACE";
+    b.handle = recordHandles.count("*model_space") ? recordHandles["*model_space"] : 0;
+    if (d.blockByHandle.count(b.handle)) b.handle = 0;
+    d.modelSpace = d.addBlock(std::move(b));
+  }
+  if (d.paperSpace < 0) {
+    Block b;
+    b.name = d.blocks[d.modelSpace].name[0] == '$' ? "$PAPER_SPACE" : "*PAPER_SPACE";
+    d.paperSpace = d.addBlock(std::move(b));
+  }
+  d.layerFor("0");
+  d.styleFor("STANDARD");
+  if (handseed > d.nextHandle && !(handseed & kTagMask)) d.nextHandle = handseed;
+  d.assignMissingHandles();
+
+  // resolve the references held as indices
+  auto resolve = [&](uint8_t* p, size_t off, int table) {
+    uint64_t v = getHandle(p, off);
+    uint64_t tag = v & kTagMask;
+    if (tag != kIndexTag && tag != kFixupTag) return;
+    uint64_t i = v & ~kTagMask;
+    uint64_t h = 0;
+    if (tag == kFixupTag) {
+      if (i < fixups.size()) {
+        int bi = d.findBlock(fixups[i]);
+        if (bi >= 0) h = d.blocks[bi].handle;
+      }
+    } else if (table == 0 && i < d.layers.size()) h = d.layers[i].handle;
+    else if (table == 1 && i < d.styles.size()) h = d.styles[i].handle;
+    else if (table == 2 && i < d.blocks.size()) h = d.blocks[i].handle;
+    else if (table == 3 && i < d.linetypes.size()) h = d.linetypes[i].handle;
+    putHandle(p, off, h);
+  };
+  for (Block& b : d.blocks) {
+    for (EntRef& e : b.ents) {
+      uint8_t* h = d.arena.data() + e.off;
+      uint8_t* rc = h + EDA_ENTITY_HEADER_SIZE;
+      if (getHandle(h, EDA_ENT_HANDLE) == 0) putHandle(h, EDA_ENT_HANDLE, d.newHandle());
+      resolve(h, EDA_ENT_LAYER, 0);
+      resolve(h, EDA_ENT_LINETYPE, 3);
+      int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
+      if ((t == EDA_TYPE_TEXT || t == EDA_TYPE_ATTDEF) && e.len >= EDA_TEXT_STRING) resolve(rc, EDA_TEXT_STYLE, 1);
+      else if (t == EDA_TYPE_INSERT && e.len >= EDA_INSERT_BLOCK + 8) resolve(rc, EDA_INSERT_BLOCK, 2);
+      else if (t == EDA_TYPE_DIMENSION && e.len >= EDA_DIM_BLOCK + 8) resolve(rc, EDA_DIM_BLOCK, 2);
+    }
+  }
+  for (Layer& l : d.layers) {
+    auto it = d.ltypeByName.find(lowerName(l.ltname));
+    if (it != d.ltypeByName.end()) l.linetype = d.linetypes[it->second].handle;
+  }
+
+  // units
+  if (!hasMeasurement)
+    put<int16_t>(d.header, EDA_HDR_MEASUREMENT, isMetricInsunits(insunits) ? 1 : 0);
+  if (!hasMeasurement && insunits < 0) put<int16_t>(d.header, EDA_HDR_INSUNITS, 0);
+  putHandle(d.header, EDA_HDR_HANDSEED, d.nextHandle);
+
+  // extents: computed from the geometry when the header holds none
+  Vec3 mn = getPt(d.header, EDA_HDR_EXTMIN), mx = getPt(d.header, EDA_HDR_EXTMAX);
+  auto bad = [](double v) { return !std::isfinite(v) || std::fabs(v) >= 1e19; };
+  bool valid = hasExtMin && hasExtMax && !bad(mn.x) && !bad(mn.y) && !bad(mx.x) && !bad(mx.y) &&
+               !(mn.x == mx.x && mn.y == mx.y);
+  if (!valid) {
+    d.computeExtents(mn, mx);
+    putPt(d.header, EDA_HDR_EXTMIN, mn);
+    putPt(d.header, EDA_HDR_EXTMAX, mx);
+  }
+}
+
+}  // namespace
+
+int loadDxf(Drawing& d, const char* data, size_t size) {
+  put<int16_t>(d.header, EDA_HDR_RELEASE, -1);
+  put<int16_t>(d.header, EDA_HDR_TILEMODE, 1);
+  Loader L(d, data, size);
+  put<int16_t>(d.header, EDA_HDR_FILEKIND, L.r.isBinary() ? 2 : 1);
+  if (!L.run()) return L.err;
+  return EDA_OK;
+}
+
+bool looksLikeDwg(const char* data, size_t size) {
+  if (size < 6) return false;
+  bool prefix = (data[0] == 'A' && data[1] == 'C') || (data[0] == 'M' && data[1] == 'C');
+  if (!prefix) return false;
+  for (int i = 2; i < 6; ++i)
+    if (!((data[i] >= '0' && data[i] <= '9') || data[i] == '.')) return false;
+  return true;
+}
+
+}  // namespace eng

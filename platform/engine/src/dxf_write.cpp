@@ -1,0 +1,1055 @@
+// DXF writer for the releases AC1002 ... AC1015.
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "drawing.h"
+#include "reader.h"
+#include "text.h"
+
+namespace eng {
+
+namespace {
+
+constexpr double kRad = 180.0 / M_PI;
+
+const char* const kVersions[8] = {"AC1002", "AC1003", "AC1004", "AC1006",
+                                  "AC1009", "AC1012", "AC1014", "AC1015"};
+
+class Out {
+ public:
+  std::string s;
+  std::string enc;
+
+  void code(int c) {
+    char b[16];
+    auto r = std::to_chars(b, b + sizeof b, c);
+    // group codes right-aligned in three columns, as most writers do
+    size_t n = r.ptr - b;
+    for (size_t i = n; i < 3; ++i) s += ' ';
+    s.append(b, n);
+    s += '\n';
+  }
+  void str(int c, std::string_view v) {
+    code(c);
+    encodeText(v, enc);
+    s += enc;
+    s += '\n';
+  }
+  void num(int c, double v) {
+    code(c);
+    if (!std::isfinite(v)) v = 0;
+    if (v == 0) v = 0;  // no negative zero
+    char b[32];
+    auto r = std::to_chars(b, b + sizeof b, v);
+    std::string_view t(b, r.ptr - b);
+    s += t;
+    if (t.find_first_of(".en") == std::string_view::npos) s += ".0";
+    s += '\n';
+  }
+  void integer(int c, int64_t v) {
+    code(c);
+    char b[24];
+    auto r = std::to_chars(b, b + sizeof b, v);
+    s.append(b, r.ptr - b);
+    s += '\n';
+  }
+  void handle(int c, uint64_t h) {
+    code(c);
+    char b[24];
+    auto r = std::to_chars(b, b + sizeof b, h, 16);
+    for (char* p = b; p < r.ptr; ++p)
+      if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
+    s.append(b, r.ptr - b);
+    s += '\n';
+  }
+  void pt(int c, const Vec3& p, bool z = true) {
+    num(c, p.x);
+    num(c + 10, p.y);
+    if (z) num(c + 20, p.z);
+  }
+};
+
+struct Writer {
+  const Drawing& d;
+  int rel;
+  bool r13;       // handles, subclass markers, owners
+  bool r2000;
+  bool hasLwpline;
+  uint64_t next = 1;
+  std::unordered_set<uint64_t> used;
+  Out hdr, tables, blocks, ents, objects;
+
+  // handles of the fixed objects
+  uint64_t hVportTab = 0, hLtypeTab = 0, hLayerTab = 0, hStyleTab = 0, hViewTab = 0, hUcsTab = 0,
+           hAppidTab = 0, hDimTab = 0, hBrTab = 0, hRootDict = 0, hPlaceholder = 0;
+  uint64_t hMsLayout = 0, hPsLayout = 0, hLayoutDict = 0;
+  std::vector<uint64_t> blockRecord;  // per block: the written block record handle
+  std::vector<bool> writeBlock;
+
+  Writer(const Drawing& dr, int r) : d(dr), rel(r) {
+    r13 = rel >= 5;
+    r2000 = rel >= 7;
+    hasLwpline = rel >= 6;
+  }
+
+  uint64_t fresh() {
+    while (used.count(next)) ++next;
+    used.insert(next);
+    return next++;
+  }
+  // keeps a loaded handle when it is free, else makes a new one
+  uint64_t keep(uint64_t h) {
+    if (h && !used.count(h)) {
+      used.insert(h);
+      return h;
+    }
+    return fresh();
+  }
+
+  void common(Out& o, const uint8_t* h, uint64_t owner, const char* subclass, bool paper);
+  void entity(Out& o, const uint8_t* h, const uint8_t* rec, size_t len, uint64_t owner, bool paper);
+  void polylineHead(Out& o, const uint8_t* h, uint64_t owner, bool paper, int16_t flags, double width,
+                    double elevation);
+  void vertex(Out& o, const uint8_t* h, uint64_t owner, bool paper, double x, double y, double z,
+              double sw, double ew, double bulge, int16_t flags);
+  void seqend(Out& o, const uint8_t* h, uint64_t owner, bool paper);
+  void polylineOf(Out& o, const uint8_t* h, uint64_t owner, bool paper, const std::vector<Vec3>& pts,
+                  bool closed);
+  std::string layerName(const uint8_t* h) const;
+  std::string styleName(uint64_t handle) const;
+  const Block* blockOf(uint64_t handle) const;
+  void table(Out& o, const char* name, uint64_t handle, int count);
+  void tableEntry(Out& o, const char* kind, uint64_t owner, const char* subclass, uint64_t* handleOut = nullptr,
+                  bool dimstyle = false);
+  void writeTables();
+  void writeBlocks();
+  void writeEntities();
+  void writeObjects();
+  void writeHeader();
+  std::string run();
+};
+
+std::string Writer::layerName(const uint8_t* h) const {
+  auto it = d.layerByHandle.find(getHandle(h, EDA_ENT_LAYER));
+  if (it == d.layerByHandle.end()) return "0";
+  const std::string& n = d.layers[it->second].name;
+  return n.empty() ? "0" : n;
+}
+
+std::string Writer::styleName(uint64_t handle) const {
+  auto it = d.styleByHandle.find(handle);
+  if (it == d.styleByHandle.end() || d.styles[it->second].name.empty()) return "STANDARD";
+  return d.styles[it->second].name;
+}
+
+const Block* Writer::blockOf(uint64_t handle) const {
+  auto it = d.blockByHandle.find(handle);
+  if (it == d.blockByHandle.end() || !writeBlock[it->second]) return nullptr;
+  return &d.blocks[it->second];
+}
+
+void Writer::common(Out& o, const uint8_t* h, uint64_t owner, const char* subclass, bool paper) {
+  if (r13) {
+    o.handle(5, keep(h ? getHandle(h, EDA_ENT_HANDLE) : 0));
+    o.handle(330, owner);
+    o.str(100, "AcDbEntity");
+  }
+  if (paper && rel >= 4) o.integer(67, 1);
+  o.str(8, h ? layerName(h) : "0");
+  if (h) {
+    int16_t color = get<int16_t>(h, EDA_ENT_COLOR);
+    if (color != 256 && color >= 0 && color <= 257) o.integer(62, color);
+    double th = get<double>(h, EDA_ENT_THICKNESS);
+    if (th != 0 && std::isfinite(th)) o.num(39, th);
+    if (r2000) {
+      int16_t lw = get<int16_t>(h, EDA_ENT_LINEWEIGHT);
+      if (lw != -1 && (lw == -3 || lw == -2 || (lw >= 0 && lw <= 211))) o.integer(370, lw);
+    }
+  }
+  if (r13 && subclass) o.str(100, subclass);
+}
+
+void Writer::polylineHead(Out& o, const uint8_t* h, uint64_t owner, bool paper, int16_t flags, double width,
+                          double elevation) {
+  o.str(0, "POLYLINE");
+  common(o, h, owner, (flags & 8) ? "AcDb3dPolyline" : "AcDb2dPolyline", paper);
+  o.integer(66, 1);
+  o.pt(10, {0, 0, elevation});
+  if (flags) o.integer(70, flags);
+  if (width != 0) {
+    o.num(40, width);
+    o.num(41, width);
+  }
+}
+
+void Writer::vertex(Out& o, const uint8_t* h, uint64_t owner, bool paper, double x, double y, double z,
+                    double sw, double ew, double bulge, int16_t flags) {
+  o.str(0, "VERTEX");
+  common(o, h, owner, "AcDbVertex", paper);
+  if (r13) o.str(100, (flags & 32) ? "AcDb3dPolylineVertex" : "AcDb2dVertex");
+  o.pt(10, {x, y, z});
+  if (sw != 0) o.num(40, sw);
+  if (ew != 0) o.num(41, ew);
+  if (bulge != 0) o.num(42, bulge);
+  if (flags) o.integer(70, flags);
+}
+
+void Writer::seqend(Out& o, const uint8_t* h, uint64_t owner, bool paper) {
+  o.str(0, "SEQEND");
+  common(o, h, owner, nullptr, paper);
+}
+
+void Writer::polylineOf(Out& o, const uint8_t* h, uint64_t owner, bool paper, const std::vector<Vec3>& pts,
+                        bool closed) {
+  if (pts.size() < 2) return;
+  polylineHead(o, h, owner, paper, closed ? 1 : 0, 0, pts[0].z);
+  for (const Vec3& p : pts) vertex(o, h, owner, paper, p.x, p.y, p.z, 0, 0, 0, 0);
+  seqend(o, h, owner, paper);
+}
+
+// Points of a B-spline by de Boor's algorithm.
+std::vector<Vec3> splinePoints(int degree, const double* knots, size_t nk, const double* ctrl, size_t nc) {
+  std::vector<Vec3> out;
+  if (degree < 1 || nc < 2 || nk != nc + degree + 1) {
+    for (size_t i = 0; i < nc; ++i) out.push_back({ctrl[3 * i], ctrl[3 * i + 1], ctrl[3 * i + 2]});
+    return out;
+  }
+  double t0 = knots[degree], t1 = knots[nc];
+  if (!(t1 > t0)) {
+    for (size_t i = 0; i < nc; ++i) out.push_back({ctrl[3 * i], ctrl[3 * i + 1], ctrl[3 * i + 2]});
+    return out;
+  }
+  size_t steps = std::min<size_t>(nc * 8, 2000);
+  std::vector<Vec3> tmp(degree + 1);
+  for (size_t s = 0; s <= steps; ++s) {
+    double t = t0 + (t1 - t0) * static_cast<double>(s) / static_cast<double>(steps);
+    size_t k = degree;
+    while (k + 1 < nc && t >= knots[k + 1]) ++k;
+    for (int j = 0; j <= degree; ++j) {
+      size_t ci = k - degree + j;
+      tmp[j] = {ctrl[3 * ci], ctrl[3 * ci + 1], ctrl[3 * ci + 2]};
+    }
+    for (int rr = 1; rr <= degree; ++rr)
+      for (int j = degree; j >= rr; --j) {
+        size_t i = k - degree + j;
+        double den = knots[i + degree - rr + 1] - knots[i];
+        double a = den != 0 ? (t - knots[i]) / den : 0;
+        tmp[j] = {(1 - a) * tmp[j - 1].x + a * tmp[j].x, (1 - a) * tmp[j - 1].y + a * tmp[j].y,
+                  (1 - a) * tmp[j - 1].z + a * tmp[j].z};
+      }
+    out.push_back(tmp[degree]);
+  }
+  return out;
+}
+
+void Writer::entity(Out& o, const uint8_t* h, const uint8_t* rec, size_t len, uint64_t owner, bool paper) {
+  int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
+  if (len < recordLength(t, rec) && t != EDA_TYPE_TEXT && t != EDA_TYPE_ATTDEF) return;
+  switch (t) {
+    case EDA_TYPE_LINE:
+      o.str(0, "LINE");
+      common(o, h, owner, "AcDbLine", paper);
+      o.pt(10, getPt(rec, EDA_LINE_START));
+      o.pt(11, getPt(rec, EDA_LINE_END));
+      break;
+    case EDA_TYPE_POINT:
+      o.str(0, "POINT");
+      common(o, h, owner, "AcDbPoint", paper);
+      o.pt(10, getPt(rec, EDA_POINT_POS));
+      if (get<double>(rec, EDA_POINT_ANGLE) != 0) o.num(50, get<double>(rec, EDA_POINT_ANGLE) * kRad);
+      break;
+    case EDA_TYPE_CIRCLE:
+      o.str(0, "CIRCLE");
+      common(o, h, owner, "AcDbCircle", paper);
+      o.pt(10, getPt(rec, EDA_CIRCLE_CENTER));
+      o.num(40, get<double>(rec, EDA_CIRCLE_RADIUS));
+      break;
+    case EDA_TYPE_ARC:
+      o.str(0, "ARC");
+      common(o, h, owner, "AcDbCircle", paper);
+      o.pt(10, getPt(rec, EDA_ARC_CENTER));
+      o.num(40, get<double>(rec, EDA_ARC_RADIUS));
+      if (r13) o.str(100, "AcDbArc");
+      o.num(50, get<double>(rec, EDA_ARC_START) * kRad);
+      o.num(51, get<double>(rec, EDA_ARC_END) * kRad);
+      break;
+    case EDA_TYPE_ELLIPSE: {
+      Vec3 c = getPt(rec, EDA_ELLIPSE_CENTER), m = getPt(rec, EDA_ELLIPSE_MAJOR);
+      double ratio = get<double>(rec, EDA_ELLIPSE_RATIO);
+      double s0 = get<double>(rec, EDA_ELLIPSE_START), s1 = get<double>(rec, EDA_ELLIPSE_END);
+      double major = std::hypot(m.x, m.y);
+      if (r13 && major > 0 && ratio > 0 && ratio <= 1) {
+        o.str(0, "ELLIPSE");
+        common(o, h, owner, "AcDbEllipse", paper);
+        o.pt(10, c);
+        o.pt(11, m);
+        o.num(40, ratio);
+        o.num(41, s0);
+        o.num(42, s1);
+        break;
+      }
+      if (!(major > 0) || !std::isfinite(ratio)) break;
+      double sweep = s1 - s0;
+      while (sweep <= 0) sweep += 2 * M_PI;
+      if (sweep > 2 * M_PI) sweep = 2 * M_PI;
+      bool full = std::fabs(sweep - 2 * M_PI) < 1e-9;
+      double rot = std::atan2(m.y, m.x);
+      if (std::fabs(ratio - 1) < 1e-12) {
+        if (full) {
+          o.str(0, "CIRCLE");
+          common(o, h, owner, "AcDbCircle", paper);
+          o.pt(10, c);
+          o.num(40, major);
+        } else {
+          o.str(0, "ARC");
+          common(o, h, owner, "AcDbCircle", paper);
+          o.pt(10, c);
+          o.num(40, major);
+          o.num(50, (s0 + rot) * kRad);
+          o.num(51, (s0 + rot + sweep) * kRad);
+        }
+        break;
+      }
+      // older releases: a polyline along the ellipse
+      size_t n = std::max<size_t>(8, static_cast<size_t>(std::ceil(sweep / (2 * M_PI) * 96)));
+      std::vector<Vec3> pts;
+      double ca = std::cos(rot), sa = std::sin(rot), b = major * std::fabs(ratio);
+      for (size_t i = 0; i <= n; ++i) {
+        if (full && i == n) break;
+        double p = s0 + sweep * static_cast<double>(i) / static_cast<double>(n);
+        double lx = major * std::cos(p), ly = b * std::sin(p);
+        pts.push_back({c.x + lx * ca - ly * sa, c.y + lx * sa + ly * ca, c.z});
+      }
+      polylineOf(o, h, owner, paper, pts, full);
+      break;
+    }
+    case EDA_TYPE_TEXT:
+    case EDA_TYPE_ATTDEF: {
+      std::string_view txt = getStr(rec, EDA_TEXT_STRING, len > EDA_TEXT_STRING ? len - EDA_TEXT_STRING : 0);
+      if (len <= EDA_TEXT_STRING) txt = {};
+      o.str(0, "TEXT");
+      common(o, h, owner, "AcDbText", paper);
+      o.pt(10, getPt(rec, EDA_TEXT_POS));
+      o.num(40, get<double>(rec, EDA_TEXT_HEIGHT));
+      o.str(1, txt);
+      double rot = get<double>(rec, EDA_TEXT_ROTATION);
+      if (rot != 0) o.num(50, rot * kRad);
+      double wf = get<double>(rec, EDA_TEXT_WIDTH);
+      if (wf != 1 && wf > 0) o.num(41, wf);
+      double obl = get<double>(rec, EDA_TEXT_OBLIQUE);
+      if (obl != 0) o.num(51, obl * kRad);
+      o.str(7, styleName(getHandle(rec, EDA_TEXT_STYLE)));
+      uint8_t gen = rec[EDA_TEXT_GENFLAGS], ha = rec[EDA_TEXT_HALIGN], va = rec[EDA_TEXT_VALIGN];
+      if (gen) o.integer(71, gen & 6);
+      if (ha > 5) ha = 0;
+      if (va > 3) va = 0;
+      if (ha) o.integer(72, ha);
+      if (ha || va) {
+        Vec3 p = getPt(rec, EDA_TEXT_POS);
+        o.pt(11, {get<double>(rec, EDA_TEXT_ALIGNX), get<double>(rec, EDA_TEXT_ALIGNY), p.z});
+      }
+      if (r13) o.str(100, "AcDbText");
+      if (va) o.integer(73, va);
+      break;
+    }
+    case EDA_TYPE_TRACE:
+    case EDA_TYPE_SOLID:
+      o.str(0, t == EDA_TYPE_SOLID ? "SOLID" : "TRACE");
+      common(o, h, owner, "AcDbTrace", paper);
+      for (int q = 0; q < 4; ++q) o.pt(10 + q, getPt(rec, EDA_QUAD_P1 + 0x18 * q));
+      break;
+    case EDA_TYPE_3DFACE:
+      if (rel == 0) {
+        for (int q = 0; q < 4; ++q) {
+          Vec3 a = getPt(rec, EDA_QUAD_P1 + 0x18 * q), b = getPt(rec, EDA_QUAD_P1 + 0x18 * ((q + 1) % 4));
+          if (a.x == b.x && a.y == b.y && a.z == b.z) continue;
+          o.str(0, "LINE");
+          common(o, h, owner, "AcDbLine", paper);
+          o.pt(10, a);
+          o.pt(11, b);
+        }
+        break;
+      }
+      o.str(0, "3DFACE");
+      common(o, h, owner, "AcDbFace", paper);
+      for (int q = 0; q < 4; ++q) o.pt(10 + q, getPt(rec, EDA_QUAD_P1 + 0x18 * q));
+      break;
+    case EDA_TYPE_INSERT: {
+      const Block* b = blockOf(getHandle(rec, EDA_INSERT_BLOCK));
+      if (!b) break;
+      o.str(0, "INSERT");
+      common(o, h, owner, "AcDbBlockReference", paper);
+      o.str(2, b->name);
+      o.pt(10, getPt(rec, EDA_INSERT_POS));
+      double sx = get<double>(rec, EDA_INSERT_XSCALE), sy = get<double>(rec, EDA_INSERT_YSCALE),
+             sz = get<double>(rec, EDA_INSERT_ZSCALE);
+      if (sx != 1) o.num(41, sx);
+      if (sy != 1) o.num(42, sy);
+      if (sz != 1) o.num(43, sz);
+      double rot = get<double>(rec, EDA_INSERT_ROTATION);
+      if (rot != 0) o.num(50, rot * kRad);
+      int16_t cols = get<int16_t>(rec, EDA_INSERT_COLUMNS), rows = get<int16_t>(rec, EDA_INSERT_ROWS);
+      if (cols > 1) o.integer(70, cols);
+      if (rows > 1) o.integer(71, rows);
+      if (cols > 1) o.num(44, get<double>(rec, EDA_INSERT_COLSPACING));
+      if (rows > 1) o.num(45, get<double>(rec, EDA_INSERT_ROWSPACING));
+      break;
+    }
+    case EDA_TYPE_POLYLINE: {
+      int16_t flags = get<int16_t>(rec, EDA_PLINE_FLAGS);
+      o.str(0, "POLYLINE");
+      common(o, h, owner, (flags & 8) ? "AcDb3dPolyline" : (flags & (16 | 64)) ? "AcDbPolygonMesh" : "AcDb2dPolyline",
+             paper);
+      o.integer(66, 1);
+      o.pt(10, {0, 0, get<double>(rec, EDA_PLINE_ELEVATION)});
+      if (flags) o.integer(70, flags);
+      double sw = get<double>(rec, EDA_PLINE_STARTWIDTH), ew = get<double>(rec, EDA_PLINE_ENDWIDTH);
+      if (sw != 0) o.num(40, sw);
+      if (ew != 0) o.num(41, ew);
+      static const int codes[5] = {71, 72, 73, 74, 75};
+      static const size_t offs[5] = {EDA_PLINE_MCOUNT, EDA_PLINE_NCOUNT, EDA_PLINE_MDENSITY, EDA_PLINE_NDENSITY,
+                                     EDA_PLINE_CURVETYPE};
+      for (int i = 0; i < 5; ++i) {
+        int16_t v = get<int16_t>(rec, offs[i]);
+        if (i == 4 && v != 5 && v != 6 && v != 8) v = 0;
+        if (v) o.integer(codes[i], v);
+      }
+      break;
+    }
+    case EDA_TYPE_VERTEX: {
+      int16_t flags = get<int16_t>(rec, EDA_VERTEX_FLAGS);
+      Vec3 p = getPt(rec, EDA_VERTEX_POS);
+      o.str(0, "VERTEX");
+      common(o, h, owner, "AcDbVertex", paper);
+      if (r13) o.str(100, (flags & 32) ? "AcDb3dPolylineVertex" : (flags & 64) ? "AcDbPolyFaceMeshVertex" : "AcDb2dVertex");
+      o.pt(10, p);
+      double sw = get<double>(rec, EDA_VERTEX_STARTWIDTH), ew = get<double>(rec, EDA_VERTEX_ENDWIDTH),
+             bu = get<double>(rec, EDA_VERTEX_BULGE);
+      if (sw != 0) o.num(40, sw);
+      if (ew != 0) o.num(41, ew);
+      if (bu != 0) o.num(42, bu);
+      if (flags) o.integer(70, flags);
+      double tan = get<double>(rec, EDA_VERTEX_TANGENT);
+      if (tan != 0) o.num(50, tan * kRad);
+      static const size_t offs[4] = {EDA_VERTEX_INDEX1, EDA_VERTEX_INDEX2, EDA_VERTEX_INDEX3, EDA_VERTEX_INDEX4};
+      for (int i = 0; i < 4; ++i) {
+        int16_t v = get<int16_t>(rec, offs[i]);
+        if (v) o.integer(71 + i, v);
+      }
+      break;
+    }
+    case EDA_TYPE_SEQEND:
+      seqend(o, h, owner, paper);
+      break;
+    case EDA_TYPE_LWPOLYLINE: {
+      uint32_t blob = get<uint32_t>(rec, EDA_LWPLINE_BLOB);
+      uint16_t fl = get<uint16_t>(rec, EDA_LWPLINE_FLAGS);
+      if (idSlot(blob) != d.slot || idIndex(blob) >= d.blobs.size()) break;
+      const BlobSpan& sp = d.blobs[idIndex(blob)];
+      size_t stride = 2 + ((fl & 0x10) ? 1 : 0) + ((fl & 0x20) ? 2 : 0);
+      size_t n = sp.count / stride;
+      const double* v = d.blobData.data() + sp.off;
+      double width = get<double>(rec, EDA_LWPLINE_WIDTH), elev = get<double>(rec, EDA_LWPLINE_ELEVATION);
+      bool closed = fl & 0x200;
+      if (hasLwpline) {
+        o.str(0, "LWPOLYLINE");
+        common(o, h, owner, "AcDbPolyline", paper);
+        o.integer(90, static_cast<int64_t>(n));
+        o.integer(70, (closed ? 1 : 0) | ((fl & 0x80) ? 128 : 0));
+        if (width != 0) o.num(43, width);
+        if (elev != 0) o.num(38, elev);
+        for (size_t i = 0; i < n; ++i) {
+          const double* p = v + i * stride;
+          o.num(10, p[0]);
+          o.num(20, p[1]);
+          size_t k = 2;
+          if (fl & 0x20) {
+            if (p[k + (fl & 0x10 ? 1 : 0)] != 0) o.num(40, p[k + (fl & 0x10 ? 1 : 0)]);
+            if (p[k + 1 + (fl & 0x10 ? 1 : 0)] != 0) o.num(41, p[k + 1 + (fl & 0x10 ? 1 : 0)]);
+          }
+          if ((fl & 0x10) && p[k] != 0) o.num(42, p[k]);
+        }
+        break;
+      }
+      if (n == 0) break;
+      polylineHead(o, h, owner, paper, closed ? 1 : 0, width, elev);
+      for (size_t i = 0; i < n; ++i) {
+        const double* p = v + i * stride;
+        double bu = (fl & 0x10) ? p[2] : 0;
+        double sw = 0, ew = 0;
+        if (fl & 0x20) {
+          sw = p[(fl & 0x10) ? 3 : 2];
+          ew = p[(fl & 0x10) ? 4 : 3];
+        }
+        vertex(o, h, owner, paper, p[0], p[1], elev, sw, ew, bu, 0);
+      }
+      seqend(o, h, owner, paper);
+      break;
+    }
+    case EDA_TYPE_SPLINE: {
+      uint32_t blob = get<uint32_t>(rec, EDA_SPLINE_BLOB);
+      if (idSlot(blob) != d.slot || idIndex(blob) >= d.blobs.size()) break;
+      const BlobSpan& sp = d.blobs[idIndex(blob)];
+      const double* v = d.blobData.data() + sp.off;
+      uint8_t fl = rec[EDA_SPLINE_FLAGS];
+      size_t nk = get<uint16_t>(rec, EDA_SPLINE_NKNOTS), nc = get<uint16_t>(rec, EDA_SPLINE_NCTRL),
+             nf = get<uint16_t>(rec, EDA_SPLINE_NFIT), nw = get<uint16_t>(rec, EDA_SPLINE_NWEIGHTS);
+      size_t extra = (fl & 4) ? 1 : 0;
+      if (nk + 3 * nc + extra + 3 * nf + nw > sp.count) break;
+      const double* knots = v;
+      const double* ctrl = v + nk;
+      const double* fit = ctrl + 3 * nc + extra;
+      const double* weights = fit + 3 * nf;
+      int16_t degree = get<int16_t>(rec, EDA_SPLINE_DEGREE);
+      if (r13 && nc >= 2 && nk == nc + degree + 1) {
+        o.str(0, "SPLINE");
+        common(o, h, owner, "AcDbSpline", paper);
+        o.integer(70, fl);
+        o.integer(71, degree);
+        o.integer(72, static_cast<int64_t>(nk));
+        o.integer(73, static_cast<int64_t>(nc));
+        o.integer(74, static_cast<int64_t>(nf));
+        o.num(42, get<double>(rec, EDA_SPLINE_KNOTTOL) > 0 ? get<double>(rec, EDA_SPLINE_KNOTTOL) : 1e-10);
+        o.num(43, get<double>(rec, EDA_SPLINE_CTRLTOL) > 0 ? get<double>(rec, EDA_SPLINE_CTRLTOL) : 1e-10);
+        if (nf) o.num(44, get<double>(rec, EDA_SPLINE_FITTOL) > 0 ? get<double>(rec, EDA_SPLINE_FITTOL) : 1e-10);
+        for (size_t i = 0; i < nk; ++i) o.num(40, knots[i]);
+        if (nw == nc)
+          for (size_t i = 0; i < nw; ++i) o.num(41, weights[i]);
+        for (size_t i = 0; i < nc; ++i) o.pt(10, {ctrl[3 * i], ctrl[3 * i + 1], ctrl[3 * i + 2]});
+        for (size_t i = 0; i < nf; ++i) o.pt(11, {fit[3 * i], fit[3 * i + 1], fit[3 * i + 2]});
+        break;
+      }
+      std::vector<Vec3> pts;
+      if (nc >= 2) pts = splinePoints(degree, knots, nk, ctrl, nc);
+      else
+        for (size_t i = 0; i < nf; ++i) pts.push_back({fit[3 * i], fit[3 * i + 1], fit[3 * i + 2]});
+      polylineOf(o, h, owner, paper, pts, false);
+      break;
+    }
+    default:
+      // kinds without a record (hatches, images, viewports, dimensions, ...) are not written
+      break;
+  }
+}
+
+void Writer::table(Out& o, const char* name, uint64_t handle, int count) {
+  o.str(0, "TABLE");
+  o.str(2, name);
+  if (r13) {
+    o.handle(5, handle);
+    o.handle(330, 0);
+    o.str(100, "AcDbSymbolTable");
+  }
+  o.integer(70, count);
+  if (r13 && std::strcmp(name, "DIMSTYLE") == 0) {
+    o.str(100, "AcDbDimStyleTable");
+  }
+}
+
+void Writer::tableEntry(Out& o, const char* kind, uint64_t owner, const char* subclass, uint64_t* handleOut,
+                        bool dimstyle) {
+  o.str(0, kind);
+  if (r13) {
+    uint64_t h = handleOut && *handleOut ? *handleOut : fresh();
+    if (handleOut) *handleOut = h;
+    o.handle(dimstyle ? 105 : 5, h);
+    o.handle(330, owner);
+    o.str(100, "AcDbSymbolTableRecord");
+    o.str(100, subclass);
+  }
+}
+
+void Writer::writeTables() {
+  Out& o = tables;
+  o.str(0, "SECTION");
+  o.str(2, "TABLES");
+  Vec3 mn = getPt(d.header, EDA_HDR_EXTMIN), mx = getPt(d.header, EDA_HDR_EXTMAX);
+  double w = std::fabs(mx.x - mn.x), hgt = std::fabs(mx.y - mn.y);
+  if (!(w > 0)) w = 1;
+  if (!(hgt > 0)) hgt = 1;
+
+  if (rel >= 3) {
+    table(o, "VPORT", hVportTab, 1);
+    tableEntry(o, "VPORT", hVportTab, "AcDbViewportTableRecord");
+    o.str(2, "*ACTIVE");
+    o.integer(70, 0);
+    o.pt(10, {0, 0, 0}, false);
+    o.pt(11, {1, 1, 0}, false);
+    o.pt(12, {(mn.x + mx.x) / 2, (mn.y + mx.y) / 2, 0}, false);
+    o.pt(13, {0, 0, 0}, false);
+    o.pt(14, {1, 1, 0}, false);
+    o.pt(15, {1, 1, 0}, false);
+    o.pt(16, {0, 0, 1});
+    o.pt(17, {0, 0, 0});
+    o.num(40, hgt * 1.1);
+    o.num(41, w / hgt);
+    o.num(42, 50);
+    o.num(43, 0);
+    o.num(44, 0);
+    o.num(50, 0);
+    o.num(51, 0);
+    o.integer(71, 0);
+    o.integer(72, 100);
+    o.integer(73, 1);
+    o.integer(74, 3);
+    o.integer(75, 0);
+    o.integer(76, 0);
+    o.integer(77, 0);
+    o.integer(78, 0);
+    o.str(0, "ENDTAB");
+  }
+
+  // line types: the loaded ones, with CONTINUOUS always present
+  std::vector<const Linetype*> lts;
+  bool haveCont = false;
+  for (const Linetype& t : d.linetypes) {
+    std::string n = lowerName(t.name);
+    if (n == "bylayer" || n == "byblock" || t.name.empty()) continue;
+    if (n == "continuous") haveCont = true;
+    lts.push_back(&t);
+  }
+  Linetype cont;
+  cont.name = "CONTINUOUS";
+  cont.description = "Solid line";
+  if (!haveCont) lts.insert(lts.begin(), &cont);
+  table(o, "LTYPE", hLtypeTab, static_cast<int>(lts.size() + (r13 ? 2 : 0)));
+  if (r13) {
+    for (const char* n : {"ByBlock", "ByLayer"}) {
+      tableEntry(o, "LTYPE", hLtypeTab, "AcDbLinetypeTableRecord");
+      o.str(2, n);
+      o.integer(70, 0);
+      o.str(3, "");
+      o.integer(72, 65);
+      o.integer(73, 0);
+      o.num(40, 0);
+    }
+  }
+  for (const Linetype* t : lts) {
+    // the dash pattern is not kept: every line type is written solid
+    tableEntry(o, "LTYPE", hLtypeTab, "AcDbLinetypeTableRecord");
+    o.str(2, t->name);
+    o.integer(70, 0);
+    o.str(3, t->description);
+    o.integer(72, 65);
+    o.integer(73, 0);
+    o.num(40, 0);
+  }
+  o.str(0, "ENDTAB");
+
+  auto ltKnown = [&](const std::string& n) {
+    std::string l = lowerName(n);
+    if (l == "continuous") return true;
+    if (r13 && (l == "bylayer" || l == "byblock")) return false;
+    for (const Linetype* t : lts)
+      if (lowerName(t->name) == l) return true;
+    return false;
+  };
+  std::vector<const Layer*> lays;
+  for (const Layer& l : d.layers)
+    if (!l.name.empty()) lays.push_back(&l);
+  table(o, "LAYER", hLayerTab, static_cast<int>(lays.size()));
+  for (const Layer* l : lays) {
+    tableEntry(o, "LAYER", hLayerTab, "AcDbLayerTableRecord");
+    o.str(2, l->name);
+    o.integer(70, l->flags & (r13 ? 0x7F : 0x07));
+    int16_t c = l->color;
+    if (c == 0 || c > 255 || c < -255) c = 7;
+    o.integer(62, c);
+    o.str(6, ltKnown(l->ltname) ? l->ltname : "CONTINUOUS");
+    if (r2000) {
+      int16_t lw = l->lineweight;
+      if (!(lw == -3 || (lw >= 0 && lw <= 211))) lw = -3;
+      o.integer(370, lw);
+      o.handle(390, hPlaceholder);
+    }
+  }
+  o.str(0, "ENDTAB");
+
+  std::vector<const Style*> sts;
+  for (const Style& s : d.styles)
+    if (!s.name.empty()) sts.push_back(&s);
+  table(o, "STYLE", hStyleTab, static_cast<int>(sts.size()));
+  for (const Style* s : sts) {
+    tableEntry(o, "STYLE", hStyleTab, "AcDbTextStyleTableRecord");
+    o.str(2, s->name);
+    o.integer(70, s->flags & 0x45);
+    o.num(40, s->height >= 0 ? s->height : 0);
+    o.num(41, s->width > 0 ? s->width : 1);
+    o.num(50, s->oblique * kRad);
+    o.integer(71, s->genflags & 6);
+    o.num(42, s->lastHeight > 0 ? s->lastHeight : 2.5);
+    o.str(3, s->font.empty() ? "txt" : s->font);
+    o.str(4, s->bigfont);
+  }
+  o.str(0, "ENDTAB");
+
+  if (rel >= 3) {
+    table(o, "VIEW", hViewTab, 0);
+    o.str(0, "ENDTAB");
+    table(o, "UCS", hUcsTab, 0);
+    o.str(0, "ENDTAB");
+  }
+  if (rel >= 4) {
+    table(o, "APPID", hAppidTab, 1);
+    tableEntry(o, "APPID", hAppidTab, "AcDbRegAppTableRecord");
+    o.str(2, "ACAD");
+    o.integer(70, 0);
+    o.str(0, "ENDTAB");
+    table(o, "DIMSTYLE", hDimTab, 1);
+    tableEntry(o, "DIMSTYLE", hDimTab, "AcDbDimStyleTableRecord", nullptr, true);
+    o.str(2, "STANDARD");
+    o.integer(70, 0);
+    o.str(0, "ENDTAB");
+  }
+  if (r13) {
+    int count = 0;
+    for (size_t i = 0; i < d.blocks.size(); ++i) count += writeBlock[i] ? 1 : 0;
+    table(o, "BLOCK_RECORD", hBrTab, count);
+    for (size_t i = 0; i < d.blocks.size(); ++i) {
+      if (!writeBlock[i]) continue;
+      tableEntry(o, "BLOCK_RECORD", hBrTab, "AcDbBlockTableRecord", &blockRecord[i]);
+      const char* special = static_cast<int>(i) == d.modelSpace ? "*Model_Space"
+                            : static_cast<int>(i) == d.paperSpace ? "*Paper_Space"
+                                                                   : nullptr;
+      o.str(2, special ? std::string_view(special) : std::string_view(d.blocks[i].name));
+      if (r2000) {
+        uint64_t layout = static_cast<int>(i) == d.modelSpace ? hMsLayout
+                          : static_cast<int>(i) == d.paperSpace ? hPsLayout
+                                                                 : 0;
+        o.handle(340, layout);
+        o.integer(70, 0);
+        o.integer(280, 1);
+        o.integer(281, 0);
+      }
+    }
+    o.str(0, "ENDTAB");
+  }
+  o.str(0, "ENDSEC");
+}
+
+void Writer::writeBlocks() {
+  Out& o = blocks;
+  o.str(0, "SECTION");
+  o.str(2, "BLOCKS");
+  for (size_t i = 0; i < d.blocks.size(); ++i) {
+    if (!writeBlock[i]) continue;
+    const Block& b = d.blocks[i];
+    bool ms = static_cast<int>(i) == d.modelSpace, ps = static_cast<int>(i) == d.paperSpace;
+    if ((ms || ps) && rel < 4) continue;
+    std::string name = ms ? (r13 ? "*Model_Space" : "$MODEL_SPACE")
+                       : ps ? (r13 ? "*Paper_Space" : "$PAPER_SPACE")
+                            : b.name;
+    o.str(0, "BLOCK");
+    if (r13) {
+      o.handle(5, fresh());
+      o.handle(330, blockRecord[i]);
+      o.str(100, "AcDbEntity");
+    }
+    if (ps && rel >= 4) o.integer(67, 1);
+    o.str(8, "0");
+    if (r13) o.str(100, "AcDbBlockBegin");
+    o.str(2, name);
+    o.integer(70, b.flags & 0x03);
+    o.pt(10, b.base);
+    if (rel >= 4) o.str(3, name);
+    if (r13) o.str(1, "");
+    if (!ms && !ps) {
+      uint64_t owner = blockRecord[i];
+      for (const EntRef& e : b.ents)
+        entity(o, d.entityHeader(e), d.entityRecord(e), e.len, owner, false);
+    }
+    o.str(0, "ENDBLK");
+    if (r13) {
+      o.handle(5, fresh());
+      o.handle(330, blockRecord[i]);
+      o.str(100, "AcDbEntity");
+    }
+    if (ps && rel >= 4) o.integer(67, 1);
+    o.str(8, "0");
+    if (r13) o.str(100, "AcDbBlockEnd");
+  }
+  o.str(0, "ENDSEC");
+}
+
+void Writer::writeEntities() {
+  Out& o = ents;
+  o.str(0, "SECTION");
+  o.str(2, "ENTITIES");
+  if (d.modelSpace >= 0)
+    for (const EntRef& e : d.blocks[d.modelSpace].ents)
+      entity(o, d.entityHeader(e), d.entityRecord(e), e.len, blockRecord[d.modelSpace], false);
+  if (d.paperSpace >= 0 && rel >= 4)
+    for (const EntRef& e : d.blocks[d.paperSpace].ents)
+      entity(o, d.entityHeader(e), d.entityRecord(e), e.len, blockRecord[d.paperSpace], true);
+  o.str(0, "ENDSEC");
+}
+
+void Writer::writeObjects() {
+  if (!r13) return;
+  Out& o = objects;
+  uint64_t hGroup = fresh(), hMlDict = fresh(), hMlStd = fresh();
+  uint64_t hPsnDict = r2000 ? fresh() : 0, hPlotDict = r2000 ? fresh() : 0;
+  o.str(0, "SECTION");
+  o.str(2, "OBJECTS");
+  auto dict = [&](uint64_t h, uint64_t owner) {
+    o.str(0, "DICTIONARY");
+    o.handle(5, h);
+    if (owner) {
+      o.str(102, "{ACAD_REACTORS");
+      o.handle(330, owner);
+      o.str(102, "}");
+    }
+    o.handle(330, owner);
+    o.str(100, "AcDbDictionary");
+    if (r2000) o.integer(281, 1);
+  };
+  dict(hRootDict, 0);
+  o.str(3, "ACAD_GROUP");
+  o.handle(350, hGroup);
+  if (r2000) {
+    o.str(3, "ACAD_LAYOUT");
+    o.handle(350, hLayoutDict);
+  }
+  o.str(3, "ACAD_MLINESTYLE");
+  o.handle(350, hMlDict);
+  if (r2000) {
+    o.str(3, "ACAD_PLOTSETTINGS");
+    o.handle(350, hPlotDict);
+    o.str(3, "ACAD_PLOTSTYLENAME");
+    o.handle(350, hPsnDict);
+  }
+  dict(hGroup, hRootDict);
+  if (r2000) {
+    dict(hLayoutDict, hRootDict);
+    o.str(3, "Layout1");
+    o.handle(350, hPsLayout);
+    o.str(3, "Model");
+    o.handle(350, hMsLayout);
+  }
+  dict(hMlDict, hRootDict);
+  o.str(3, "Standard");
+  o.handle(350, hMlStd);
+  if (r2000) {
+    dict(hPlotDict, hRootDict);
+    o.str(0, "ACDBDICTIONARYWDFLT");
+    o.handle(5, hPsnDict);
+    o.str(102, "{ACAD_REACTORS");
+    o.handle(330, hRootDict);
+    o.str(102, "}");
+    o.handle(330, hRootDict);
+    o.str(100, "AcDbDictionary");
+    o.integer(281, 1);
+    o.str(3, "Normal");
+    o.handle(350, hPlaceholder);
+    o.str(100, "AcDbDictionaryWithDefault");
+    o.handle(340, hPlaceholder);
+    o.str(0, "ACDBPLACEHOLDER");
+    o.handle(5, hPlaceholder);
+    o.str(102, "{ACAD_REACTORS");
+    o.handle(330, hPsnDict);
+    o.str(102, "}");
+    o.handle(330, hPsnDict);
+  }
+  o.str(0, "MLINESTYLE");
+  o.handle(5, hMlStd);
+  o.str(102, "{ACAD_REACTORS");
+  o.handle(330, hMlDict);
+  o.str(102, "}");
+  o.handle(330, hMlDict);
+  o.str(100, "AcDbMlineStyle");
+  o.str(2, "Standard");
+  o.integer(70, 0);
+  o.str(3, "");
+  o.integer(62, 256);
+  o.num(51, 90);
+  o.num(52, 90);
+  o.integer(71, 2);
+  o.num(49, 0.5);
+  o.integer(62, 256);
+  o.str(6, "BYLAYER");
+  o.num(49, -0.5);
+  o.integer(62, 256);
+  o.str(6, "BYLAYER");
+  if (r2000) {
+    Vec3 mn = getPt(d.header, EDA_HDR_EXTMIN), mx = getPt(d.header, EDA_HDR_EXTMAX);
+    auto layout = [&](uint64_t h, const char* name, int order, uint64_t record) {
+      o.str(0, "LAYOUT");
+      o.handle(5, h);
+      o.str(102, "{ACAD_REACTORS");
+      o.handle(330, hLayoutDict);
+      o.str(102, "}");
+      o.handle(330, hLayoutDict);
+      o.str(100, "AcDbPlotSettings");
+      o.str(1, "");
+      o.str(2, "none_device");
+      o.str(4, "");
+      o.str(6, "");
+      for (int c = 40; c <= 49; ++c) o.num(c, 0);
+      o.num(140, 0);
+      o.num(141, 0);
+      o.num(142, 1);
+      o.num(143, 1);
+      o.integer(70, order == 0 ? 1712 : 688);
+      o.integer(72, 0);
+      o.integer(73, 0);
+      o.integer(74, 5);
+      o.str(7, "");
+      o.integer(75, 16);
+      o.num(147, 1);
+      o.num(148, 0);
+      o.num(149, 0);
+      o.str(100, "AcDbLayout");
+      o.str(1, name);
+      o.integer(70, 1);
+      o.integer(71, order);
+      o.pt(10, {0, 0, 0}, false);
+      o.pt(11, {420, 297, 0}, false);
+      o.pt(12, {0, 0, 0});
+      o.pt(14, mn);
+      o.pt(15, mx);
+      o.num(146, 0);
+      o.pt(13, {0, 0, 0});
+      o.pt(16, {1, 0, 0});
+      o.pt(17, {0, 1, 0});
+      o.integer(76, 0);
+      o.handle(330, record);
+    };
+    layout(hMsLayout, "Model", 0, blockRecord[d.modelSpace]);
+    layout(hPsLayout, "Layout1", 1, blockRecord[d.paperSpace]);
+  }
+  o.str(0, "ENDSEC");
+}
+
+void Writer::writeHeader() {
+  Out& o = hdr;
+  o.str(0, "SECTION");
+  o.str(2, "HEADER");
+  o.str(9, "$ACADVER");
+  o.str(1, kVersions[rel]);
+  o.str(9, "$DWGCODEPAGE");
+  o.str(3, "ANSI_1252");
+  o.str(9, "$INSBASE");
+  o.pt(10, getPt(d.header, EDA_HDR_INSBASE));
+  o.str(9, "$EXTMIN");
+  o.pt(10, getPt(d.header, EDA_HDR_EXTMIN));
+  o.str(9, "$EXTMAX");
+  o.pt(10, getPt(d.header, EDA_HDR_EXTMAX));
+  Vec3 lmin = getPt(d.header, EDA_HDR_LIMMIN), lmax = getPt(d.header, EDA_HDR_LIMMAX);
+  if (lmin.x == lmax.x && lmin.y == lmax.y) {
+    lmin = getPt(d.header, EDA_HDR_EXTMIN);
+    lmax = getPt(d.header, EDA_HDR_EXTMAX);
+  }
+  o.str(9, "$LIMMIN");
+  o.pt(10, lmin, false);
+  o.str(9, "$LIMMAX");
+  o.pt(10, lmax, false);
+  int16_t tile = get<int16_t>(d.header, EDA_HDR_TILEMODE);
+  if (rel >= 4) {
+    o.str(9, "$TILEMODE");
+    o.integer(70, tile ? 1 : 0);
+  }
+  if (rel >= 4) {
+    o.str(9, "$MEASUREMENT");
+    o.integer(70, get<int16_t>(d.header, EDA_HDR_MEASUREMENT) ? 1 : 0);
+  }
+  if (r2000) {
+    int16_t u = get<int16_t>(d.header, EDA_HDR_INSUNITS);
+    if (u < 0 || u > 20) u = 0;
+    if (u == 0) u = get<int16_t>(d.header, EDA_HDR_MEASUREMENT) ? 4 : 1;
+    o.str(9, "$INSUNITS");
+    o.integer(70, u);
+  }
+  if (r13) {
+    o.str(9, "$HANDSEED");
+    o.handle(5, next);
+  }
+  o.str(0, "ENDSEC");
+  if (r13) {
+    o.str(0, "SECTION");
+    o.str(2, "CLASSES");
+    o.str(0, "ENDSEC");
+  }
+}
+
+std::string Writer::run() {
+  size_t nb = d.blocks.size();
+  blockRecord.assign(nb, 0);
+  writeBlock.assign(nb, false);
+  for (size_t i = 0; i < nb; ++i) {
+    const Block& b = d.blocks[i];
+    bool special = static_cast<int>(i) == d.modelSpace || static_cast<int>(i) == d.paperSpace;
+    writeBlock[i] = special || (!b.name.empty() && !b.skip && !(b.flags & (4 | 8 | 16)));
+  }
+  // a block name may appear once only
+  std::unordered_set<std::string> names;
+  for (size_t i = 0; i < nb; ++i)
+    if (writeBlock[i] && !names.insert(lowerName(d.blocks[i].name)).second) writeBlock[i] = false;
+  if (r13) {
+    // entity handles are kept where they are unique; everything else is numbered after them
+    uint64_t top = 0;
+    for (const Block& b : d.blocks)
+      for (const EntRef& e : b.ents) {
+        uint64_t h = getHandle(d.entityHeader(e), EDA_ENT_HANDLE);
+        if (h < (1ull << 60)) top = std::max(top, h);
+      }
+    next = top + 1;
+    hRootDict = fresh();
+    hVportTab = fresh(), hLtypeTab = fresh(), hLayerTab = fresh(), hStyleTab = fresh(), hViewTab = fresh(),
+    hUcsTab = fresh(), hAppidTab = fresh(), hDimTab = fresh(), hBrTab = fresh();
+    if (r2000) hPlaceholder = fresh(), hLayoutDict = fresh(), hMsLayout = fresh(), hPsLayout = fresh();
+    for (size_t i = 0; i < nb; ++i)
+      if (writeBlock[i]) blockRecord[i] = fresh();
+  }
+  writeTables();
+  writeBlocks();
+  writeEntities();
+  writeObjects();
+  writeHeader();
+  std::string out;
+  out.reserve(hdr.s.size() + tables.s.size() + blocks.s.size() + ents.s.size() + objects.s.size() + 16);
+  out += hdr.s;
+  out += tables.s;
+  out += blocks.s;
+  out += ents.s;
+  out += objects.s;
+  out += "  0\nEOF\n";
+  return out;
+}
+
+}  // namespace
+
+std::string dxfText(const Drawing& d, int release) {
+  Writer w(d, release);
+  return w.run();
+}
+
+int saveDxf(const Drawing& d, const std::string& path, int release) {
+  if (release < 0 || release > 7) return EDA_ERR_RELEASE;
+  std::string text;
+  try {
+    text = dxfText(d, release);
+  } catch (const std::bad_alloc&) {
+    return EDA_ERR_MEMORY;
+  }
+  // write beside the target, then replace it: a failed save leaves the old file
+  std::string tmp = path + ".vrx-tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return EDA_ERR_WRITE;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return EDA_ERR_WRITE;
+  }
+  return EDA_OK;
+}
+
+}  // namespace eng

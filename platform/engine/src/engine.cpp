@@ -1,2 +1,0 @@
-// Placeholder until the engine lands.
-extern "C" int edaEngineVersion() { return 1; }

@@ -1,0 +1,248 @@
+#include "groups.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace eng {
+
+static const char kBinarySentinel[] = "AutoCAD Binary DXF\r\n\x1a";  // followed by NUL: 22 bytes
+
+ValueType groupValueType(int c) {
+  if (c >= 310 && c <= 319) return ValueType::Binary;
+  if (c == 1004) return ValueType::Binary;
+  if ((c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) ||
+      (c >= 460 && c <= 469) || (c >= 1010 && c <= 1059))
+    return ValueType::Double;
+  if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289) ||
+      (c >= 370 && c <= 389) || (c >= 400 && c <= 409) || (c >= 1060 && c <= 1070))
+    return ValueType::Int16;
+  if ((c >= 90 && c <= 99) || (c >= 420 && c <= 459) || c == 1071) return ValueType::Int32;
+  if (c >= 160 && c <= 169) return ValueType::Int64;
+  if (c >= 290 && c <= 299) return ValueType::Bool;
+  return ValueType::String;
+}
+
+static std::string_view trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return s.substr(b, e - b);
+}
+
+bool parseDouble(std::string_view s, double& out) {
+  s = trim(s);
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  if (r.ec != std::errc()) {
+    // some writers use a decimal comma
+    char tmp[64];
+    if (s.size() >= sizeof tmp) return false;
+    for (size_t i = 0; i < s.size(); ++i) tmp[i] = s[i] == ',' ? '.' : s[i];
+    r = std::from_chars(tmp, tmp + s.size(), out);
+    if (r.ec != std::errc() || r.ptr != tmp + s.size()) return false;
+  }
+  if (!std::isfinite(out)) return false;
+  return true;
+}
+
+bool parseInt(std::string_view s, int64_t& out) {
+  s = trim(s);
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return true;
+  double d;
+  if (parseDouble(s, d) && std::fabs(d) < 9.2e18) {
+    out = static_cast<int64_t>(d);
+    return true;
+  }
+  return false;
+}
+
+std::string_view Group::trimmed() const { return trim(text); }
+
+double Group::toDouble(bool* ok) const {
+  if (binary && numeric) {
+    if (ok) *ok = true;
+    return std::isfinite(num) ? num : 0.0;
+  }
+  double d = 0;
+  bool good = parseDouble(text, d);
+  if (ok) *ok = good;
+  return good ? d : 0.0;
+}
+
+int64_t Group::toInt(bool* ok) const {
+  if (binary && numeric) {
+    if (ok) *ok = true;
+    return inum;
+  }
+  int64_t v = 0;
+  bool good = parseInt(text, v);
+  if (ok) *ok = good;
+  return good ? v : 0;
+}
+
+uint64_t Group::toHandle() const {
+  std::string_view s = trimmed();
+  uint64_t v = 0;
+  if (s.empty() || s.size() > 16) return 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+  if (r.ec != std::errc()) return 0;
+  return v;
+}
+
+GroupReader::GroupReader(const char* data, size_t size) : data_(data), size_(size) {
+  if (size >= 22 && std::memcmp(data, kBinarySentinel, 21) == 0 && data[21] == 0) {
+    binary_ = true;
+    pos_ = 22;
+    // one-byte group codes: the first group's code 0 is one byte, followed by "SECTION"
+    shortCodes_ = size > 23 && data[22] == 0 && data[23] == 'S';
+  } else {
+    // skip a byte-order mark
+    if (size >= 3 && (uint8_t)data[0] == 0xEF && (uint8_t)data[1] == 0xBB && (uint8_t)data[2] == 0xBF)
+      pos_ = 3;
+  }
+}
+
+bool GroupReader::line(std::string_view& out) {
+  if (pos_ >= size_) return false;
+  const char* start = data_ + pos_;
+  const void* nl = std::memchr(start, '\n', size_ - pos_);
+  size_t len;
+  if (nl) {
+    len = static_cast<const char*>(nl) - start;
+    pos_ += len + 1;
+  } else {
+    len = size_ - pos_;
+    pos_ = size_;
+  }
+  if (len && start[len - 1] == '\r') --len;
+  out = {start, len};
+  return true;
+}
+
+bool GroupReader::next(Group& g) {
+  if (replay_) {
+    replay_ = false;
+    g = last_;
+    return true;
+  }
+  if (failed_) return false;
+  bool ok = binary_ ? nextBinary(g) : nextAscii(g);
+  if (ok) last_ = g;
+  return ok;
+}
+
+bool GroupReader::nextAscii(Group& g) {
+  std::string_view c;
+  // blank lines before a group code are tolerated
+  do {
+    if (!line(c)) return false;
+    c = trim(c);
+  } while (c.empty() && pos_ < size_);
+  if (c.empty()) return false;
+  int code = 0;
+  auto r = std::from_chars(c.data(), c.data() + c.size(), code);
+  if (r.ec != std::errc() || r.ptr != c.data() + c.size() || code < -5 || code > 1071) {
+    failed_ = true;
+    return false;
+  }
+  std::string_view v;
+  if (!line(v)) {
+    failed_ = true;
+    return false;
+  }
+  g.code = code;
+  g.text = v;
+  g.binary = false;
+  g.numeric = false;
+  return true;
+}
+
+bool GroupReader::nextBinary(Group& g) {
+  auto need = [&](size_t n) { return pos_ + n <= size_; };
+  int code;
+  if (shortCodes_) {
+    if (!need(1)) return false;
+    code = (uint8_t)data_[pos_++];
+    if (code == 255) {
+      if (!need(2)) return failed_ = true, false;
+      code = (uint8_t)data_[pos_] | ((uint8_t)data_[pos_ + 1] << 8);
+      pos_ += 2;
+    }
+  } else {
+    if (!need(2)) return false;
+    code = (int16_t)((uint8_t)data_[pos_] | ((uint8_t)data_[pos_ + 1] << 8));
+    pos_ += 2;
+  }
+  g.code = code;
+  g.binary = true;
+  g.numeric = true;
+  g.text = {};
+  switch (groupValueType(code)) {
+    case ValueType::Double: {
+      if (!need(8)) return failed_ = true, false;
+      std::memcpy(&g.num, data_ + pos_, 8);
+      pos_ += 8;
+      if (!std::isfinite(g.num)) g.num = 0;
+      g.inum = std::fabs(g.num) < 9.2e18 ? (int64_t)g.num : 0;
+      return true;
+    }
+    case ValueType::Int16: {
+      if (!need(2)) return failed_ = true, false;
+      int16_t v;
+      std::memcpy(&v, data_ + pos_, 2);
+      pos_ += 2;
+      g.inum = v;
+      g.num = v;
+      return true;
+    }
+    case ValueType::Int32: {
+      if (!need(4)) return failed_ = true, false;
+      int32_t v;
+      std::memcpy(&v, data_ + pos_, 4);
+      pos_ += 4;
+      g.inum = v;
+      g.num = v;
+      return true;
+    }
+    case ValueType::Int64: {
+      if (!need(8)) return failed_ = true, false;
+      int64_t v;
+      std::memcpy(&v, data_ + pos_, 8);
+      pos_ += 8;
+      g.inum = v;
+      g.num = (double)v;
+      return true;
+    }
+    case ValueType::Bool: {
+      if (!need(1)) return failed_ = true, false;
+      g.inum = (uint8_t)data_[pos_++];
+      g.num = (double)g.inum;
+      return true;
+    }
+    case ValueType::Binary: {
+      if (!need(1)) return failed_ = true, false;
+      size_t n = (uint8_t)data_[pos_++];
+      if (!need(n)) return failed_ = true, false;
+      g.text = {data_ + pos_, n};
+      pos_ += n;
+      g.numeric = false;
+      return true;
+    }
+    case ValueType::String:
+    default: {
+      const void* z = std::memchr(data_ + pos_, 0, size_ - pos_);
+      if (!z) return failed_ = true, false;
+      size_t n = static_cast<const char*>(z) - (data_ + pos_);
+      g.text = {data_ + pos_, n};
+      pos_ += n + 1;
+      g.numeric = false;
+      return true;
+    }
+  }
+}
+
+}  // namespace eng

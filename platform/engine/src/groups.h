@@ -1,0 +1,59 @@
+// DXF group reader over a file image in memory: ASCII or binary, no allocation per group.
+#pragma once
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+namespace eng {
+
+enum class ValueType { String, Double, Int16, Int32, Int64, Bool, Binary };
+
+ValueType groupValueType(int code);
+
+struct Group {
+  int code = 0;
+  std::string_view text;  // string value (ASCII: every value as written)
+  double num = 0;         // binary numeric value
+  int64_t inum = 0;
+  bool binary = false;
+  bool numeric = false;   // binary value was a number
+
+  double toDouble(bool* ok = nullptr) const;
+  int64_t toInt(bool* ok = nullptr) const;
+  // Handle value written as hexadecimal text; 0 when empty or bad.
+  uint64_t toHandle() const;
+  bool is(int c, std::string_view s) const { return code == c && trimmed() == s; }
+  std::string_view trimmed() const;
+};
+
+class GroupReader {
+ public:
+  GroupReader(const char* data, size_t size);
+  // Next group; false at the end or on a malformed group (see failed()).
+  bool next(Group& g);
+  // Puts the last group back so the next call returns it again.
+  void unget() { replay_ = true; }
+  bool failed() const { return failed_; }
+  bool isBinary() const { return binary_; }
+  size_t offset() const { return pos_; }
+
+ private:
+  bool nextAscii(Group& g);
+  bool nextBinary(Group& g);
+  bool line(std::string_view& out);
+
+  const char* data_;
+  size_t size_;
+  size_t pos_ = 0;
+  bool binary_ = false;
+  bool shortCodes_ = false;
+  bool failed_ = false;
+  bool replay_ = false;
+  Group last_;
+};
+
+// Number parsing shared by the reader.
+bool parseDouble(std::string_view s, double& out);
+bool parseInt(std::string_view s, int64_t& out);
+
+}  // namespace eng

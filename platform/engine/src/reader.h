@@ -1,0 +1,19 @@
+// File-level entry points of the engine.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "drawing.h"
+
+namespace eng {
+
+// Loads DXF (ASCII or binary) from a file image; returns an EDA_ error code.
+int loadDxf(Drawing& d, const char* data, size_t size);
+// True when the image starts like a DWG file.
+bool looksLikeDwg(const char* data, size_t size);
+// Writes the drawing as DXF of a release index 0..7; returns an EDA_ error code.
+int saveDxf(const Drawing& d, const std::string& path, int release);
+// The DXF text of the drawing for a release.
+std::string dxfText(const Drawing& d, int release);
+
+}  // namespace eng
