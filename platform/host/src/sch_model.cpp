@@ -1,0 +1,989 @@
+// The schematic object model: kinds, defaults, containers, geometry and iterators.
+#include "host/sch_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace host {
+
+namespace {
+
+std::atomic<int64_t> g_live{0};
+
+const char* const kKindNames[61] = {
+    "FirstObjectID", "ClipBoardContainer", "Note", "Probe", "Rectangle", "Line", "ConnectionLine",
+    "BusEntry", "Arc", "EllipticalArc", "RoundRectangle", "Image", "Pie", "TextFrame", "Ellipse",
+    "Junction", "Polygon", "Polyline", "Wire", "Bus", "Bezier", "Label", "NetLabel", "Designator",
+    "SchComponent", "Parameter", "ParameterSet", "ParameterList", "SheetName", "SheetFileName", "Sheet",
+    "SchLib", "Symbol", "NoERC", "ErrorMarker", "Pin", "Port", "PowerObject", "SheetEntry", "SheetSymbol",
+    "Template", "TaskHolder", "MapDefiner", "ImplementationMap", "Implementation", "ImplementationsList",
+    "CrossSheetConnector", "CompileMask", "BusSystemComponent", "BusSystemLink", "BusSystemDesignator",
+    "HarnessConnector", "HarnessEntry", "HarnessConnectorType", "SignalHarness", "BusSystemPort",
+    "HighLevelCodeSymbol", "HighLevelCodeEntry", "BusSystemPinGroup", "Blanket", "LastObjectId"};
+
+constexpr TObjectSet Range(int a, int b) {
+  TObjectSet s = 0;
+  for (int i = a; i <= b; ++i) s |= TObjectSet(1) << i;
+  return s;
+}
+constexpr TObjectSet kPlaceable =
+    Range(2, 5) | Range(7, 26) | Range(28, 30) | Range(32, 39) | Range(41, 41) | Range(46, 57) | Range(59, 59);
+
+bool In(int32_t kind, std::initializer_list<int32_t> kinds) {
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+int32_t Saturate(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+TLocation Offset(TLocation a, TLocation d) { return {Saturate(int64_t(a.X) + d.X), Saturate(int64_t(a.Y) + d.Y)}; }
+
+double TurnAngle(double a, int32_t turns) { return a + 90.0 * turns; }
+
+class SchIterator;
+// The iterators alive, so DestroyIterator can tell ours from others.
+std::vector<SchIterator*>& Iterators() {
+  static std::vector<SchIterator*> v;
+  return v;
+}
+
+class SchIterator final : public ISch_Iterator {
+ public:
+  explicit SchIterator(SchObject* container) : container_(container) { Iterators().push_back(this); }
+  ~SchIterator() { std::erase(Iterators(), this); }
+
+  HRESULT QueryInterface(const win::GUID& iid, void** out) override {
+    if (!out) return win::E_POINTER;
+    if (iid == win::IID_of<win::IUnknown> || iid == win::IID_of<ISch_Iterator>) {
+      *out = static_cast<ISch_Iterator*>(this);
+      AddRef();
+      return win::S_OK;
+    }
+    *out = nullptr;
+    return win::E_NOINTERFACE;
+  }
+  win::ULONG AddRef() override { return ++refs_; }
+  win::ULONG Release() override {
+    win::ULONG r = --refs_;
+    if (r == 0) delete this;
+    return r;
+  }
+  HRESULT SetIterationDepth(int32_t depth) override {
+    depth_ = depth;
+    return win::S_OK;
+  }
+  HRESULT AddFilterObjectSet(TObjectSet kinds) override {
+    filter_ |= kinds;
+    filtered_ = true;
+    return win::S_OK;
+  }
+  HRESULT ApplyFilter() override { return win::S_OK; }
+  HRESULT FirstObject(ISch_BasicContainer** object) override {
+    if (!object) return win::E_POINTER;
+    items_.clear();
+    if (!destroyed_ && container_) {
+      // A filter that names no kind lets nothing through; no filter lets everything through.
+      if (!filtered_ || filter_ != 0) items_ = CollectObjects(*container_, depth_, filtered_ ? filter_ : 0);
+    }
+    next_ = 0;
+    return NextObject(object);
+  }
+  HRESULT NextObject(ISch_BasicContainer** object) override {
+    if (!object) return win::E_POINTER;
+    *object = nullptr;
+    if (destroyed_ || next_ >= items_.size()) return win::S_OK;
+    SchObject* o = items_[next_++].get();
+    *object = static_cast<ISch_Line*>(o);
+    (*object)->AddRef();
+    return win::S_OK;
+  }
+  void Destroy() {
+    destroyed_ = true;
+    items_.clear();
+    container_ = nullptr;
+  }
+
+ private:
+  std::atomic<win::ULONG> refs_{0};
+  SchPtr container_;
+  int32_t depth_ = eIterateAllLevels;
+  TObjectSet filter_ = 0;
+  bool filtered_ = false;
+  bool destroyed_ = false;
+  std::vector<SchPtr> items_;
+  size_t next_ = 0;
+};
+
+class SchConnection final : public ISch_Connection {
+ public:
+  explicit SchConnection(const SchConnectionPoint& p) : p_(p) {}
+  HRESULT QueryInterface(const win::GUID& iid, void** out) override {
+    if (!out) return win::E_POINTER;
+    if (iid == win::IID_of<win::IUnknown> || iid == win::IID_of<ISch_Connection>) {
+      *out = static_cast<ISch_Connection*>(this);
+      AddRef();
+      return win::S_OK;
+    }
+    *out = nullptr;
+    return win::E_NOINTERFACE;
+  }
+  win::ULONG AddRef() override { return ++refs_; }
+  win::ULONG Release() override {
+    win::ULONG r = --refs_;
+    if (r == 0) delete this;
+    return r;
+  }
+  HRESULT GetLocation(TLocation& l) override {
+    l = p_.location;
+    return win::S_OK;
+  }
+  HRESULT GetObjectCount(int32_t& c) override {
+    c = p_.objectCount;
+    return win::S_OK;
+  }
+  HRESULT GetIsManual(bool& m) override {
+    m = p_.manual;
+    return win::S_OK;
+  }
+
+ private:
+  std::atomic<win::ULONG> refs_{0};
+  SchConnectionPoint p_;
+};
+
+class ConnectionsArray final : public IConnectionsArray {
+ public:
+  explicit ConnectionsArray(std::vector<SchConnectionPoint> points) : points_(std::move(points)) {}
+  HRESULT QueryInterface(const win::GUID& iid, void** out) override {
+    if (!out) return win::E_POINTER;
+    if (iid == win::IID_of<win::IUnknown> || iid == win::IID_of<IConnectionsArray>) {
+      *out = static_cast<IConnectionsArray*>(this);
+      AddRef();
+      return win::S_OK;
+    }
+    *out = nullptr;
+    return win::E_NOINTERFACE;
+  }
+  win::ULONG AddRef() override { return ++refs_; }
+  win::ULONG Release() override {
+    win::ULONG r = --refs_;
+    if (r == 0) delete this;
+    return r;
+  }
+  HRESULT GetCount(int32_t& c) override {
+    c = static_cast<int32_t>(points_.size());
+    return win::S_OK;
+  }
+  HRESULT GetItem(int32_t index, ISch_Connection** item) override {
+    if (!item) return win::E_POINTER;
+    *item = nullptr;
+    if (index < 0 || index >= static_cast<int32_t>(points_.size())) return win::E_INVALIDARG;
+    *item = new SchConnection(points_[index]);
+    (*item)->AddRef();
+    return win::S_OK;
+  }
+
+ private:
+  std::atomic<win::ULONG> refs_{0};
+  std::vector<SchConnectionPoint> points_;
+};
+
+constexpr int32_t kMaxVertices = 65535;
+
+}  // namespace
+
+// ---- tables -----------------------------------------------------------------------------------
+
+const char* SchKindName(int32_t kind) { return kind >= 0 && kind <= 60 ? kKindNames[kind] : ""; }
+
+int32_t SchKindByName(const std::string& name) {
+  for (int32_t i = 0; i <= 60; ++i)
+    if (name == kKindNames[i]) return i;
+  return -1;
+}
+
+bool IsPlaceableKind(int32_t kind) { return kind >= 0 && kind < 64 && (kPlaceable >> kind) & 1; }
+
+int32_t LineWidthOfClass(int32_t size) {
+  static const int32_t w[4] = {0, 100'000, 300'000, 500'000};
+  return size >= 0 && size <= 3 ? w[size] : 0;
+}
+
+int32_t JunctionRadiusOfSize(int32_t size) {
+  static const int32_t r[4] = {200'000, 300'000, 500'000, 1'000'000};
+  return size >= 0 && size <= 3 ? r[size] : r[1];
+}
+
+namespace {
+struct StyleEntry {
+  const char* name;
+  double w, h;  // inches
+};
+const StyleEntry kStyles[] = {{"A4", 297 / 25.4, 210 / 25.4}, {"A3", 420 / 25.4, 297 / 25.4},
+                              {"A2", 594 / 25.4, 420 / 25.4}, {"A1", 841 / 25.4, 594 / 25.4},
+                              {"A0", 1189 / 25.4, 841 / 25.4}, {"A", 11, 8.5},
+                              {"B", 17, 11},                   {"C", 22, 17},
+                              {"D", 34, 22},                   {"E", 44, 34},
+                              {"Letter", 11, 8.5}};
+}  // namespace
+
+SheetSize SheetStyleSize(int32_t style) {
+  if (style < 0 || style > eSheetLetter) style = eSheetA;
+  return {static_cast<int32_t>(std::nearbyint(kStyles[style].w * 1e7)),
+          static_cast<int32_t>(std::nearbyint(kStyles[style].h * 1e7))};
+}
+
+const char* SheetStyleName(int32_t style) {
+  return style >= 0 && style <= eSheetLetter ? kStyles[style].name : "";
+}
+
+int32_t SheetStyleByName(const std::string& name) {
+  for (int32_t i = 0; i <= eSheetLetter; ++i)
+    if (name == kStyles[i].name) return i;
+  return -1;
+}
+
+TLocation RotateQuarterTurns(TLocation p, TLocation c, int32_t turns) {
+  int64_t dx = int64_t(p.X) - c.X, dy = int64_t(p.Y) - c.Y;
+  int64_t rx = dx, ry = dy;
+  switch (((turns % 4) + 4) % 4) {
+    case 1: rx = -dy, ry = dx; break;
+    case 2: rx = -dx, ry = -dy; break;
+    case 3: rx = dy, ry = -dx; break;
+    default: break;
+  }
+  return {Saturate(c.X + rx), Saturate(c.Y + ry)};
+}
+
+// ---- text -------------------------------------------------------------------------------------
+
+std::string ToUtf8(const std::u16string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string FromUtf8(const std::string& s) {
+  std::u16string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  auto cont = [&](size_t k) { return k < s.size() && (uint8_t(s[k]) & 0xC0) == 0x80; };
+  while (i < s.size()) {
+    uint8_t b = uint8_t(s[i]);
+    uint32_t c = 0xFFFD;
+    size_t n = 1;
+    if (b < 0x80) {
+      c = b;
+    } else if ((b & 0xE0) == 0xC0 && cont(i + 1)) {
+      c = ((b & 0x1F) << 6) | (uint8_t(s[i + 1]) & 0x3F);
+      n = 2;
+    } else if ((b & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
+      c = ((b & 0x0F) << 12) | ((uint8_t(s[i + 1]) & 0x3F) << 6) | (uint8_t(s[i + 2]) & 0x3F);
+      n = 3;
+    } else if ((b & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+      c = ((b & 0x07) << 18) | ((uint8_t(s[i + 1]) & 0x3F) << 12) | ((uint8_t(s[i + 2]) & 0x3F) << 6) |
+          (uint8_t(s[i + 3]) & 0x3F);
+      n = 4;
+    }
+    i += n;
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+      c -= 0x10000;
+      out += char16_t(0xD800 + (c >> 10));
+      out += char16_t(0xDC00 + (c & 0x3FF));
+    } else {
+      out += char16_t(c > 0x10FFFF ? 0xFFFD : c);
+    }
+  }
+  return out;
+}
+
+// ---- SchObject --------------------------------------------------------------------------------
+
+SchObject::SchObject() { ++g_live; }
+
+SchObject::~SchObject() {
+  for (auto& c : children)
+    if (c) c->owner = nullptr;
+  --g_live;
+}
+
+int64_t SchObject::LiveCount() { return g_live; }
+
+SchPtr SchObject::Create(int32_t kind) {
+  SchPtr p(new SchObject);
+  p->kind = kind;
+  switch (kind) {
+    case eSchComponent: {
+      SchPtr d = Create(eDesignator);
+      d->name = u"Designator";
+      SchPtr c = Create(eParameter);
+      c->name = u"Comment";
+      p->Add(d.get());
+      p->Add(c.get());
+      p->changed = false;
+      break;
+    }
+    case eLabel:
+    case eNetLabel:
+    case eDesignator:
+    case eParameter:
+      p->color = 0x800000;  // blue text
+      break;
+    case eWire:
+      p->color = 0x800000;
+      break;
+    case eBus:
+      p->color = 0x800000;
+      p->lineWidth = eMedium;
+      break;
+    case eJunction:
+      p->color = 0x000080;
+      break;
+    case eSheet:
+    case eSchLib:
+      p->color = 0;
+      p->areaColor = 0xD5FFFF;  // the sheet's pale yellow
+      p->ownerPartId = -1;
+      break;
+    default:
+      break;
+  }
+  return p;
+}
+
+SchPtr SchObject::Clone() const {
+  SchPtr p(new SchObject);
+  static_cast<SchData&>(*p) = static_cast<const SchData&>(*this);
+  p->owner = nullptr;
+  p->children.clear();
+  for (const auto& c : children) {
+    SchPtr cc = c->Clone();
+    cc->owner = p.get();
+    p->children.push_back(cc);
+  }
+  return p;
+}
+
+SchObject* SchObject::Document() {
+  SchObject* o = this;
+  while (o && !o->IsDocument()) o = o->owner;
+  return o;
+}
+
+SchObject* SchObject::DesignatorChild() const {
+  for (const auto& c : children)
+    if (c->kind == eDesignator) return c.get();
+  return nullptr;
+}
+
+SchObject* SchObject::CommentChild() const {
+  for (const auto& c : children)
+    if (c->kind == eParameter && c->name == u"Comment") return c.get();
+  return nullptr;
+}
+
+void SchObject::MarkDocumentChanged() {
+  if (SchObject* d = Document()) d->changed = true;
+}
+
+void SchObject::Add(SchObject* child) {
+  SchPtr keep(child);
+  if (child->owner) child->owner->Remove(child);
+  child->owner = this;
+  children.push_back(keep);
+  MarkDocumentChanged();
+}
+
+bool SchObject::Remove(SchObject* child) {
+  auto it = std::find_if(children.begin(), children.end(), [&](const SchPtr& p) { return p.get() == child; });
+  if (it == children.end()) return false;
+  SchPtr keep = *it;
+  children.erase(it);
+  child->owner = nullptr;
+  MarkDocumentChanged();
+  return true;
+}
+
+int32_t SchObject::SheetWidth() const {
+  if (kind == eSchLib) return kLibraryExtent;
+  return useCustomSheet ? customWidth : SheetStyleSize(sheetStyle).width;
+}
+
+int32_t SchObject::SheetHeight() const {
+  if (kind == eSchLib) return kLibraryExtent;
+  return useCustomSheet ? customHeight : SheetStyleSize(sheetStyle).height;
+}
+
+SchObject* SchObject::From(win::IUnknown* unknown) {
+  if (!unknown) return nullptr;
+  void* self = nullptr;
+  if (unknown->QueryInterface(IID_SchObjectSelf, &self) != win::S_OK) return nullptr;
+  return static_cast<SchObject*>(self);
+}
+
+HRESULT SchObject::QueryInterface(const win::GUID& iid, void** out) {
+  if (!out) return win::E_POINTER;
+  *out = nullptr;
+  if (iid == IID_SchObjectSelf) {
+    *out = this;
+    return win::S_OK;
+  }
+  const bool doc = IsDocument();
+  void* p = nullptr;
+  if (iid == win::IID_of<win::IUnknown> || iid == win::IID_of<ISch_BasicContainer> ||
+      iid == win::IID_of<ISch_GraphicalObject>)
+    p = static_cast<ISch_GraphicalObject*>(static_cast<ISch_Line*>(this));
+  else if (iid == win::IID_of<ISch_ParametrizedGroup> && (doc || kind == eSchComponent))
+    p = static_cast<ISch_ParametrizedGroup*>(static_cast<ISch_Component*>(this));
+  else if (iid == win::IID_of<ISch_Document> && doc)
+    p = static_cast<ISch_Document*>(static_cast<ISch_Lib*>(this));
+  else if (iid == win::IID_of<ISch_Lib> && kind == eSchLib)
+    p = static_cast<ISch_Lib*>(this);
+  else if (iid == win::IID_of<ISch_SheetConnectivity> && kind == eSheet)
+    p = static_cast<ISch_SheetConnectivity*>(this);
+  else if (iid == win::IID_of<ISch_Rectangle> && In(kind, {eRectangle, eRoundRectangle}))
+    p = static_cast<ISch_Rectangle*>(static_cast<ISch_RoundRectangle*>(this));
+  else if (iid == win::IID_of<ISch_RoundRectangle> && kind == eRoundRectangle)
+    p = static_cast<ISch_RoundRectangle*>(this);
+  else if (iid == win::IID_of<ISch_Line> && kind == eLine)
+    p = static_cast<ISch_Line*>(this);
+  else if (iid == win::IID_of<ISch_Ellipse> && kind == eEllipse)
+    p = static_cast<ISch_Ellipse*>(this);
+  else if (iid == win::IID_of<ISch_Arc> && In(kind, {eArc, eEllipticalArc, ePie}))
+    p = static_cast<ISch_Arc*>(static_cast<ISch_EllipticalArc*>(this));
+  else if (iid == win::IID_of<ISch_EllipticalArc> && kind == eEllipticalArc)
+    p = static_cast<ISch_EllipticalArc*>(this);
+  else if (iid == win::IID_of<ISch_Pie> && kind == ePie)
+    p = static_cast<ISch_Pie*>(this);
+  else if (iid == win::IID_of<ISch_Polyline> && In(kind, {ePolyline, eWire, eBus}))
+    p = static_cast<ISch_Polyline*>(static_cast<ISch_Wire*>(this));
+  else if (iid == win::IID_of<ISch_Wire> && kind == eWire)
+    p = static_cast<ISch_Wire*>(this);
+  else if (iid == win::IID_of<ISch_Bus> && kind == eBus)
+    p = static_cast<ISch_Bus*>(this);
+  else if (iid == win::IID_of<ISch_Polygon> && kind == ePolygon)
+    p = static_cast<ISch_Polygon*>(this);
+  else if (iid == win::IID_of<ISch_Label> && In(kind, {eLabel, eNetLabel, eDesignator, eParameter}))
+    p = static_cast<ISch_Label*>(static_cast<ISch_NetLabel*>(this));
+  else if (iid == win::IID_of<ISch_NetLabel> && kind == eNetLabel)
+    p = static_cast<ISch_NetLabel*>(this);
+  else if (iid == win::IID_of<ISch_ComplexText> && In(kind, {eDesignator, eParameter}))
+    p = static_cast<ISch_ComplexText*>(static_cast<ISch_Designator*>(this));
+  else if (iid == win::IID_of<ISch_Parameter> && In(kind, {eDesignator, eParameter}))
+    p = static_cast<ISch_Parameter*>(static_cast<ISch_Designator*>(this));
+  else if (iid == win::IID_of<ISch_Designator> && kind == eDesignator)
+    p = static_cast<ISch_Designator*>(this);
+  else if (iid == win::IID_of<ISch_Junction> && kind == eJunction)
+    p = static_cast<ISch_Junction*>(this);
+  else if (iid == win::IID_of<ISch_Pin> && kind == ePin)
+    p = static_cast<ISch_Pin*>(this);
+  else if (iid == win::IID_of<ISch_Component> && kind == eSchComponent)
+    p = static_cast<ISch_Component*>(this);
+  if (!p) return win::E_NOINTERFACE;
+  *out = p;
+  AddRef();
+  return win::S_OK;
+}
+
+win::ULONG SchObject::AddRef() { return ++refs_; }
+
+win::ULONG SchObject::Release() {
+  win::ULONG r = --refs_;
+  if (r == 0) delete this;
+  return r;
+}
+
+// ---- ISch_BasicContainer ----------------------------------------------------------------------
+
+HRESULT SchObject::GetObjectId(int32_t& k) {
+  k = kind;
+  return win::S_OK;
+}
+
+HRESULT SchObject::AddSchObject(ISch_BasicContainer* object) {
+  SchObject* o = SchObject::From(object);
+  if (!o || o->IsDocument() || o == this) return win::E_INVALIDARG;
+  if (!IsDocument() && kind != eSchComponent) return win::E_FAIL;
+  for (SchObject* a = owner; a; a = a->owner)
+    if (a == o) return win::E_INVALIDARG;
+  if (kind == eSchLib && locked && o->kind == eSchComponent) return win::E_ACCESSDENIED;
+  Add(o);
+  return win::S_OK;
+}
+
+HRESULT SchObject::RemoveSchObject(ISch_BasicContainer* object) {
+  SchObject* o = SchObject::From(object);
+  if (!o) return win::E_INVALIDARG;
+  if (kind == eSchLib && locked && o->kind == eSchComponent) return win::E_ACCESSDENIED;
+  return Remove(o) ? win::S_OK : win::E_INVALIDARG;
+}
+
+HRESULT SchObject::CreateIterator(ISch_Iterator** iterator) {
+  if (!iterator) return win::E_POINTER;
+  auto* it = new SchIterator(this);
+  it->AddRef();
+  *iterator = it;
+  return win::S_OK;
+}
+
+HRESULT SchObject::DestroyIterator(ISch_Iterator* iterator) {
+  auto& v = Iterators();
+  auto found = std::find_if(v.begin(), v.end(), [&](SchIterator* p) { return p == iterator; });
+  if (found == v.end()) return win::E_INVALIDARG;
+  (*found)->Destroy();
+  return win::S_OK;
+}
+
+HRESULT SchObject::GetOwner(ISch_BasicContainer** o) {
+  if (!o) return win::E_POINTER;
+  *o = nullptr;
+  if (owner) {
+    *o = static_cast<ISch_Line*>(owner);
+    (*o)->AddRef();
+  }
+  return win::S_OK;
+}
+
+// ---- ISch_GraphicalObject ---------------------------------------------------------------------
+
+#define SCH_GET(Method, Type, field) \
+  HRESULT SchObject::Method(Type& v) { \
+    v = field;                         \
+    return win::S_OK;                  \
+  }
+#define SCH_SET(Method, Type, field) \
+  HRESULT SchObject::Method(Type v) { \
+    field = v;                        \
+    return win::S_OK;                 \
+  }
+
+HRESULT SchObject::GetLocation(TLocation& l) {
+  l = location;
+  return win::S_OK;
+}
+
+HRESULT SchObject::SetLocation(const TLocation& l) {
+  location = l;
+  return win::S_OK;
+}
+
+SCH_GET(GetColor, TColor, color)
+SCH_SET(SetColor, TColor, color)
+SCH_GET(GetAreaColor, TColor, areaColor)
+SCH_SET(SetAreaColor, TColor, areaColor)
+SCH_GET(GetOwnerPartId, int32_t, ownerPartId)
+SCH_SET(SetOwnerPartId, int32_t, ownerPartId)
+SCH_GET(GetOwnerPartDisplayMode, uint8_t, ownerPartDisplayMode)
+SCH_SET(SetOwnerPartDisplayMode, uint8_t, ownerPartDisplayMode)
+SCH_GET(GetSelection, bool, selected)
+SCH_SET(SetSelection, bool, selected)
+
+HRESULT SchObject::RotateBy90(const TLocation& centre, int32_t quarterTurns) {
+  const int32_t t = ((quarterTurns % 4) + 4) % 4;
+  if (t == 0 || IsDocument()) return win::S_OK;
+  location = RotateQuarterTurns(location, centre, t);
+  corner = RotateQuarterTurns(corner, centre, t);
+  for (auto& v : vertices) v = RotateQuarterTurns(v, centre, t);
+  if (In(kind, {eArc, eEllipticalArc, ePie})) {
+    startAngle = TurnAngle(startAngle, t);
+    endAngle = TurnAngle(endAngle, t);
+    if (startAngle >= 360 && endAngle >= 360) startAngle -= 360, endAngle -= 360;
+  }
+  if (t % 2 == 1) {
+    if (In(kind, {eEllipse, eEllipticalArc})) std::swap(radius, radius2);
+    if (kind == eRoundRectangle) std::swap(cornerXRadius, cornerYRadius);
+  }
+  orientation = (orientation + t) % 4;
+  for (auto& c : children) c->RotateBy90(centre, t);
+  return win::S_OK;
+}
+
+HRESULT SchObject::MoveBy(const TLocation& delta) {
+  if (IsDocument()) return win::S_OK;
+  location = Offset(location, delta);
+  corner = Offset(corner, delta);
+  for (auto& v : vertices) v = Offset(v, delta);
+  for (auto& c : children) c->MoveBy(delta);
+  return win::S_OK;
+}
+
+// ---- shapes -----------------------------------------------------------------------------------
+
+HRESULT SchObject::GetCorner(TLocation& c) {
+  c = corner;
+  return win::S_OK;
+}
+HRESULT SchObject::SetCorner(const TLocation& c) {
+  corner = c;
+  return win::S_OK;
+}
+SCH_GET(GetLineWidth, int32_t, lineWidth)
+HRESULT SchObject::SetLineWidth(int32_t size) {
+  if (size < eSmallest || size > eLarge) return win::E_INVALIDARG;
+  lineWidth = size;
+  return win::S_OK;
+}
+SCH_GET(GetLineStyle, int32_t, lineStyle)
+HRESULT SchObject::SetLineStyle(int32_t style) {
+  if (style < eLineStyleSolid || style > eLineStyleDotted) return win::E_INVALIDARG;
+  lineStyle = style;
+  return win::S_OK;
+}
+SCH_GET(GetIsSolid, bool, solid)
+SCH_SET(SetIsSolid, bool, solid)
+SCH_GET(GetCornerXRadius, int32_t, cornerXRadius)
+SCH_SET(SetCornerXRadius, int32_t, cornerXRadius)
+SCH_GET(GetCornerYRadius, int32_t, cornerYRadius)
+SCH_SET(SetCornerYRadius, int32_t, cornerYRadius)
+SCH_GET(GetRadius, int32_t, radius)
+SCH_SET(SetRadius, int32_t, radius)
+SCH_GET(GetSecondaryRadius, int32_t, radius2)
+SCH_SET(SetSecondaryRadius, int32_t, radius2)
+SCH_GET(GetStartAngle, double, startAngle)
+SCH_SET(SetStartAngle, double, startAngle)
+SCH_GET(GetEndAngle, double, endAngle)
+SCH_SET(SetEndAngle, double, endAngle)
+
+HRESULT SchObject::GetVerticesCount(int32_t& count) {
+  count = static_cast<int32_t>(vertices.size());
+  return win::S_OK;
+}
+
+HRESULT SchObject::SetVerticesCount(int32_t count) {
+  if (count < 0 || count > kMaxVertices) return win::E_INVALIDARG;
+  vertices.resize(static_cast<size_t>(count), vertices.empty() ? location : vertices.back());
+  return win::S_OK;
+}
+
+HRESULT SchObject::GetVertex(int32_t index, TLocation& v) {
+  if (index < 1 || index > static_cast<int32_t>(vertices.size())) return win::E_INVALIDARG;
+  v = vertices[index - 1];
+  return win::S_OK;
+}
+
+HRESULT SchObject::SetVertex(int32_t index, const TLocation& v) {
+  if (index < 1 || index > static_cast<int32_t>(vertices.size())) return win::E_INVALIDARG;
+  vertices[index - 1] = v;
+  if (index == 1) location = v;
+  return win::S_OK;
+}
+
+// ---- texts ------------------------------------------------------------------------------------
+
+HRESULT SchObject::GetText(std::u16string& t) {
+  t = text;
+  return win::S_OK;
+}
+HRESULT SchObject::SetText(const std::u16string& t) {
+  text = t;
+  return win::S_OK;
+}
+SCH_GET(GetFontId, int32_t, fontId)
+SCH_SET(SetFontId, int32_t, fontId)
+SCH_GET(GetOrientation, int32_t, orientation)
+HRESULT SchObject::SetOrientation(int32_t quarterTurns) {
+  orientation = ((quarterTurns % 4) + 4) % 4;
+  return win::S_OK;
+}
+SCH_GET(GetTextOption, bool, textOption)
+SCH_SET(SetTextOption, bool, textOption)
+HRESULT SchObject::GetName(std::u16string& n) {
+  n = name;
+  return win::S_OK;
+}
+HRESULT SchObject::SetName(const std::u16string& n) {
+  name = n;
+  return win::S_OK;
+}
+SCH_GET(GetParameterOption, bool, parameterOption)
+SCH_SET(SetParameterOption, bool, parameterOption)
+
+// ---- junctions and pins -----------------------------------------------------------------------
+
+SCH_GET(GetSize, int32_t, junctionSize)
+HRESULT SchObject::SetSize(int32_t size) {
+  if (size < eSmallest || size > eLarge) return win::E_INVALIDARG;
+  junctionSize = size;
+  return win::S_OK;
+}
+SCH_GET(GetPinLength, int32_t, pinLength)
+SCH_SET(SetPinLength, int32_t, pinLength)
+SCH_GET(GetOuterSymbol, int32_t, outerSymbol)
+SCH_SET(SetOuterSymbol, int32_t, outerSymbol)
+SCH_GET(GetInnerSymbol, int32_t, innerSymbol)
+SCH_SET(SetInnerSymbol, int32_t, innerSymbol)
+SCH_GET(GetElectricalType, int32_t, electricalType)
+SCH_SET(SetElectricalType, int32_t, electricalType)
+HRESULT SchObject::GetDesignator(std::u16string& d) {
+  d = pinDesignator;
+  return win::S_OK;
+}
+HRESULT SchObject::SetDesignator(const std::u16string& d) {
+  pinDesignator = d;
+  return win::S_OK;
+}
+
+// ---- components -------------------------------------------------------------------------------
+
+HRESULT SchObject::GetLibraryName(std::u16string& n) {
+  n = libraryName;
+  return win::S_OK;
+}
+HRESULT SchObject::SetLibraryName(const std::u16string& n) {
+  libraryName = n;
+  return win::S_OK;
+}
+
+HRESULT SchObject::GetDesignator(ISch_Designator** designator) {
+  if (!designator) return win::E_POINTER;
+  *designator = nullptr;
+  if (SchObject* d = DesignatorChild()) {
+    *designator = d;
+    d->AddRef();
+  }
+  return win::S_OK;
+}
+
+HRESULT SchObject::GetComment(ISch_Parameter** comment) {
+  if (!comment) return win::E_POINTER;
+  *comment = nullptr;
+  if (SchObject* c = CommentChild()) {
+    *comment = static_cast<ISch_Designator*>(c);
+    c->AddRef();
+  }
+  return win::S_OK;
+}
+
+HRESULT SchObject::GetUniqueId(std::u16string& id) {
+  id = uniqueId;
+  return win::S_OK;
+}
+HRESULT SchObject::SetUniqueId(const std::u16string& id) {
+  uniqueId = id;
+  return win::S_OK;
+}
+SCH_GET(GetComponentOption, int32_t, componentOption)
+SCH_SET(SetComponentOption, int32_t, componentOption)
+SCH_GET(GetPartCount, int32_t, partCount)
+HRESULT SchObject::SetPartCount(int32_t count) {
+  if (count < 0) return win::E_INVALIDARG;
+  partCount = count;
+  return win::S_OK;
+}
+SCH_GET(GetCurrentPartId, int32_t, currentPartId)
+SCH_SET(SetCurrentPartId, int32_t, currentPartId)
+SCH_GET(GetDisplayMode, uint8_t, displayMode)
+SCH_SET(SetDisplayMode, uint8_t, displayMode)
+
+// ---- documents --------------------------------------------------------------------------------
+
+HRESULT SchObject::GetFileName(std::u16string& p) {
+  p = path;
+  return win::S_OK;
+}
+HRESULT SchObject::GetSheetSizeX(int32_t& width) {
+  width = SheetWidth();
+  return win::S_OK;
+}
+HRESULT SchObject::GetSheetSizeY(int32_t& height) {
+  height = SheetHeight();
+  return win::S_OK;
+}
+SCH_GET(GetSheetStyle, int32_t, sheetStyle)
+HRESULT SchObject::SetSheetStyle(int32_t style) {
+  if (style < 0 || style > eSheetLetter) return win::E_INVALIDARG;
+  sheetStyle = style;
+  changed = true;
+  return win::S_OK;
+}
+SCH_GET(GetUseCustomSheet, bool, useCustomSheet)
+HRESULT SchObject::SetUseCustomSheet(bool on) {
+  if (on && !useCustomSheet && customWidth == 0 && customHeight == 0) {
+    // A custom sheet starts from the style's size.
+    customWidth = SheetStyleSize(sheetStyle).width;
+    customHeight = SheetStyleSize(sheetStyle).height;
+  }
+  useCustomSheet = on;
+  changed = true;
+  return win::S_OK;
+}
+SCH_GET(GetCustomSheetWidth, int32_t, customWidth)
+HRESULT SchObject::SetCustomSheetWidth(int32_t width) {
+  if (width <= 0) return win::E_INVALIDARG;
+  customWidth = width;
+  changed = true;
+  return win::S_OK;
+}
+SCH_GET(GetCustomSheetHeight, int32_t, customHeight)
+HRESULT SchObject::SetCustomSheetHeight(int32_t height) {
+  if (height <= 0) return win::E_INVALIDARG;
+  customHeight = height;
+  changed = true;
+  return win::S_OK;
+}
+HRESULT SchObject::GetExtentX(int32_t& extent) {
+  extent = SheetWidth();
+  return win::S_OK;
+}
+HRESULT SchObject::GetExtentY(int32_t& extent) {
+  extent = SheetHeight();
+  return win::S_OK;
+}
+SCH_GET(GetTitleBlockOn, bool, titleBlockOn)
+SCH_SET(SetTitleBlockOn, bool, titleBlockOn)
+SCH_GET(GetReferenceZonesOn, bool, referenceZonesOn)
+SCH_SET(SetReferenceZonesOn, bool, referenceZonesOn)
+SCH_GET(GetBorderOn, bool, borderOn)
+SCH_SET(SetBorderOn, bool, borderOn)
+SCH_GET(GetShowTemplateGraphics, bool, templateGraphicsOn)
+SCH_SET(SetShowTemplateGraphics, bool, templateGraphicsOn)
+SCH_GET(GetDisplayOption, bool, gridOn)
+SCH_SET(SetDisplayOption, bool, gridOn)
+
+HRESULT SchObject::RefreshGraphics() {
+  ++refreshCount;
+  return win::S_OK;
+}
+
+HRESULT SchObject::AddComponent(ISch_Component* component) {
+  SchObject* c = SchObject::From(component);
+  if (!c || c->kind != eSchComponent) return win::E_INVALIDARG;
+  return AddSchObject(static_cast<ISch_Component*>(c));
+}
+
+HRESULT SchObject::RemoveComponent(ISch_Component* component) {
+  SchObject* c = SchObject::From(component);
+  if (!c || c->kind != eSchComponent) return win::E_INVALIDARG;
+  return RemoveSchObject(static_cast<ISch_Component*>(c));
+}
+
+SCH_GET(GetLockState, bool, locked)
+SCH_SET(SetLockState, bool, locked)
+
+HRESULT SchObject::CreateLibraryIterator(ISch_Iterator** iterator) { return CreateIterator(iterator); }
+
+HRESULT SchObject::GetComponentCount(int32_t& count) {
+  count = static_cast<int32_t>(
+      std::count_if(children.begin(), children.end(), [](const SchPtr& c) { return c->kind == eSchComponent; }));
+  return win::S_OK;
+}
+
+HRESULT SchObject::GetConnectionsA(IConnectionsArray** connections) {
+  if (!connections) return win::E_POINTER;
+  *connections = new ConnectionsArray(ComputeConnections(*this, false));
+  (*connections)->AddRef();
+  return win::S_OK;
+}
+
+HRESULT SchObject::GetConnectionsB(IConnectionsArray** connections) {
+  if (!connections) return win::E_POINTER;
+  *connections = new ConnectionsArray(ComputeConnections(*this, true));
+  (*connections)->AddRef();
+  return win::S_OK;
+}
+
+#undef SCH_GET
+#undef SCH_SET
+
+// ---- iteration and connectivity ---------------------------------------------------------------
+
+namespace {
+void Collect(SchObject& c, int level, int maxLevel, TObjectSet kinds, std::vector<SchPtr>& out) {
+  for (const auto& child : c.children) {
+    if (kinds == 0 || (child->kind >= 0 && child->kind < 64 && ((kinds >> child->kind) & 1))) out.push_back(child);
+    if (maxLevel < 0 || level < maxLevel) Collect(*child, level + 1, maxLevel, kinds, out);
+  }
+}
+}  // namespace
+
+std::vector<SchPtr> CollectObjects(SchObject& container, int32_t depth, TObjectSet kinds) {
+  std::vector<SchPtr> out;
+  const int maxLevel = depth <= eIterateFirstLevel ? 0 : depth == eIterateTwoLevels ? 1 : -1;
+  Collect(container, 0, maxLevel, kinds, out);
+  return out;
+}
+
+namespace {
+bool OnSegment(TLocation p, TLocation a, TLocation b) {
+  const int64_t cross = (int64_t(b.X) - a.X) * (int64_t(p.Y) - a.Y) - (int64_t(b.Y) - a.Y) * (int64_t(p.X) - a.X);
+  if (cross != 0) return false;
+  return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
+         p.Y <= std::max(a.Y, b.Y);
+}
+
+// Arms of one wire at p: an end counts 1, a pass through (interior vertex or segment) counts 2.
+int Arms(const std::vector<TLocation>& v, TLocation p) {
+  if (v.size() < 2) return 0;
+  int arms = 0;
+  if (v.front() == p) ++arms;
+  if (v.back() == p) ++arms;
+  for (size_t i = 1; i + 1 < v.size(); ++i)
+    if (v[i] == p) arms += 2;
+  for (size_t i = 0; i + 1 < v.size(); ++i)
+    if (OnSegment(p, v[i], v[i + 1]) && !(v[i] == p) && !(v[i + 1] == p)) arms += 2;
+  return arms;
+}
+}  // namespace
+
+std::vector<SchConnectionPoint> ComputeConnections(SchObject& sheet, bool buses) {
+  std::vector<const SchObject*> lines;
+  std::vector<TLocation> manual;
+  std::vector<TLocation> pinEnds;
+  for (const auto& o : CollectObjects(sheet, eIterateAllLevels, 0)) {
+    if (o->kind == (buses ? eBus : eWire) && o->vertices.size() >= 2) lines.push_back(o.get());
+    if (o->kind == eJunction) manual.push_back(o->location);
+    if (!buses && o->kind == ePin) {
+      TLocation far{o->location.X + o->pinLength, o->location.Y};
+      pinEnds.push_back(RotateQuarterTurns(far, o->location, o->orientation));
+    }
+  }
+  std::vector<TLocation> candidates;
+  for (const SchObject* l : lines) {
+    candidates.push_back(l->vertices.front());
+    candidates.push_back(l->vertices.back());
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [](TLocation a, TLocation b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  std::vector<SchConnectionPoint> out;
+  for (TLocation p : candidates) {
+    int count = 0;
+    for (const SchObject* l : lines) count += Arms(l->vertices, p);
+    count += static_cast<int>(std::count(pinEnds.begin(), pinEnds.end(), p));
+    SchConnectionPoint c;
+    c.location = p;
+    c.objectCount = count;
+    c.manual = std::find(manual.begin(), manual.end(), p) != manual.end();
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace host

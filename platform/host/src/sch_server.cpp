@@ -1,0 +1,331 @@
+// The schematic server: documents, factory, library components, fonts and preferences.
+#include "host/sch_server.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+bool SameTextAscii(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+template <class I, class T>
+HRESULT Hand(T* p, void** out) {
+  *out = static_cast<I*>(p);
+  p->AddRef();
+  return win::S_OK;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool SchSamePath(const std::u16string& a, const std::u16string& b) { return a == b || SameTextAscii(a, b); }
+
+int32_t SchKindOfPath(const std::string& path) {
+  auto dot = path.find_last_of('.');
+  auto slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return -1;
+  std::u16string ext = FromUtf8(path.substr(dot));
+  if (SameTextAscii(ext, u".schdoc")) return eSheet;
+  if (SameTextAscii(ext, u".schlib")) return eSchLib;
+  return -1;
+}
+
+// ---- fonts ------------------------------------------------------------------------------------
+
+bool SchFontSpec::operator==(const SchFontSpec& o) const {
+  return size == o.size && rotation == o.rotation && underline == o.underline && italic == o.italic &&
+         bold == o.bold && strikeOut == o.strikeOut && SameTextAscii(name, o.name);
+}
+
+SchFontManager::SchFontManager() { fonts_.push_back(SchFontSpec{}); }
+
+HRESULT SchFontManager::QueryInterface(const win::GUID& iid, void** out) {
+  if (!out) return win::E_POINTER;
+  *out = nullptr;
+  if (iid == win::IID_of<win::IUnknown> || iid == win::IID_of<ISch_FontManager>) return Hand<ISch_FontManager>(this, out);
+  return win::E_NOINTERFACE;
+}
+
+win::ULONG SchFontManager::Release() {
+  win::ULONG r = --refs_;
+  if (r == 0) delete this;
+  return r;
+}
+
+int32_t SchFontManager::IdOf(const SchFontSpec& spec) {
+  for (size_t i = 0; i < fonts_.size(); ++i)
+    if (fonts_[i] == spec) return static_cast<int32_t>(i + 1);
+  fonts_.push_back(spec);
+  return static_cast<int32_t>(fonts_.size());
+}
+
+const SchFontSpec& SchFontManager::Spec(int32_t id) const {
+  if (id < 1 || id > static_cast<int32_t>(fonts_.size())) return fonts_[0];
+  return fonts_[id - 1];
+}
+
+int32_t SchFontManager::GetFontId(int32_t size, int32_t rotation, bool underline, bool italic, bool bold,
+                                  bool strikeOut, const std::u16string& name) {
+  SchFontSpec s;
+  s.size = size;
+  s.rotation = rotation;
+  s.underline = underline;
+  s.italic = italic;
+  s.bold = bold;
+  s.strikeOut = strikeOut;
+  s.name = name;
+  return IdOf(s);
+}
+
+HRESULT SchFontManager::GetFontCount(int32_t& count) {
+  count = static_cast<int32_t>(fonts_.size());
+  return win::S_OK;
+}
+
+HRESULT SchFontManager::GetFontSpec(int32_t id, int32_t& size, int32_t& rotation, bool& underline, bool& italic,
+                                    bool& bold, bool& strikeOut, std::u16string& name) {
+  if (id < 1 || id > static_cast<int32_t>(fonts_.size())) return win::E_INVALIDARG;
+  const SchFontSpec& s = fonts_[id - 1];
+  size = s.size;
+  rotation = s.rotation;
+  underline = s.underline;
+  italic = s.italic;
+  bold = s.bold;
+  strikeOut = s.strikeOut;
+  name = s.name;
+  return win::S_OK;
+}
+
+// ---- preferences ------------------------------------------------------------------------------
+
+HRESULT SchPreferences::QueryInterface(const win::GUID& iid, void** out) {
+  if (!out) return win::E_POINTER;
+  *out = nullptr;
+  if (iid == win::IID_of<win::IUnknown> || iid == win::IID_of<ISch_Preferences>)
+    return Hand<ISch_Preferences>(this, out);
+  return win::E_NOINTERFACE;
+}
+
+win::ULONG SchPreferences::Release() {
+  win::ULONG r = --refs_;
+  if (r == 0) delete this;
+  return r;
+}
+
+#define SCH_PREF_BOOL(Get, Set, field) \
+  HRESULT SchPreferences::Get(bool& on) { \
+    on = field;                           \
+    return win::S_OK;                     \
+  }                                       \
+  HRESULT SchPreferences::Set(bool on) {  \
+    field = on;                           \
+    return win::S_OK;                     \
+  }
+SCH_PREF_BOOL(GetPinTypeArrows, SetPinTypeArrows, pinTypeArrows)
+SCH_PREF_BOOL(GetDisplayOptionA, SetDisplayOptionA, monochrome)
+SCH_PREF_BOOL(GetDisplayOptionB, SetDisplayOptionB, highlightSelection)
+SCH_PREF_BOOL(GetShowTemplate, SetShowTemplate, showTemplate)
+#undef SCH_PREF_BOOL
+
+HRESULT SchPreferences::GetJunctionSizeA(int32_t& size) {
+  size = junctionSizeA;
+  return win::S_OK;
+}
+HRESULT SchPreferences::SetJunctionSizeA(int32_t size) {
+  if (size < eSmallest || size > eLarge) return win::E_INVALIDARG;
+  junctionSizeA = size;
+  return win::S_OK;
+}
+HRESULT SchPreferences::GetJunctionSizeB(int32_t& size) {
+  size = junctionSizeB;
+  return win::S_OK;
+}
+HRESULT SchPreferences::SetJunctionSizeB(int32_t size) {
+  if (size < eSmallest || size > eLarge) return win::E_INVALIDARG;
+  junctionSizeB = size;
+  return win::S_OK;
+}
+
+// ---- server -----------------------------------------------------------------------------------
+
+SchServer::SchServer() : fonts_(new SchFontManager), preferences_(new SchPreferences) {}
+
+SchServer::~SchServer() = default;
+
+SchServer& SchServer::Instance() {
+  static SchServer* server = [] {
+    auto* s = new SchServer;
+    s->AddRef();  // lives for the process
+    return s;
+  }();
+  return *server;
+}
+
+HRESULT SchServer::QueryInterface(const win::GUID& iid, void** out) {
+  if (!out) return win::E_POINTER;
+  *out = nullptr;
+  if (iid == win::IID_of<win::IUnknown> || iid == win::IID_of<ISch_ServerInterface>)
+    return Hand<ISch_ServerInterface>(this, out);
+  return win::E_NOINTERFACE;
+}
+
+win::ULONG SchServer::Release() {
+  win::ULONG r = --refs_;
+  if (r == 0) delete this;
+  return r;
+}
+
+HRESULT SchServer::GetCurrentDocument(ISch_Document** document) {
+  if (!document) return win::E_POINTER;
+  *document = nullptr;
+  SchObject* d = currentProvider ? currentProvider() : current_;
+  if (d) {
+    *document = static_cast<ISch_Lib*>(d);
+    d->AddRef();
+  }
+  return win::S_OK;
+}
+
+HRESULT SchServer::GetDocumentByPath(const std::u16string& path, ISch_Document** document) {
+  if (!document) return win::E_POINTER;
+  *document = nullptr;
+  for (const auto& d : documents_)
+    if (d->path == path) {
+      *document = static_cast<ISch_Lib*>(d.get());
+      d->AddRef();
+      return win::S_OK;
+    }
+  for (const auto& d : documents_)
+    if (SchSamePath(d->path, path)) {
+      *document = static_cast<ISch_Lib*>(d.get());
+      d->AddRef();
+      return win::S_OK;
+    }
+  return win::S_OK;
+}
+
+HRESULT SchServer::CreateSchObject(int32_t kind, int32_t, ISch_BasicContainer** object) {
+  if (!object) return win::E_POINTER;
+  *object = nullptr;
+  if (!IsPlaceableKind(kind) || kind == eSheet) return win::E_INVALIDARG;
+  SchPtr p = SchObject::Create(kind);
+  *object = static_cast<ISch_Line*>(p.Detach());
+  return win::S_OK;
+}
+
+HRESULT SchServer::LoadLibraryComponent(const std::u16string& name, const std::u16string& libraryPath,
+                                        ISch_Component** component) {
+  if (!component) return win::E_POINTER;
+  *component = nullptr;
+  SchPtr lib = FindDocument(ToUtf8(libraryPath));
+  if (!lib) {
+    try {
+      lib = LoadSchFile(ToUtf8(libraryPath), *fonts_);
+    } catch (const SchFileError&) {
+      return win::S_OK;  // no library there: no component
+    }
+  }
+  if (lib->kind != eSchLib) return win::S_OK;
+  for (const auto& c : lib->children)
+    if (c->kind == eSchComponent && SameTextAscii(c->libraryName, name)) {
+      SchPtr copy = c->Clone();
+      copy->selected = false;
+      *component = static_cast<ISch_Component*>(copy.Detach());
+      return win::S_OK;
+    }
+  return win::S_OK;
+}
+
+HRESULT SchServer::GetFontManager(ISch_FontManager** manager) {
+  if (!manager) return win::E_POINTER;
+  *manager = fonts_.get();
+  fonts_->AddRef();
+  return win::S_OK;
+}
+
+HRESULT SchServer::GetPreferences(ISch_Preferences** preferences) {
+  if (!preferences) return win::E_POINTER;
+  *preferences = preferences_.get();
+  preferences_->AddRef();
+  return win::S_OK;
+}
+
+SchPtr SchServer::NewDocument(int32_t kind, const std::string& path) {
+  if (kind != eSheet && kind != eSchLib) throw SchFileError("'" + path + "' is not a schematic document kind");
+  if (FindDocument(path)) throw SchFileError("'" + path + "' is already open");
+  SchPtr d = SchObject::Create(kind);
+  d->path = FromUtf8(path);
+  if (kind == eSchLib) {
+    SchPtr c = SchObject::Create(eSchComponent);
+    c->libraryName = u"Component_1";
+    if (SchObject* des = c->DesignatorChild()) des->text = u"U?";
+    d->Add(c.get());
+  }
+  d->changed = false;
+  documents_.push_back(d);
+  if (!current_) current_ = d.get();
+  return d;
+}
+
+SchPtr SchServer::OpenDocument(const std::string& path) {
+  if (SchPtr d = FindDocument(path)) return d;
+  SchPtr d = LoadSchFile(path, *fonts_);
+  d->path = FromUtf8(path);
+  d->changed = false;
+  documents_.push_back(d);
+  if (!current_) current_ = d.get();
+  return d;
+}
+
+SchPtr SchServer::OpenOrCreateDocument(int32_t kind, const std::string& path) {
+  if (SchPtr d = FindDocument(path)) return d;
+  if (FileExists(path)) return OpenDocument(path);
+  return NewDocument(kind, path);
+}
+
+SchPtr SchServer::FindDocument(const std::string& path) const {
+  const std::u16string p = FromUtf8(path);
+  for (const auto& d : documents_)
+    if (d->path == p) return d;
+  for (const auto& d : documents_)
+    if (SchSamePath(d->path, p)) return d;
+  return nullptr;
+}
+
+void SchServer::SaveDocument(SchObject& document, const std::string& path) {
+  const std::string target = path.empty() ? ToUtf8(document.path) : path;
+  SaveSchFile(document, target, *fonts_);
+  document.path = FromUtf8(target);
+  document.changed = false;
+}
+
+void SchServer::CloseDocument(SchObject& document) {
+  auto it = std::find_if(documents_.begin(), documents_.end(), [&](const SchPtr& d) { return d.get() == &document; });
+  if (it == documents_.end()) return;
+  SchPtr keep = *it;
+  documents_.erase(it);
+  if (current_ == &document) current_ = documents_.empty() ? nullptr : documents_.back().get();
+}
+
+void SchServer::CloseAll() {
+  documents_.clear();
+  current_ = nullptr;
+}
+
+void SchServer::SetCurrentDocument(SchObject* document) { current_ = document; }
+
+}  // namespace host

@@ -1,0 +1,296 @@
+// Schematic documents saved and opened again; damaged files refused.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/sch_server.h"
+
+using namespace host;
+using win::ComPtr;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+template <class I>
+ComPtr<I> Make(SchServer& s, int32_t kind) {
+  ComPtr<ISch_BasicContainer> o;
+  s.CreateSchObject(kind, 0, o.put());
+  return o.As<I>();
+}
+
+class SchFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("schfile-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+// A sheet with one object of each kind the import makes, and a few more.
+SchPtr FillSheet(SchServer& s, const std::string& path) {
+  SchPtr sheet = s.NewDocument(eSheet, path);
+  ISch_Document* d = static_cast<ISch_Lib*>(sheet.get());
+  d->SetUseCustomSheet(true);
+  d->SetCustomSheetWidth(123'000'000);
+  d->SetCustomSheetHeight(77'000'000);
+  d->SetTitleBlockOn(false);
+
+  auto rect = Make<ISch_Rectangle>(s, eRectangle);
+  rect->SetLocation({1000, 2000});
+  rect->SetCorner({3000, 4000});
+  rect->SetIsSolid(true);
+  rect->SetLineWidth(eLarge);
+  rect->SetColor(0x123456);
+  rect->SetAreaColor(0x654321);
+  d->AddSchObject(rect.get());
+
+  auto poly = Make<ISch_Polyline>(s, ePolyline);
+  poly->SetVerticesCount(3);
+  poly->SetVertex(1, {0, 0});
+  poly->SetVertex(2, {-5, 10});
+  poly->SetVertex(3, {2'000'000'000, -2'000'000'000});
+  poly->SetLineStyle(eLineStyleDashed);
+  d->AddSchObject(poly.get());
+
+  auto arc = Make<ISch_EllipticalArc>(s, eEllipticalArc);
+  arc->SetLocation({500, 600});
+  arc->SetRadius(70);
+  arc->SetSecondaryRadius(30);
+  arc->SetStartAngle(12.5);
+  arc->SetEndAngle(300.25);
+  d->AddSchObject(arc.get());
+
+  ComPtr<ISch_FontManager> fm;
+  s.GetFontManager(fm.put());
+  auto label = Make<ISch_Label>(s, eLabel);
+  label->SetLocation({7, 8});
+  label->SetText(u"Gr\u00fc\u00dfe \u03a9 \U0001F600");
+  label->SetFontId(fm->GetFontId(14, 90, true, false, true, false, u"Arial"));
+  label->SetOrientation(1);
+  d->AddSchObject(label.get());
+
+  auto comp = Make<ISch_Component>(s, eSchComponent);
+  comp->SetLibraryName(u"Block");
+  comp->SetUniqueId(u"ABCDEFGH");
+  comp->SetComponentOption(1);
+  ComPtr<ISch_Designator> des;
+  comp->GetDesignator(des.put());
+  des->SetText(u"U1");
+  auto pin = Make<ISch_Pin>(s, ePin);
+  pin->SetOrientation(2);
+  pin->SetOuterSymbol(ePinSymbolDot);
+  pin->SetElectricalType(ePinOutput);
+  comp->AddSchObject(pin.get());
+  auto ell = Make<ISch_Ellipse>(s, eEllipse);
+  ell->SetRadius(40);
+  ell->SetSecondaryRadius(20);
+  ell->SetOwnerPartId(1);
+  comp->AddSchObject(ell.get());
+  d->AddSchObject(comp.get());
+
+  auto junction = Make<ISch_Junction>(s, eJunction);
+  junction->SetSize(eMedium);
+  d->AddSchObject(junction.get());
+  return sheet;
+}
+
+}  // namespace
+
+TEST_F(SchFile, SheetSavedAndOpenedAgainHasTheSameObjects) {
+  const std::string path = (dir / "board.SchDoc").string();
+  std::string saved;
+  {
+    SchServer s;
+    SchPtr sheet = FillSheet(s, path);
+    s.SaveDocument(*sheet);
+    EXPECT_FALSE(sheet->changed);
+    saved = FormatSchDocument(*sheet, s.Fonts());
+  }
+  SchServer other;  // a fresh server: font ids must be mapped, not copied
+  other.Fonts().GetFontId(8, 0, false, false, false, false, u"Courier New");
+  SchPtr again = other.OpenDocument(path);
+  EXPECT_EQ(FormatSchDocument(*again, other.Fonts()), saved);
+
+  // Spot checks through the interfaces.
+  ASSERT_EQ(again->children.size(), 6u);
+  int32_t w = 0;
+  static_cast<ISch_Lib*>(again.get())->GetSheetSizeX(w);
+  EXPECT_EQ(w, 123'000'000);
+  auto poly = SchPtr(again->children[1]).As<ISch_Polyline>();
+  ASSERT_TRUE(poly);
+  TLocation v;
+  poly->GetVertex(3, v);
+  EXPECT_EQ(v, (TLocation{2'000'000'000, -2'000'000'000}));
+  auto label = SchPtr(again->children[3]).As<ISch_Label>();
+  std::u16string text;
+  label->GetText(text);
+  EXPECT_EQ(text, u"Gr\u00fc\u00dfe \u03a9 \U0001F600");
+  int32_t id = 0, size = 0, rot = 0;
+  label->GetFontId(id);
+  bool u = false, i = true, b = false, so = true;
+  std::u16string face;
+  ASSERT_EQ(other.Fonts().GetFontSpec(id, size, rot, u, i, b, so, face), win::S_OK);
+  EXPECT_EQ(std::tie(size, rot, u, i, b, so), std::make_tuple(14, 90, true, false, true, false));
+  EXPECT_EQ(face, u"Arial");
+  auto comp = SchPtr(again->children[4]).As<ISch_Component>();
+  ComPtr<ISch_Designator> des;
+  comp->GetDesignator(des.put());
+  ASSERT_TRUE(des);
+  des->GetText(text);
+  EXPECT_EQ(text, u"U1");
+  EXPECT_EQ(again->children[4]->children.size(), 4u);  // designator, comment, pin, ellipse
+}
+
+TEST_F(SchFile, LibrarySavedAndOpenedAgainKeepsItsComponents) {
+  const std::string path = (dir / "parts.SchLib").string();
+  {
+    SchServer s;
+    SchPtr lib = s.NewDocument(eSchLib, path);
+    auto comp = Make<ISch_Component>(s, eSchComponent);
+    comp->SetLibraryName(u"Resistor");
+    auto rect = Make<ISch_Rectangle>(s, eRectangle);
+    rect->SetCorner({100, 40});
+    comp->AddSchObject(rect.get());
+    static_cast<ISch_Lib*>(lib.get())->AddComponent(comp.get());
+    static_cast<ISch_Lib*>(lib.get())->SetLockState(true);
+    s.SaveDocument(*lib);
+  }
+  SchServer s;
+  SchPtr lib = s.OpenDocument(path);
+  EXPECT_EQ(lib->kind, eSchLib);
+  EXPECT_TRUE(lib->locked);
+  ASSERT_EQ(lib->children.size(), 2u);
+  EXPECT_EQ(lib->children[0]->libraryName, u"Component_1");
+  EXPECT_EQ(lib->children[1]->libraryName, u"Resistor");
+  // A component comes from the file even when the library is not open.
+  SchServer fresh;
+  ComPtr<ISch_Component> c;
+  fresh.LoadLibraryComponent(u"resistor", FromUtf8(path), c.put());
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(fresh.Documents().empty());
+}
+
+TEST_F(SchFile, DamagedFilesAreRefusedAndChangeNothing) {
+  const std::string good =
+      R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","fonts":[{"id":3,"size":9,"name":"Arial"}],)"
+      R"("objects":[{"kind":"Label","location":[1,2],"text":"x","fontId":3}]})";
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"empty", ""},
+      {"not ours", R"({"format":"other","version":1,"kind":"Sheet"})"},
+      {"future version", R"({"format":"cadhost-schematic","version":2,"kind":"Sheet"})"},
+      {"unknown document kind", R"({"format":"cadhost-schematic","version":1,"kind":"Board"})"},
+      {"unknown object kind",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Teapot","location":[0,0]}]})"},
+      {"location not a pair",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Arc","location":[0]}]})"},
+      {"coordinate too large",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Arc","location":[0,3000000000]}]})"},
+      {"width class out of range",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Arc","location":[0,0],"lineWidth":4}]})"},
+      {"font id not listed",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Label","location":[0,0],"fontId":9}]})"},
+      {"children of a polyline",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Polyline","location":[0,0],"children":[]}]})"},
+      {"text not a string",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Label","location":[0,0],"text":5}]})"},
+      {"custom sheet without size",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","sheet":{"useCustomSheet":true}})"},
+  };
+  // Deep nesting must not exhaust the stack.
+  std::string deep = R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[)";
+  for (int i = 0; i < 5000; ++i) deep += R"({"kind":"SchComponent","location":[0,0],"children":[)";
+  for (int i = 0; i < 5000; ++i) deep += "]}";
+  deep += "]}";
+
+  SchServer s;
+  const std::string okPath = (dir / "ok.SchDoc").string();
+  WriteAll(okPath, good);
+  SchPtr ok = s.OpenDocument(okPath);
+  ASSERT_EQ(ok->children.size(), 1u);
+  const std::string okBefore = FormatSchDocument(*ok, s.Fonts());
+  int32_t fontsBefore = 0;
+  s.Fonts().GetFontCount(fontsBefore);
+
+  auto check = [&](const std::string& what, const std::string& text) {
+    const std::string path = (dir / "bad.SchDoc").string();
+    WriteAll(path, text);
+    try {
+      s.OpenDocument(path);
+      ADD_FAILURE() << what << ": opened";
+    } catch (const SchFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("bad.SchDoc"), std::string::npos) << what << ": " << e.what();
+    }
+    EXPECT_EQ(s.Documents().size(), 1u) << what;
+    EXPECT_FALSE(s.FindDocument(path)) << what;
+    EXPECT_EQ(ReadAll(path), text) << what;  // the file is left as it was
+  };
+  for (const Case& c : cases) check(c.what, c.text);
+  check("nested too deeply", deep);
+  EXPECT_EQ(FormatSchDocument(*ok, s.Fonts()), okBefore);
+  ComPtr<ISch_Document> cur;
+  s.GetCurrentDocument(cur.put());
+  EXPECT_EQ(SchObject::From(cur.get()), ok.get());
+
+  EXPECT_THROW(s.OpenDocument((dir / "missing.SchDoc").string()), SchFileError);
+}
+
+TEST_F(SchFile, FailedSaveKeepsTheOldFile) {
+  SchServer s;
+  const std::string path = (dir / "keep.SchDoc").string();
+  SchPtr sheet = FillSheet(s, path);
+  s.SaveDocument(*sheet);
+  const std::string before = ReadAll(path);
+  static_cast<ISch_Lib*>(sheet.get())->AddSchObject(Make<ISch_Junction>(s, eJunction).get());
+  {
+    // Files may not grow past 100 bytes while saving: the write fails, also for root.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_THROW(s.SaveDocument(*sheet), SchFileError);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+  }
+  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_TRUE(sheet->changed);
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "keep.SchDoc");
+}
+
+TEST_F(SchFile, SaveReplacesTheFileWhole) {
+  SchServer s;
+  const std::string path = (dir / "replace.SchDoc").string();
+  WriteAll(path, std::string(100000, 'x'));  // longer than what replaces it
+  SchPtr sheet = s.NewDocument(eSheet, path);
+  s.SaveDocument(*sheet);
+  SchServer other;
+  EXPECT_EQ(other.OpenDocument(path)->children.size(), 0u);
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "replace.SchDoc");
+}

@@ -1,0 +1,366 @@
+// The schematic server's objects: factory, containers, iterators, libraries, fonts, connectivity.
+#include <gtest/gtest.h>
+
+#include "host/sch_server.h"
+
+using namespace host;
+using win::ComPtr;
+
+namespace {
+
+ComPtr<ISch_BasicContainer> Make(SchServer& s, int32_t kind) {
+  ComPtr<ISch_BasicContainer> o;
+  EXPECT_EQ(s.CreateSchObject(kind, 0, o.put()), win::S_OK) << kind;
+  return o;
+}
+
+std::vector<int32_t> Walk(ISch_BasicContainer* container, int32_t depth, TObjectSet filter) {
+  ComPtr<ISch_Iterator> it;
+  EXPECT_EQ(container->CreateIterator(it.put()), win::S_OK);
+  if (depth >= 0) it->SetIterationDepth(depth);
+  if (filter) it->AddFilterObjectSet(filter);
+  it->ApplyFilter();
+  std::vector<int32_t> kinds;
+  ComPtr<ISch_BasicContainer> o;
+  for (it->FirstObject(o.put()); o; it->NextObject(o.put())) {
+    int32_t k = -1;
+    o->GetObjectId(k);
+    kinds.push_back(k);
+  }
+  container->DestroyIterator(it.get());
+  return kinds;
+}
+
+class SchModel : public ::testing::Test {
+ protected:
+  SchServer server;
+};
+
+}  // namespace
+
+TEST_F(SchModel, FactoryMakesPlaceableKindsWithTheirInterfaces) {
+  struct Case {
+    int32_t kind;
+    win::GUID iid;
+  } cases[] = {{eRectangle, win::IID_of<ISch_Rectangle>},     {eArc, win::IID_of<ISch_Arc>},
+               {eEllipticalArc, win::IID_of<ISch_EllipticalArc>}, {eEllipse, win::IID_of<ISch_Ellipse>},
+               {ePolygon, win::IID_of<ISch_Polygon>},         {ePolyline, win::IID_of<ISch_Polyline>},
+               {eLabel, win::IID_of<ISch_Label>},             {eSchComponent, win::IID_of<ISch_Component>},
+               {eJunction, win::IID_of<ISch_Junction>},       {ePin, win::IID_of<ISch_Pin>},
+               {eWire, win::IID_of<ISch_Polyline>},           {eRoundRectangle, win::IID_of<ISch_Rectangle>},
+               {ePie, win::IID_of<ISch_Arc>},                 {eLine, win::IID_of<ISch_Line>}};
+  for (const Case& c : cases) {
+    auto o = Make(server, c.kind);
+    ASSERT_TRUE(o) << c.kind;
+    void* p = nullptr;
+    EXPECT_EQ(o->QueryInterface(c.iid, &p), win::S_OK) << c.kind;
+    if (p) static_cast<win::IUnknown*>(p)->Release();
+    int32_t k = -1;
+    o->GetObjectId(k);
+    EXPECT_EQ(k, c.kind);
+  }
+  // A kind answers only its own interfaces.
+  auto rect = Make(server, eRectangle);
+  EXPECT_FALSE(rect.As<ISch_Polyline>());
+  EXPECT_FALSE(rect.As<ISch_Document>());
+  EXPECT_TRUE(rect.As<ISch_GraphicalObject>());
+  EXPECT_FALSE(Make(server, eArc).As<ISch_EllipticalArc>());
+
+  // Kinds that cannot be placed, and documents, are refused.
+  for (int32_t kind : {0, 1, 6, 27, 30, 31, 40, 42, 45, 58, 60, 61, 63, 64, -1}) {
+    ComPtr<ISch_BasicContainer> o;
+    EXPECT_EQ(server.CreateSchObject(kind, 0, o.put()), win::E_INVALIDARG) << kind;
+    EXPECT_FALSE(o);
+  }
+}
+
+TEST_F(SchModel, IteratorsFilterByKindAndDepth) {
+  SchPtr sheet = server.NewDocument(eSheet, "/tmp/a.SchDoc");
+  ISch_BasicContainer* doc = static_cast<ISch_Lib*>(sheet.get());
+  auto comp = Make(server, eSchComponent);  // holds a designator and a comment
+  auto arc = Make(server, eArc);
+  auto pin = Make(server, ePin);
+  comp->AddSchObject(arc.get());
+  comp->AddSchObject(pin.get());
+  doc->AddSchObject(Make(server, ePolyline).get());
+  doc->AddSchObject(comp.get());
+  doc->AddSchObject(Make(server, eJunction).get());
+  doc->AddSchObject(Make(server, ePolyline).get());
+
+  EXPECT_EQ(Walk(doc, -1, 0),
+            (std::vector<int32_t>{ePolyline, eSchComponent, eDesignator, eParameter, eArc, ePin, eJunction, ePolyline}));
+  EXPECT_EQ(Walk(doc, eIterateFirstLevel, 0), (std::vector<int32_t>{ePolyline, eSchComponent, eJunction, ePolyline}));
+  EXPECT_EQ(Walk(doc, eIterateFirstLevel, MkSet(ePolyline)), (std::vector<int32_t>{ePolyline, ePolyline}));
+  EXPECT_EQ(Walk(doc, eIterateAllLevels, MkSet(ePin) | MkSet(eJunction)), (std::vector<int32_t>{ePin, eJunction}));
+  EXPECT_EQ(Walk(doc, eIterateFirstLevel, MkSet(ePin)), (std::vector<int32_t>{}));
+  // A component's own children, less its designator and comment.
+  TObjectSet placeable = 0;
+  for (int k = 0; k < 64; ++k)
+    if (IsPlaceableKind(k)) placeable |= MkSet(k);
+  EXPECT_EQ(Walk(comp.get(), 0, placeable & ~MkSet(eDesignator) & ~MkSet(eParameter)),
+            (std::vector<int32_t>{eArc, ePin}));
+
+  // A destroyed iterator yields nothing.
+  ComPtr<ISch_Iterator> it;
+  doc->CreateIterator(it.put());
+  EXPECT_EQ(doc->DestroyIterator(it.get()), win::S_OK);
+  ComPtr<ISch_BasicContainer> o;
+  it->FirstObject(o.put());
+  EXPECT_FALSE(o);
+}
+
+TEST_F(SchModel, ObjectsChangeContainersAndCycleIsRefused) {
+  SchPtr sheet = server.NewDocument(eSheet, "/tmp/b.SchDoc");
+  ISch_BasicContainer* doc = static_cast<ISch_Lib*>(sheet.get());
+  auto comp = Make(server, eSchComponent);
+  auto rect = Make(server, eRectangle);
+  doc->AddSchObject(rect.get());
+  comp->AddSchObject(rect.get());  // moves out of the sheet
+  EXPECT_EQ(Walk(doc, eIterateFirstLevel, 0), (std::vector<int32_t>{}));
+  doc->AddSchObject(comp.get());
+  EXPECT_TRUE(sheet->changed);
+  auto inner = Make(server, eSchComponent);
+  comp->AddSchObject(inner.get());
+  EXPECT_EQ(inner->AddSchObject(comp.get()), win::E_INVALIDARG);  // its own owner
+  EXPECT_EQ(rect->AddSchObject(Make(server, eArc).get()), win::E_FAIL);  // not a container
+  ComPtr<ISch_BasicContainer> owner;
+  rect->GetOwner(owner.put());
+  EXPECT_EQ(SchObject::From(owner.get()), SchObject::From(comp.get()));
+}
+
+TEST_F(SchModel, GeometryMovesAndTurns) {
+  auto comp = Make(server, eSchComponent);
+  auto arc = Make(server, eEllipticalArc);
+  auto a = arc.As<ISch_EllipticalArc>();
+  a->SetLocation({10, 0});
+  a->SetRadius(5);
+  a->SetSecondaryRadius(2);
+  a->SetStartAngle(0);
+  a->SetEndAngle(90);
+  auto poly = Make(server, ePolyline).As<ISch_Polyline>();
+  poly->SetVerticesCount(2);
+  poly->SetVertex(1, {0, 0});
+  poly->SetVertex(2, {10, 0});
+  EXPECT_EQ(poly->SetVertex(3, {1, 1}), win::E_INVALIDARG);
+  EXPECT_EQ(poly->SetVerticesCount(-1), win::E_INVALIDARG);
+  comp->AddSchObject(arc.get());
+  comp->AddSchObject(poly.get());
+  auto g = comp.As<ISch_GraphicalObject>();
+  g->MoveBy({100, 200});
+  g->RotateBy90({100, 200}, 1);
+
+  TLocation l;
+  a->GetLocation(l);
+  EXPECT_EQ(l, (TLocation{100, 210}));
+  int32_t r = 0, r2 = 0;
+  double s = 0, e = 0;
+  a->GetRadius(r);
+  a->GetSecondaryRadius(r2);
+  a->GetStartAngle(s);
+  a->GetEndAngle(e);
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(r2, 5);
+  EXPECT_DOUBLE_EQ(s, 90);
+  EXPECT_DOUBLE_EQ(e, 180);
+  poly->GetVertex(2, l);
+  EXPECT_EQ(l, (TLocation{100, 210}));
+  poly->GetLocation(l);
+  EXPECT_EQ(l, (TLocation{100, 200}));
+
+  // Labels turn by quarter turns; none keeps them as they are.
+  auto label = Make(server, eLabel).As<ISch_Label>();
+  label->SetLocation({5, 5});
+  label->RotateBy90({5, 5}, 0);
+  label->RotateBy90({5, 5}, 3);
+  int32_t q = -1;
+  label->GetOrientation(q);
+  EXPECT_EQ(q, 3);
+  label->GetLocation(l);
+  EXPECT_EQ(l, (TLocation{5, 5}));
+}
+
+TEST_F(SchModel, ComponentsHaveDesignatorAndComment) {
+  auto comp = Make(server, eSchComponent).As<ISch_Component>();
+  ComPtr<ISch_Designator> d;
+  ASSERT_EQ(comp->GetDesignator(d.put()), win::S_OK);
+  ASSERT_TRUE(d);
+  d->SetText(u"U1");
+  d->SetParameterOption(false);
+  ComPtr<ISch_Parameter> c;
+  comp->GetComment(c.put());
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c.As<ISch_ComplexText>());
+  EXPECT_FALSE(c.As<ISch_Designator>());
+  std::u16string t;
+  ComPtr<ISch_Designator> again;
+  comp->GetDesignator(again.put());
+  again->GetText(t);
+  EXPECT_EQ(t, u"U1");
+}
+
+TEST_F(SchModel, NewLibraryHoldsComponent1AndLoadsCopies) {
+  SchPtr lib = server.NewDocument(eSchLib, "/tmp/parts.SchLib");
+  ISch_Lib* l = lib.get();
+  std::vector<int32_t> top = Walk(l, 0, MkSet(eSchComponent));
+  ASSERT_EQ(top.size(), 1u);
+  ASSERT_EQ(lib->children.size(), 1u);
+  EXPECT_EQ(lib->children[0]->libraryName, u"Component_1");
+
+  auto comp = Make(server, eSchComponent).As<ISch_Component>();
+  comp->SetLibraryName(u"Block");
+  auto rect = Make(server, eRectangle);
+  comp->AddSchObject(rect.get());
+  l->AddComponent(comp.get());
+
+  ComPtr<ISch_Component> copy;
+  ASSERT_EQ(server.LoadLibraryComponent(u"BLOCK", u"/TMP/PARTS.SCHLIB", copy.put()), win::S_OK);
+  ASSERT_TRUE(copy);
+  EXPECT_NE(SchObject::From(copy.get()), SchObject::From(comp.get()));
+  ComPtr<ISch_BasicContainer> owner;
+  copy->GetOwner(owner.put());
+  EXPECT_FALSE(owner);  // free, ready to place
+  EXPECT_EQ(Walk(copy.get(), 0, MkSet(eRectangle)).size(), 1u);
+  // The copy is independent of the library's component.
+  copy.As<ISch_GraphicalObject>()->MoveBy({5, 5});
+  TLocation loc;
+  comp->GetLocation(loc);
+  EXPECT_EQ(loc, (TLocation{0, 0}));
+
+  ComPtr<ISch_Component> none;
+  EXPECT_EQ(server.LoadLibraryComponent(u"Missing", u"/tmp/parts.SchLib", none.put()), win::S_OK);
+  EXPECT_FALSE(none);
+  EXPECT_EQ(server.LoadLibraryComponent(u"Block", u"/tmp/no-such.SchLib", none.put()), win::S_OK);
+  EXPECT_FALSE(none);
+
+  // A locked library keeps its components.
+  l->SetLockState(true);
+  EXPECT_EQ(l->RemoveComponent(comp.get()), win::E_ACCESSDENIED);
+  l->SetLockState(false);
+  EXPECT_EQ(l->RemoveComponent(comp.get()), win::S_OK);
+  EXPECT_EQ(l->RemoveComponent(comp.get()), win::E_INVALIDARG);
+}
+
+TEST_F(SchModel, DocumentsByPathAndCurrent) {
+  SchPtr a = server.NewDocument(eSheet, "/tmp/One.SchDoc");
+  SchPtr b = server.NewDocument(eSheet, "/tmp/Two.SchDoc");
+  ComPtr<ISch_Document> d;
+  server.GetCurrentDocument(d.put());
+  EXPECT_EQ(SchObject::From(d.get()), a.get());
+  server.SetCurrentDocument(b.get());
+  server.GetCurrentDocument(d.put());
+  EXPECT_EQ(SchObject::From(d.get()), b.get());
+  server.GetDocumentByPath(u"/TMP/ONE.SCHDOC", d.put());
+  EXPECT_EQ(SchObject::From(d.get()), a.get());
+  server.GetDocumentByPath(u"/tmp/Three.SchDoc", d.put());
+  EXPECT_FALSE(d);
+  EXPECT_THROW(server.NewDocument(eSheet, "/tmp/one.schdoc"), SchFileError);
+  server.CloseDocument(*b);
+  server.GetCurrentDocument(d.put());
+  EXPECT_EQ(SchObject::From(d.get()), a.get());
+}
+
+TEST_F(SchModel, SheetSizeFollowsCustomSheet) {
+  SchPtr sheet = server.NewDocument(eSheet, "/tmp/size.SchDoc");
+  ISch_Document* d = static_cast<ISch_Lib*>(sheet.get());
+  int32_t w = 0, h = 0;
+  d->GetSheetSizeX(w);
+  d->GetSheetSizeY(h);
+  EXPECT_EQ(w, 110'000'000);  // style A, 11 by 8.5 inches
+  EXPECT_EQ(h, 85'000'000);
+  d->SetUseCustomSheet(true);
+  d->SetCustomSheetWidth(120'000'000);
+  d->SetCustomSheetHeight(75'000'000);
+  d->GetSheetSizeX(w);
+  d->GetExtentY(h);
+  EXPECT_EQ(w, 120'000'000);
+  EXPECT_EQ(h, 75'000'000);
+  EXPECT_EQ(d->SetCustomSheetWidth(0), win::E_INVALIDARG);
+  d->SetUseCustomSheet(false);
+  d->GetSheetSizeX(w);
+  EXPECT_EQ(w, 110'000'000);
+  int32_t k = 0;
+  d->GetObjectId(k);
+  EXPECT_EQ(k, eSheet);
+}
+
+TEST_F(SchModel, FontIdsAreSharedBySameAttributes) {
+  ComPtr<ISch_FontManager> fm;
+  server.GetFontManager(fm.put());
+  const int32_t a = fm->GetFontId(12, 0, false, false, true, false, u"Arial");
+  const int32_t b = fm->GetFontId(12, 0, false, false, true, false, u"ARIAL");
+  const int32_t c = fm->GetFontId(12, 90, false, false, true, false, u"Arial");
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  EXPECT_NE(a, 1);  // 1 is the default font
+  int32_t size = 0, rot = -1;
+  bool u, i, bold = false, s;
+  std::u16string name;
+  ASSERT_EQ(fm->GetFontSpec(c, size, rot, u, i, bold, s, name), win::S_OK);
+  EXPECT_EQ(size, 12);
+  EXPECT_EQ(rot, 90);
+  EXPECT_TRUE(bold);
+  EXPECT_EQ(name, u"Arial");
+  EXPECT_EQ(fm->GetFontSpec(0, size, rot, u, i, bold, s, name), win::E_INVALIDARG);
+}
+
+TEST_F(SchModel, ConnectionsCountWireArms) {
+  SchPtr sheet = server.NewDocument(eSheet, "/tmp/conn.SchDoc");
+  auto wire = [&](std::vector<TLocation> pts) {
+    auto w = Make(server, eWire).As<ISch_Polyline>();
+    w->SetVerticesCount(static_cast<int32_t>(pts.size()));
+    for (size_t i = 0; i < pts.size(); ++i) w->SetVertex(static_cast<int32_t>(i + 1), pts[i]);
+    static_cast<ISch_Lib*>(sheet.get())->AddSchObject(w.get());
+  };
+  wire({{0, 0}, {100, 0}});     // a straight wire
+  wire({{50, 0}, {50, 50}});    // a T onto its middle: three arms at (50, 0)
+  wire({{100, 0}, {100, 80}});  // a corner at (100, 0): two arms
+  auto j = Make(server, eJunction);
+  j.As<ISch_GraphicalObject>()->SetLocation({50, 0});
+  static_cast<ISch_Lib*>(sheet.get())->AddSchObject(j.get());
+
+  ComPtr<ISch_SheetConnectivity> conn = SchPtr(sheet).As<ISch_SheetConnectivity>();
+  ASSERT_TRUE(conn);
+  ComPtr<IConnectionsArray> arr;
+  conn->GetConnectionsA(arr.put());
+  int32_t n = 0;
+  arr->GetCount(n);
+  std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, bool>> got;
+  for (int32_t i = 0; i < n; ++i) {
+    ComPtr<ISch_Connection> c;
+    arr->GetItem(i, c.put());
+    TLocation l;
+    int32_t count = 0;
+    bool manual = false;
+    c->GetLocation(l);
+    c->GetObjectCount(count);
+    c->GetIsManual(manual);
+    got[{l.X, l.Y}] = {count, manual};
+  }
+  EXPECT_EQ(got[std::make_pair(50, 0)], std::make_pair(3, true));
+  EXPECT_EQ(got[std::make_pair(100, 0)], std::make_pair(2, false));
+  EXPECT_EQ(got[std::make_pair(0, 0)], std::make_pair(1, false));
+  ComPtr<ISch_Connection> bad;
+  EXPECT_EQ(arr->GetItem(n, bad.put()), win::E_INVALIDARG);
+  conn->GetConnectionsB(arr.put());
+  arr->GetCount(n);
+  EXPECT_EQ(n, 0);
+  // Libraries have no connectivity.
+  SchPtr lib = server.NewDocument(eSchLib, "/tmp/conn.SchLib");
+  EXPECT_FALSE(lib.As<ISch_SheetConnectivity>());
+}
+
+TEST_F(SchModel, ObjectsAreFreedWithTheirDocument) {
+  const int64_t before = SchObject::LiveCount();
+  {
+    SchPtr sheet = server.NewDocument(eSheet, "/tmp/free.SchDoc");
+    auto comp = Make(server, eSchComponent);
+    comp->AddSchObject(Make(server, eArc).get());
+    static_cast<ISch_Lib*>(sheet.get())->AddSchObject(comp.get());
+    ComPtr<ISch_Iterator> it;
+    comp->CreateIterator(it.put());
+    ComPtr<ISch_BasicContainer> first;
+    it->FirstObject(first.put());
+    server.CloseDocument(*sheet);
+  }
+  EXPECT_EQ(SchObject::LiveCount(), before);
+}
