@@ -9,3 +9,5 @@
 #include "win/winver.h"
 #include "win/ddeml.h"
 #include "win/calllog.h"
+#include "win/gdi.h"
+#include "win/gdi_user.h"

@@ -1,0 +1,68 @@
+// Raster helpers shared by the GDI sources: painters over a DC's target, brush and pen sampling.
+#pragma once
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "win/internal/gdi_dc.h"
+
+namespace win::detail {
+
+// A DC's target and clip, painting in device coordinates.
+struct Painter {
+  explicit Painter(DC& d);
+  bool Ok() const { return t.Valid() && !clip.empty(); }
+  // f(x, y, old) gets device coordinates and the old native pixel and returns the new one.
+  void FillRect(RECT r, const std::function<uint32_t(int, int, uint32_t)>& f);
+  void Span(int y, int x0, int x1, const std::function<uint32_t(int, int, uint32_t)>& f);
+  void Pixel(int x, int y, const std::function<uint32_t(int, int, uint32_t)>& f);
+  bool Visible(int x, int y) const;  // device coordinates
+
+  DC& dc;
+  PixelTarget t;
+  std::vector<RECT> clip;  // target coordinates
+};
+
+// The native colour of a brush at a device pixel.
+struct BrushSampler {
+  BrushSampler(const DC& dc, const PixelTarget& t, HBRUSH h);
+  bool Sample(int x, int y, uint32_t& out) const {
+    if (!valid) return false;
+    if (solid) {
+      out = color;
+      return true;
+    }
+    int px = ((x - org.x) % w + w) % w, py = ((y - org.y) % h8 + h8) % h8;
+    size_t i = size_t(py) * size_t(w) + size_t(px);
+    if (!mask.empty() && !mask[i]) return false;
+    out = pattern[i];
+    return true;
+  }
+  bool valid = false;
+  bool solid = false;
+  uint32_t color = 0;
+  int w = 1, h8 = 1;
+  POINT org{0, 0};
+  std::vector<uint32_t> pattern;
+  std::vector<bool> mask;  // hatch pixels drawn (background only when opaque)
+};
+
+struct PenInfo {
+  bool valid = false;
+  uint32_t color = 0, bk = 0;
+  int style = 0;
+  double width = 1;  // device pixels
+  bool geometric = false;
+  bool insideFrame = false;
+  bool opaqueGaps = false;
+  int endCap = 0, join = 0;
+  std::vector<int> dashes;
+};
+
+Brush* BrushOf(HBRUSH h);  // accepts a system colour index + 1
+PenInfo PenOf(const DC& dc, const PixelTarget& t);
+void StrokeFigures(DC& dc, const std::vector<std::vector<std::pair<double, double>>>& figs,
+                   const std::vector<bool>& closed);
+void FillFigures(DC& dc, const std::vector<std::vector<std::pair<double, double>>>& figs, HBRUSH brush);
+
+}  // namespace win::detail
