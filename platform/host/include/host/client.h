@@ -333,8 +333,15 @@ class Client : public RefCounted, public hostapi::IClient, public hostapi::IProc
   std::map<std::u16string, std::u16string> helpFiles_;
 };
 
-// The process's host. The first call creates it and registers the workspace module.
+// The process's host. The first call creates it and registers the workspace module
+// "DovivizavUdiruzo.DLL" (export "GetWorkspace") with the Windows stand-in.
 Client& TheClient();
+
+// Servers built into the host: the schematic server adds its maker here (at load, through a
+// static registrar); StartBuiltInServers makes each one that is not running and registers it
+// under its name. ResetHost stops them; call StartBuiltInServers again afterwards.
+void AddBuiltInServer(const std::u16string& name, std::function<win::ComPtr<hostapi::IServerModule>()> make);
+void StartBuiltInServers();
 // ResetHost also clears the call log, failures, preferences and error information.
 void ResetHost();
 

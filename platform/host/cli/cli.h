@@ -1,0 +1,84 @@
+// The command-line host: options shared by every subcommand, the session that sets up the host
+// around a plug-in, and the table of subcommands (each in its own file, registered at start-up).
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hostapi/interfaces.h"
+
+namespace cadhost {
+
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // the plug-in (or the host on its behalf) reported a failure
+constexpr int kExitUsage = 2;
+
+struct Options {
+  std::vector<std::string> open;                      // --open DOC, in order
+  std::string settings;                               // --settings DIR
+  std::vector<std::pair<std::string, std::string>> set;  // --set SECTION.KEY=VALUE
+  std::vector<std::pair<std::string, std::string>> answers;  // --answer DIALOG.CONTROL=VALUE
+  std::vector<std::string> presses;                   // --press DIALOG.BUTTON
+  std::string dialogPng;                              // --dialog-png DIR
+  std::string log;                                    // --log FILE
+  std::string plugin;                                 // --plugin PATH
+  bool quiet = false;                                 // --quiet
+};
+
+// The options of the running command (dialog answers are read from here).
+const Options& CurrentOptions();
+
+// Thrown for bad usage; main prints the message with the usage text and exits 2.
+struct UsageError {
+  std::string message;
+};
+
+// The host set up for one command: settings folder, registry and options files, the call log,
+// the status-bar display, the built-in servers and the plug-in. Teardown (in the destructor)
+// releases the plug-in, unloads it and puts back the options file values changed by --set.
+class Session {
+ public:
+  explicit Session(const Options& options);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Loads the plug-in; false with a message on stderr.
+  bool LoadPlugin();
+  // Opens the --open documents and makes the first sheet current; false with a message.
+  bool OpenDocuments();
+  hostapi::IServerModule* Plugin() const { return plugin_.get(); }
+  // The plug-in's settings folder: the settings folder and the preference location.
+  std::string PluginSettingsFolder() const;
+  // Prints the failure code and the host's error information for a failed call.
+  void ReportFailure(const std::string& what, win::HRESULT hr) const;
+
+ private:
+  void ApplySetOptions();
+  void RestoreOptionsFile();
+  Options options_;
+  win::ComPtr<hostapi::IServerModule> plugin_;
+  size_t errorsBefore_ = 0;
+  std::string iniPath_;
+  bool iniExisted_ = false;
+  std::string iniBackup_;
+  bool iniChanged_ = false;
+};
+
+using SubcommandFn = std::function<int(const Options& options, const std::vector<std::string>& args)>;
+struct Subcommand {
+  std::string usage;  // "run NAME [PARAMETERS]"
+  SubcommandFn run;
+};
+// Adds a subcommand; a file defines `static cadhost::Registrar r("name", "usage", fn);`.
+void RegisterSubcommand(const std::string& name, Subcommand command);
+const std::map<std::string, Subcommand>& Subcommands();
+struct Registrar {
+  Registrar(const std::string& name, const std::string& usage, SubcommandFn run) {
+    RegisterSubcommand(name, {usage, std::move(run)});
+  }
+};
+
+}  // namespace cadhost

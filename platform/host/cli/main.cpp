@@ -1,0 +1,97 @@
+// cadhost: the command-line host. Parses the shared options and runs one subcommand.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+
+namespace {
+
+void Usage(std::FILE* out) {
+  std::fprintf(out, "usage: cadhost [options] COMMAND ...\ncommands:\n");
+  for (auto& [name, command] : cadhost::Subcommands()) std::fprintf(out, "  cadhost %s\n", command.usage.c_str());
+  std::fprintf(out,
+               "options:\n"
+               "  --open DOC                 open a document first (repeatable; the first sheet is current)\n"
+               "  --settings DIR             the user's settings folder\n"
+               "  --set SECTION.KEY=VALUE    an options file value for this run\n"
+               "  --answer DIALOG.CONTROL=VALUE, --press DIALOG.BUTTON   dialog answers\n"
+               "  --dialog-png DIR           save every dialog shown\n"
+               "  --plugin PATH              the plug-in (default: CadBridge.so beside cadhost)\n"
+               "  --log FILE                 write the host's call log\n"
+               "  --quiet                    no progress display\n");
+}
+
+// "A.B=C" into ("A.B", "C"); the part before '=' must hold a '.' with text on both sides.
+bool SplitAssignment(const std::string& text, std::pair<std::string, std::string>& out) {
+  size_t eq = text.find('=');
+  if (eq == std::string::npos) return false;
+  std::string left = text.substr(0, eq);
+  size_t dot = left.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 >= left.size()) return false;
+  out = {left, text.substr(eq + 1)};
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cadhost::Options options;
+  std::vector<std::string> positional;
+  try {
+    bool optionsDone = false;
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      auto value = [&]() -> std::string {
+        if (i + 1 >= argc) throw cadhost::UsageError{a + " needs a value"};
+        return argv[++i];
+      };
+      if (optionsDone || a.size() < 2 || a.compare(0, 2, "--") != 0) {
+        positional.push_back(a);
+      } else if (a == "--") {
+        optionsDone = true;
+      } else if (a == "--open") {
+        options.open.push_back(value());
+      } else if (a == "--settings") {
+        options.settings = value();
+      } else if (a == "--set" || a == "--answer") {
+        std::string v = value();
+        std::pair<std::string, std::string> kv;
+        if (!SplitAssignment(v, kv)) throw cadhost::UsageError{a + " takes NAME.NAME=VALUE, not '" + v + "'"};
+        (a == "--set" ? options.set : options.answers).push_back(kv);
+      } else if (a == "--press") {
+        std::string v = value();
+        size_t dot = v.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 >= v.size())
+          throw cadhost::UsageError{"--press takes DIALOG.BUTTON, not '" + v + "'"};
+        options.presses.push_back(v);
+      } else if (a == "--dialog-png") {
+        options.dialogPng = value();
+      } else if (a == "--log") {
+        options.log = value();
+      } else if (a == "--plugin") {
+        options.plugin = value();
+      } else if (a == "--quiet") {
+        options.quiet = true;
+      } else if (a == "--help") {
+        Usage(stdout);
+        return cadhost::kExitOk;
+      } else {
+        throw cadhost::UsageError{"unknown option " + a};
+      }
+    }
+    if (positional.empty()) throw cadhost::UsageError{"no command given"};
+    auto& table = cadhost::Subcommands();
+    auto it = table.find(positional[0]);
+    if (it == table.end()) throw cadhost::UsageError{"unknown command " + positional[0]};
+    return it->second.run(options, std::vector<std::string>(positional.begin() + 1, positional.end()));
+  } catch (const cadhost::UsageError& e) {
+    std::fprintf(stderr, "cadhost: %s\n", e.message.c_str());
+    Usage(stderr);
+    return cadhost::kExitUsage;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cadhost: %s\n", e.what());
+    return cadhost::kExitFailed;
+  }
+}

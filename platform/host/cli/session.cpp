@@ -1,0 +1,247 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli.h"
+#include "host/client.h"
+#include "host/record.h"
+#include "host/text.h"
+#include "win/advapi32.h"
+#include "win/kernel32.h"
+#include "win/shell32.h"
+
+namespace fs = std::filesystem;
+
+namespace cadhost {
+namespace {
+
+const Options* g_current = nullptr;
+
+std::string ExeFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : exe.parent_path().string();
+}
+
+// The host's preference location: the registry's "Application" entry, else "Tarvex2004".
+std::string PreferenceLocation() {
+  std::string location = "Tarvex2004";
+  win::HKEY key = nullptr;
+  if (win::RegOpenKeyExA(win::HKEY_CURRENT_USER, "Software\\Tarvex2004\\Preference Location", 0, win::KEY_READ,
+                         &key) == 0) {
+    char value[256] = {};
+    win::DWORD size = sizeof value - 1, type = 0;
+    if (win::RegQueryValueExA(key, "Application", nullptr, &type, reinterpret_cast<win::BYTE*>(value), &size) == 0 &&
+        type == win::REG_SZ && value[0])
+      location = value;
+    win::RegCloseKey(key);
+  }
+  return location;
+}
+
+// Draws the status bar's progress: a bar on a terminal, plain lines otherwise.
+class ProgressDisplay {
+ public:
+  explicit ProgressDisplay(bool quiet) : quiet_(quiet), tty_(isatty(fileno(stderr)) != 0) {}
+
+  void Status(int32_t code, const std::u16string& text) {
+    if (quiet_) return;
+    const auto& p = host::TheClient().GUI().CurrentProgress();
+    switch (code) {
+      case -5:
+        caption_ = host::WideToUtf8(text);
+        shown_ = -1;
+        Draw(p.percent);
+        break;
+      case -7:
+        Draw(p.percent);
+        break;
+      case -4:
+        if (tty_ && open_) std::fprintf(stderr, "\n");
+        else if (!tty_ && !caption_.empty() && shown_ < 100) std::fprintf(stderr, "%s: done\n", caption_.c_str());
+        open_ = false;
+        caption_.clear();
+        break;
+      default:
+        if (code >= 0 && !text.empty()) {
+          if (tty_ && open_) std::fprintf(stderr, "\n");
+          open_ = false;
+          std::fprintf(stderr, "%s\n", host::WideToUtf8(text).c_str());
+        }
+        break;
+    }
+    std::fflush(stderr);
+  }
+
+ private:
+  void Draw(int percent) {
+    if (tty_) {
+      const int width = 30;
+      int filled = percent * width / 100;
+      std::fprintf(stderr, "\r%s [%s%s] %3d%%", caption_.c_str(), std::string(filled, '#').c_str(),
+                   std::string(width - filled, '.').c_str(), percent);
+      open_ = true;
+    } else if (shown_ < 0 || percent / 10 > shown_ / 10) {
+      std::fprintf(stderr, "%s: %d%%\n", caption_.c_str(), percent);
+      shown_ = percent;
+    }
+  }
+
+  bool quiet_;
+  bool tty_;
+  bool open_ = false;
+  int shown_ = -1;
+  std::string caption_;
+};
+
+ProgressDisplay* g_progress = nullptr;
+
+}  // namespace
+
+const Options& CurrentOptions() {
+  static const Options none;
+  return g_current ? *g_current : none;
+}
+
+Session::Session(const Options& options) : options_(options) {
+  g_current = &options_;
+  std::string dir = options_.settings;
+  if (!dir.empty()) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    win::settings::SetSpecialFolder(win::CSIDL_APPDATA, dir);
+  } else {
+    char path[win::MAX_PATH * 4] = {};
+    if (win::SHGetSpecialFolderPathA(nullptr, path, win::CSIDL_APPDATA, win::TRUE)) dir = path;
+  }
+  if (!dir.empty()) {
+    std::string error;
+    if (!win::registry::SetBackingFile((fs::path(dir) / "cadhost-registry.txt").string(), &error))
+      std::fprintf(stderr, "cadhost: registry: %s\n", error.c_str());
+    if (!host::TheClient().Options().SetBackingFile((fs::path(dir) / "cadhost-options.json").string(), &error))
+      std::fprintf(stderr, "cadhost: options: %s\n", error.c_str());
+  }
+  if (!options_.log.empty()) {
+    host::SetMemoryLog(false);
+    if (!host::SetLogFile(options_.log)) std::fprintf(stderr, "cadhost: cannot write the log %s\n", options_.log.c_str());
+  }
+  static ProgressDisplay display(options_.quiet);
+  display = ProgressDisplay(options_.quiet);
+  g_progress = &display;
+  host::TheClient().GUI().SetListener([](int32_t code, const std::u16string& text) { g_progress->Status(code, text); });
+  host::StartBuiltInServers();
+  errorsBefore_ = host::ReportedErrors().size();
+  ApplySetOptions();
+}
+
+Session::~Session() {
+  host::TheClient().SetShuttingDown(true);
+  plugin_ = nullptr;
+  host::TheClient().UnloadPlugins();
+  RestoreOptionsFile();
+  host::TheClient().GUI().SetListener(nullptr);
+  host::TheClient().Options().SetBackingFile("");
+  win::registry::SetBackingFile("");
+  host::SetLogFile("");
+  g_current = nullptr;
+}
+
+std::string Session::PluginSettingsFolder() const {
+  char path[win::MAX_PATH * 4] = {};
+  if (!win::SHGetSpecialFolderPathA(nullptr, path, win::CSIDL_APPDATA, win::FALSE)) return {};
+  return (fs::path(path) / PreferenceLocation()).string();
+}
+
+void Session::ApplySetOptions() {
+  if (options_.set.empty()) return;
+  std::string folder = PluginSettingsFolder();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  iniPath_ = win::ResolvePathCase((fs::path(folder) / "CadBridgeK4LX.ini").string());
+  std::ifstream in(iniPath_, std::ios::binary);
+  iniExisted_ = static_cast<bool>(in);
+  if (iniExisted_) {
+    std::ostringstream s;
+    s << in.rdbuf();
+    iniBackup_ = s.str();
+  }
+  for (auto& [sectionKey, value] : options_.set) {
+    size_t dot = sectionKey.find('.');
+    std::string section = sectionKey.substr(0, dot), key = sectionKey.substr(dot + 1);
+    win::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), iniPath_.c_str());
+  }
+  iniChanged_ = true;
+}
+
+void Session::RestoreOptionsFile() {
+  if (!iniChanged_) return;
+  iniChanged_ = false;
+  if (!iniExisted_) {
+    std::error_code ec;
+    fs::remove(iniPath_, ec);
+    return;
+  }
+  std::string tmp = iniPath_ + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << iniBackup_;
+    if (!out.flush()) {
+      std::fprintf(stderr, "cadhost: cannot restore %s\n", iniPath_.c_str());
+      return;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, iniPath_, ec);
+  if (ec) std::fprintf(stderr, "cadhost: cannot restore %s\n", iniPath_.c_str());
+}
+
+bool Session::LoadPlugin() {
+  std::string path = options_.plugin.empty() ? (fs::path(ExeFolder()) / "CadBridge.so").string() : options_.plugin;
+  std::string error;
+  win::HRESULT hr = host::TheClient().LoadPlugin(path, &plugin_, &error);
+  if (win::FAILED(hr)) {
+    ReportFailure(error.empty() ? "loading " + path : error, hr);
+    return false;
+  }
+  return true;
+}
+
+bool Session::OpenDocuments() {
+  host::Document* sheet = nullptr;
+  host::Document* first = nullptr;
+  for (auto& path : options_.open) {
+    std::string error;
+    std::string full = fs::absolute(path).lexically_normal().string();
+    auto doc = host::TheClient().OpenDocumentFile(host::Utf8ToWide(full), u"", &error);
+    if (!doc) {
+      std::fprintf(stderr, "cadhost: cannot open %s: %s\n", path.c_str(), error.c_str());
+      return false;
+    }
+    if (!first) first = doc.get();
+    if (!sheet && host::SameTextW(doc->Kind(), u"SCH")) sheet = doc.get();
+  }
+  if (sheet || first) host::TheClient().Show(sheet ? sheet : first);
+  return true;
+}
+
+void Session::ReportFailure(const std::string& what, win::HRESULT hr) const {
+  std::fprintf(stderr, "cadhost: %s failed: HRESULT 0x%08X\n", what.c_str(), static_cast<unsigned>(hr));
+  auto errors = host::ReportedErrors();
+  for (size_t i = errorsBefore_; i < errors.size(); ++i) {
+    std::fprintf(stderr, "error: %s\n", host::WideToUtf8(errors[i].message).c_str());
+    if (!errors[i].report.empty()) std::fprintf(stderr, "%s\n", host::WideToUtf8(errors[i].report).c_str());
+  }
+}
+
+std::map<std::string, Subcommand>& Table() {
+  static auto* table = new std::map<std::string, Subcommand>;
+  return *table;
+}
+
+void RegisterSubcommand(const std::string& name, Subcommand command) { Table()[name] = std::move(command); }
+const std::map<std::string, Subcommand>& Subcommands() { return Table(); }
+
+}  // namespace cadhost

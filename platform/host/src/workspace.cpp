@@ -1,0 +1,169 @@
+#include <algorithm>
+
+#include "host/client.h"
+#include "host/record.h"
+#include "host/text.h"
+
+namespace host {
+
+using win::HRESULT;
+using win::S_OK;
+
+HRESULT WorkspaceDocument::QueryInterface(const win::GUID& iid, void** out) {
+  if (!out) return win::E_POINTER;
+  *out = nullptr;
+  if (iid == win::IID_of<win::IUnknown> || iid == win::IID_of<hostapi::IWorkspaceDocument>)
+    return HandOut(static_cast<hostapi::IWorkspaceDocument*>(this), out);
+  return win::E_NOINTERFACE;
+}
+
+HRESULT WorkspaceDocument::GetFullPath(std::u16string& path) {
+  if (HRESULT hr = Record("IWorkspaceDocument.GetFullPath")) return hr;
+  path = path_;
+  return S_OK;
+}
+
+HRESULT WorkspaceDocument::GetProject(hostapi::IWorkspaceProject** project) {
+  if (project) *project = nullptr;
+  if (HRESULT hr = Record("IWorkspaceDocument.GetProject")) return hr;
+  SetOut(project, static_cast<hostapi::IWorkspaceProject*>(project_));
+  return S_OK;
+}
+
+HRESULT Project::QueryInterface(const win::GUID& iid, void** out) {
+  if (!out) return win::E_POINTER;
+  *out = nullptr;
+  if (iid == win::IID_of<win::IUnknown> || iid == win::IID_of<hostapi::IWorkspaceProject>)
+    return HandOut(static_cast<hostapi::IWorkspaceProject*>(this), out);
+  return win::E_NOINTERFACE;
+}
+
+HRESULT Project::GetProjectFullPath(std::u16string& path) {
+  if (HRESULT hr = Record("IWorkspaceProject.GetProjectFullPath")) return hr;
+  path = path_;
+  return S_OK;
+}
+
+HRESULT Project::GetLogicalDocumentCount(int32_t& count) {
+  if (HRESULT hr = Record("IWorkspaceProject.GetLogicalDocumentCount")) return hr;
+  count = static_cast<int32_t>(documents_.size());
+  return S_OK;
+}
+
+HRESULT Project::GetLogicalDocument(int32_t index, hostapi::IWorkspaceDocument** document) {
+  if (document) *document = nullptr;
+  if (HRESULT hr = Record("IWorkspaceProject.GetLogicalDocument", index)) return hr;
+  if (index < 0 || index >= static_cast<int32_t>(documents_.size())) return win::E_INVALIDARG;
+  SetOut(document, static_cast<hostapi::IWorkspaceDocument*>(documents_[index].get()));
+  return S_OK;
+}
+
+HRESULT Project::AddDocument(const std::u16string& path) {
+  if (HRESULT hr = Record("IWorkspaceProject.AddDocument", path)) return hr;
+  Add(path);
+  return S_OK;
+}
+
+WorkspaceDocument* Project::Add(const std::u16string& path) {
+  for (auto& d : documents_)
+    if (SamePath(d->Path(), path)) return d.get();
+  documents_.emplace_back(new WorkspaceDocument(path, this));
+  return documents_.back().get();
+}
+
+HRESULT Workspace::QueryInterface(const win::GUID& iid, void** out) {
+  if (!out) return win::E_POINTER;
+  *out = nullptr;
+  if (iid == win::IID_of<win::IUnknown> || iid == win::IID_of<hostapi::IWorkspace>)
+    return HandOut(static_cast<hostapi::IWorkspace*>(this), out);
+  return win::E_NOINTERFACE;
+}
+
+HRESULT Workspace::GetTaskPageAddress(const std::u16string& task, std::u16string& address) {
+  if (HRESULT hr = Record("IWorkspace.GetTaskPageAddress", task)) return hr;
+  address.clear();
+  for (auto& [name, a] : taskPages_)
+    if (SameTextW(name, task)) address = a;
+  return S_OK;
+}
+
+HRESULT Workspace::GetWorkspaceDocument(const std::u16string& path, hostapi::IWorkspaceDocument** document) {
+  if (document) *document = nullptr;
+  if (HRESULT hr = Record("IWorkspace.GetWorkspaceDocument", path)) return hr;
+  SetOut(document, static_cast<hostapi::IWorkspaceDocument*>(FindDocument(path)));
+  return S_OK;
+}
+
+HRESULT Workspace::GetProjectByPath(const std::u16string& path, hostapi::IWorkspaceProject** project) {
+  if (project) *project = nullptr;
+  if (HRESULT hr = Record("IWorkspace.GetProjectByPath", path)) return hr;
+  SetOut(project, static_cast<hostapi::IWorkspaceProject*>(FindProject(path)));
+  return S_OK;
+}
+
+HRESULT Workspace::GenerateUniqueId(std::u16string& id) {
+  if (HRESULT hr = Record("IWorkspace.GenerateUniqueId")) return hr;
+  // Eight capital letters, never handed out twice in a session.
+  for (;;) {
+    std::u16string s;
+    for (int i = 0; i < 8; ++i) {
+      idState_ ^= idState_ << 13;
+      idState_ ^= idState_ >> 17;
+      idState_ ^= idState_ << 5;
+      s += static_cast<char16_t>(u'A' + idState_ % 26);
+    }
+    if (std::find(ids_.begin(), ids_.end(), s) == ids_.end()) {
+      ids_.push_back(s);
+      id = s;
+      return S_OK;
+    }
+  }
+}
+
+HRESULT Workspace::GetProjectCount(int32_t& count) {
+  if (HRESULT hr = Record("IWorkspace.GetProjectCount")) return hr;
+  count = static_cast<int32_t>(projects_.size());
+  return S_OK;
+}
+
+HRESULT Workspace::GetProject(int32_t index, hostapi::IWorkspaceProject** project) {
+  if (project) *project = nullptr;
+  if (HRESULT hr = Record("IWorkspace.GetProject", index)) return hr;
+  if (index < 0 || index >= static_cast<int32_t>(projects_.size())) return win::E_INVALIDARG;
+  SetOut(project, static_cast<hostapi::IWorkspaceProject*>(projects_[index].get()));
+  return S_OK;
+}
+
+Project* Workspace::AddProject(const std::u16string& path) {
+  if (Project* p = FindProject(path)) return p;
+  projects_.emplace_back(new Project(path));
+  return projects_.back().get();
+}
+
+Project* Workspace::FindProject(const std::u16string& path) const {
+  for (auto& p : projects_)
+    if (SamePath(p->Path(), path)) return p.get();
+  return nullptr;
+}
+
+WorkspaceDocument* Workspace::FindDocument(const std::u16string& path) const {
+  for (auto& p : projects_)
+    for (auto& d : p->Documents())
+      if (SamePath(d->Path(), path)) return d.get();
+  return nullptr;
+}
+
+void Workspace::SetTaskPageAddress(const std::u16string& task, const std::u16string& address) {
+  taskPages_[task] = address;
+}
+
+void Workspace::Reset() {
+  for (auto& p : projects_)
+    for (auto& d : p->documents_) d->project_ = nullptr;
+  projects_.clear();
+  taskPages_.clear();
+  ids_.clear();
+  idState_ = 0x2545F491u;
+}
+
+}  // namespace host
