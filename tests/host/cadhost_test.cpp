@@ -117,6 +117,16 @@ TEST_F(CadhostTest, ProgressShowsAsPlainLinesOffATerminal) {
   EXPECT_EQ(r.err.find("\r"), std::string::npos);
 }
 
+TEST_F(CadhostTest, RegistryIsKeptInTheSettingsFolder) {
+  Result r = Cadhost({"run", "RegRead"});
+  EXPECT_NE(r.err.find("reg:(none)"), std::string::npos) << r.err;
+  r = Cadhost({"run", "RegWrite", "kept"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  r = Cadhost({"run", "RegRead"});
+  EXPECT_NE(r.err.find("reg:kept"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "settings" / "cadhost-registry.txt"));
+}
+
 TEST_F(CadhostTest, SetValuesHoldForOneRunOnly) {
   fs::path ini = dir_ / "settings" / "Tarvex2004" / "CadBridgeK4LX.ini";
   Result r = Cadhost({"--set", "Export.Version=5", "run", "ReadIni", "Export.Version"});

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hostapi/hostapi.h"
+#include "win/advapi32.h"
 #include "win/kernel32.h"
 
 namespace {
@@ -91,6 +92,23 @@ class Launcher : public hostapi::ICommandLauncher {
       win::GetPrivateProfileStringA(params.substr(0, dot).c_str(), params.substr(dot + 1).c_str(), "(none)", value,
                                     sizeof value, ini.c_str());
       Status(1, Widen(std::string("ini:") + value));
+      return win::S_OK;
+    }
+    if (name == "RegWrite" || name == "RegRead") {
+      // A value under HKEY_CURRENT_USER\Software\FakePlugin: written from the parameters, or shown.
+      win::HKEY key = nullptr;
+      if (win::RegCreateKeyA(win::HKEY_CURRENT_USER, "Software\\FakePlugin", &key) != 0) return win::E_FAIL;
+      if (name == "RegWrite") {
+        win::RegSetValueExA(key, "Value", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(params.c_str()),
+                            static_cast<win::DWORD>(params.size() + 1));
+      } else {
+        char value[256] = {};
+        win::DWORD size = sizeof value - 1, type = 0;
+        if (win::RegQueryValueExA(key, "Value", nullptr, &type, reinterpret_cast<win::BYTE*>(value), &size) != 0)
+          std::strcpy(value, "(none)");
+        Status(1, Widen(std::string("reg:") + value));
+      }
+      win::RegCloseKey(key);
       return win::S_OK;
     }
     return win::S_OK;
