@@ -75,6 +75,11 @@ TEST_F(CadhostTest, FailurePrintsCodeAndErrorInformation) {
   EXPECT_NE(r.err.find("0x8000FFFF"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Something broke"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("report line"), std::string::npos) << r.err;
+
+  // An error the plug-in hands over for the host to show does not fail the command.
+  r = Cadhost({"run", "Handled"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("reported an error: Dialog error"), std::string::npos) << r.err;
 }
 
 TEST_F(CadhostTest, BadUsageExitsTwo) {

@@ -132,6 +132,10 @@ Session::Session(const Options& options) : options_(options) {
   display = ProgressDisplay(options_.quiet);
   g_progress = &display;
   host::TheClient().GUI().SetListener([](int32_t code, const std::u16string& text) { g_progress->Status(code, text); });
+  host::SetExceptionListener([](const std::optional<host::ErrorInfo>& info) {
+    std::fprintf(stderr, "cadhost: the plug-in reported an error: %s\n",
+                 info ? host::WideToUtf8(info->message).c_str() : "(no information)");
+  });
   host::StartBuiltInServers();
   errorsBefore_ = host::ReportedErrors().size();
   ApplySetOptions();
@@ -143,6 +147,7 @@ Session::~Session() {
   host::TheClient().UnloadPlugins();
   RestoreOptionsFile();
   host::TheClient().GUI().SetListener(nullptr);
+  host::SetExceptionListener(nullptr);
   host::TheClient().Options().SetBackingFile("");
   win::registry::SetBackingFile("");
   host::SetLogFile("");

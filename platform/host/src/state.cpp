@@ -15,6 +15,7 @@ struct State {
   std::optional<ErrorInfo> current;
   std::vector<ErrorInfo> reported;
   std::vector<int32_t> handled;
+  std::function<void(const std::optional<ErrorInfo>&)> exceptionListener;
 };
 
 State& S() {
@@ -44,13 +45,20 @@ std::optional<ErrorInfo> CurrentErrorInfo() { return S().current; }
 std::vector<ErrorInfo> ReportedErrors() { return S().reported; }
 std::vector<int32_t> HandledExceptions() { return S().handled; }
 
+void SetExceptionListener(std::function<void(const std::optional<ErrorInfo>&)> listener) {
+  S().exceptionListener = std::move(listener);
+}
+
 namespace detail {
 void SetErrorInfo(const ErrorInfo& info) {
   S().current = info;
   S().reported.push_back(info);
 }
 void ClearErrorInfo() { S().current.reset(); }
-void HandleException(int32_t code) { S().handled.push_back(code); }
+void HandleException(int32_t code) {
+  S().handled.push_back(code);
+  if (S().exceptionListener) S().exceptionListener(S().current);
+}
 }  // namespace detail
 
 void CopyOut(const std::string& text, char* buffer, int32_t size) {

@@ -53,6 +53,13 @@ class Launcher : public hostapi::ICommandLauncher {
         set(u"Something broke", u"report line", nullptr);
       return win::E_UNEXPECTED;
     }
+    if (name == "Handled") {
+      // An error handed to the host while the command goes on.
+      if (auto set = Export<hostapi::ClientAPI_SetErrorInfo_t>("ClientAPI_SetErrorInfo")) set(u"Dialog error", u"", nullptr);
+      if (auto handle = Export<hostapi::ClientAPI_HandleException_t>("ClientAPI_HandleException")) handle(0);
+      if (auto clear = Export<hostapi::ClientAPI_ClearErrorInfo_t>("ClientAPI_ClearErrorInfo")) clear();
+      return win::S_OK;
+    }
     if (name == "Progress") {
       Status(-3, u"");
       Status(-5, u"Working");

@@ -368,6 +368,8 @@ std::optional<ErrorInfo> CurrentErrorInfo();
 std::vector<ErrorInfo> ReportedErrors();
 // Arguments of each ClientAPI_HandleException call.
 std::vector<int32_t> HandledExceptions();
+// Called at each ClientAPI_HandleException with the error information in force (cadhost shows it).
+void SetExceptionListener(std::function<void(const std::optional<ErrorInfo>& info)> listener);
 
 // Copies text into a caller's buffer of `size` bytes, cut to fit, always terminated.
 void CopyOut(const std::string& text, char* buffer, int32_t size);
