@@ -117,14 +117,51 @@ TEST_F(ClientTest, ProcessesAreRecordedAndDispatched) {
   win::ComPtr<hostapi::IProcessLauncher> launcher;
   ASSERT_EQ(client_->QueryInterface(win::IID_of<hostapi::IProcessLauncher>, launcher.put_void()), win::S_OK);
   char params[64] = "Action=All";
+  char unterminated[4] = {'A', '=', '1', '2'};  // read no further than its size
+  EXPECT_EQ(launcher->LaunchProcess("Client:CustomizeResources", unterminated, 3, nullptr), win::S_OK);
+  EXPECT_EQ(TheClient().LaunchedProcesses().back().parameters, "A=1");
   EXPECT_EQ(launcher->LaunchProcess("sch:zoomdocument", params, sizeof params, nullptr), win::S_OK);
   EXPECT_EQ(seen, "Action=All");
   EXPECT_EQ(launcher->LaunchProcess("Sch:Zoom", nullptr, 0, client_), win::S_OK);  // no handler: recorded only
-  ASSERT_EQ(TheClient().LaunchedProcesses().size(), 2u);
-  EXPECT_EQ(TheClient().LaunchedProcesses()[1].name, "Sch:Zoom");
-  EXPECT_TRUE(TheClient().LaunchedProcesses()[1].withContext);
-  EXPECT_EQ(host::CallsTo("IProcessLauncher.")[0],
+  ASSERT_EQ(TheClient().LaunchedProcesses().size(), 3u);
+  EXPECT_EQ(TheClient().LaunchedProcesses()[2].name, "Sch:Zoom");
+  EXPECT_TRUE(TheClient().LaunchedProcesses()[2].withContext);
+  EXPECT_EQ(host::CallsTo("IProcessLauncher.")[1],
             "IProcessLauncher.LaunchProcess(\"sch:zoomdocument\", \"Action=All\", 64, nil)");
+}
+
+TEST_F(ClientTest, AddressesSplitIntoSchemePathAndRest) {
+  struct Case {
+    std::u16string address, scheme, path, rest;
+  } cases[] = {
+      {u"http://example.org/a?b=1", u"http", u"example.org/a", u"b=1"},
+      {u"HTTPS://x", u"HTTPS", u"x", u""},
+      {u"Manual.pdf#page=12", u"", u"Manual.pdf", u"page=12"},
+      {u"C:\\Docs\\Manual.pdf", u"", u"C:\\Docs\\Manual.pdf", u""},
+      {u"/d/Sheet1.SchDoc?ViewName=Main", u"", u"/d/Sheet1.SchDoc", u"ViewName=Main"},
+      {u"", u"", u"", u""},
+  };
+  win::ComPtr<hostapi::INavigationManager> nav;
+  client_->GetNavigationManager(nav.put());
+  ASSERT_TRUE(nav);
+  for (auto& c : cases) {
+    std::u16string scheme, path, rest;
+    ASSERT_EQ(nav->SplitAddress(c.address, scheme, path, rest), win::S_OK);
+    EXPECT_EQ(scheme, c.scheme) << host::WideToUtf8(c.address);
+    EXPECT_EQ(path, c.path) << host::WideToUtf8(c.address);
+    EXPECT_EQ(rest, c.rest) << host::WideToUtf8(c.address);
+  }
+  std::u16string normalized;
+  nav->NormalizeAddress(u"  http://x \t", normalized);
+  EXPECT_EQ(normalized, u"http://x");
+
+  // Opening a location opens the document it names and shows it.
+  win::ComPtr<win::IUnknown> object;
+  bool opened = false;
+  ASSERT_EQ(nav->OpenLocation(0, u"/d/Opened.TstDoc?x=1", object.put(), opened), win::S_OK);
+  EXPECT_TRUE(opened);
+  ASSERT_TRUE(TheClient().CurrentView());
+  EXPECT_EQ(TheClient().CurrentView()->Owner()->FileName(), u"/d/Opened.TstDoc");
 }
 
 TEST_F(ClientTest, StatusBarKeepsCodesAndProgress) {

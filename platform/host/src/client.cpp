@@ -199,10 +199,11 @@ void Client::SetHelpFileForTopic(const std::u16string& reference, const std::u16
 }
 
 HRESULT Client::LaunchProcess(const char* process, char* parameters, int32_t size, win::IUnknown* context) {
-  if (HRESULT hr = Record("IProcessLauncher.LaunchProcess", process, parameters, size, context)) return hr;
+  std::string params = BoundedText(parameters, size);
+  if (HRESULT hr = Record("IProcessLauncher.LaunchProcess", process, params, size, context)) return hr;
   LaunchedProcess p;
   p.name = process ? process : "";
-  p.parameters = parameters ? parameters : "";
+  p.parameters = params;
   p.withContext = context != nullptr;
   for (auto& [name, handler] : handlers_)
     if (SameTextA(name, p.name)) {

@@ -195,9 +195,10 @@ void CommandLauncher::RegisterCommand(const std::string& name, Handler handler) 
 
 HRESULT CommandLauncher::LaunchCommand(const char* command, char* parameters, int32_t size,
                                        hostapi::IServerDocumentView* context) {
-  if (HRESULT hr = Record("ICommandLauncher.LaunchCommand", command, parameters, size, context)) return hr;
+  std::string params = BoundedText(parameters, size);
+  if (HRESULT hr = Record("ICommandLauncher.LaunchCommand", command, params, size, context)) return hr;
   std::string name = command ? command : "";
-  launches_.push_back({name, parameters ? parameters : ""});
+  launches_.push_back({name, params});
   for (auto& c : commands_)
     if (SameTextA(c.first, name)) return c.second ? c.second(context, parameters, size) : S_OK;
   return S_OK;

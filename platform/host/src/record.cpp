@@ -44,6 +44,14 @@ void Quote(std::string& out, const std::string& utf8) {
 
 }  // namespace
 
+std::string BoundedText(const char* text, int32_t size) {
+  if (!text) return {};
+  if (size <= 0) return text;
+  size_t n = 0;
+  while (n < static_cast<size_t>(size) && text[n]) ++n;
+  return std::string(text, n);
+}
+
 std::vector<std::string> CallLog() {
   std::lock_guard lock(R().mutex);
   return {R().lines.begin(), R().lines.end()};

@@ -51,6 +51,10 @@ class CallRecord {
   int count_ = 0;
 };
 
+// A caller's text buffer of `size` characters (0: unknown), read up to its terminating 0 but
+// never past its end.
+std::string BoundedText(const char* text, int32_t size);
+
 // One call of an interface method with its arguments: records it and answers the injected
 // failure, so a method starts with `if (HRESULT hr = host::Record("IClient.X", a)) return hr;`.
 template <class... A>
