@@ -22,6 +22,8 @@
 namespace win {
 namespace {
 
+bool IsIntResource(const void* p) { return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0; }
+
 struct Resource {
   std::string type;  // "#12" for numbers, upper case for names
   std::string name;
@@ -148,7 +150,7 @@ std::vector<std::string> SearchFolders() {
 }
 
 std::string ResourceKey(LPCSTR id) {
-  if (IS_INTRESOURCE(id)) return "#" + std::to_string(reinterpret_cast<ULONG_PTR>(id) & 0xFFFF);
+  if (IsIntResource(id)) return "#" + std::to_string(reinterpret_cast<ULONG_PTR>(id) & 0xFFFF);
   std::string s = id;
   if (s.size() > 1 && s[0] == '#' && std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return "#" + std::to_string(std::stoul(s.substr(1)) & 0xFFFF);
@@ -219,7 +221,7 @@ FARPROC GetProcAddress(HMODULE h, LPCSTR name) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  if (!name || IS_INTRESOURCE(name)) {
+  if (!name || IsIntResource(name)) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }

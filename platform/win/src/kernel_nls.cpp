@@ -13,6 +13,8 @@
 namespace win {
 namespace {
 
+bool IsIntResource(const void* p) { return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0; }
+
 // 0x80..0x9F of 1252; the five bytes Windows leaves unassigned map to the C1 controls.
 constexpr char16_t k1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -411,7 +413,7 @@ BOOL OemToCharBuffA(LPCSTR src, LPSTR dst, DWORD n) {
 }
 
 LPSTR CharUpperA(LPSTR s) {
-  if (IS_INTRESOURCE(s)) {
+  if (IsIntResource(s)) {
     auto c = static_cast<unsigned char>(reinterpret_cast<ULONG_PTR>(s) & 0xFF);
     return reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(AnsiUpper(c)));
   }
@@ -420,7 +422,7 @@ LPSTR CharUpperA(LPSTR s) {
 }
 
 LPSTR CharLowerA(LPSTR s) {
-  if (IS_INTRESOURCE(s)) {
+  if (IsIntResource(s)) {
     auto c = static_cast<unsigned char>(reinterpret_cast<ULONG_PTR>(s) & 0xFF);
     return reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(AnsiLower(c)));
   }

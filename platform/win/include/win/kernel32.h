@@ -138,25 +138,24 @@ void UnregisterModule(HMODULE module);
 void SetExecutableModule(HMODULE module);
 
 // ---- resources ---------------------------------------------------------------------------------
-inline LPSTR MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(id)); }
-inline bool IS_INTRESOURCE(LPCSTR p) { return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0; }
-inline LPSTR const RT_CURSOR = MAKEINTRESOURCEA(1);
-inline LPSTR const RT_BITMAP = MAKEINTRESOURCEA(2);
-inline LPSTR const RT_ICON = MAKEINTRESOURCEA(3);
-inline LPSTR const RT_MENU = MAKEINTRESOURCEA(4);
-inline LPSTR const RT_DIALOG = MAKEINTRESOURCEA(5);
-inline LPSTR const RT_STRING = MAKEINTRESOURCEA(6);
-inline LPSTR const RT_FONTDIR = MAKEINTRESOURCEA(7);
-inline LPSTR const RT_FONT = MAKEINTRESOURCEA(8);
-inline LPSTR const RT_ACCELERATOR = MAKEINTRESOURCEA(9);
-inline LPSTR const RT_RCDATA = MAKEINTRESOURCEA(10);
-inline LPSTR const RT_MESSAGETABLE = MAKEINTRESOURCEA(11);
-inline LPSTR const RT_GROUP_CURSOR = MAKEINTRESOURCEA(12);
-inline LPSTR const RT_GROUP_ICON = MAKEINTRESOURCEA(14);
-inline LPSTR const RT_VERSION = MAKEINTRESOURCEA(16);
+// Resource types as numbers (MAKEINTRESOURCEA and IS_INTRESOURCE are in win/user32.h).
+inline LPCSTR const RT_CURSOR = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(1));
+inline LPCSTR const RT_BITMAP = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(2));
+inline LPCSTR const RT_ICON = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(3));
+inline LPCSTR const RT_MENU = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(4));
+inline LPCSTR const RT_DIALOG = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(5));
+inline LPCSTR const RT_STRING = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(6));
+inline LPCSTR const RT_FONTDIR = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(7));
+inline LPCSTR const RT_FONT = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(8));
+inline LPCSTR const RT_ACCELERATOR = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(9));
+inline LPCSTR const RT_RCDATA = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(10));
+inline LPCSTR const RT_MESSAGETABLE = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(11));
+inline LPCSTR const RT_GROUP_CURSOR = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(12));
+inline LPCSTR const RT_GROUP_ICON = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(14));
+inline LPCSTR const RT_VERSION = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(16));
 
 // Adds a resource to a module (nullptr: the executable). Type and name are texts (compared without
-// case; "#12" equals the number 12) or numbers made with MAKEINTRESOURCEA. The bytes are copied.
+// case; "#12" equals the number 12) or numbers (MAKEINTRESOURCEA). The bytes are copied.
 // Registering the same type and name again replaces the data.
 void RegisterResource(HMODULE module, LPCSTR lpType, LPCSTR lpName, const void* data, DWORD size);
 HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
