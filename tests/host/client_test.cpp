@@ -283,3 +283,32 @@ TEST_F(ClientTest, WorkspaceModuleAndProjects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PluginLoading, FactoryModuleIsRegisteredUnderItsName) {
+  host::ResetHost();
+  std::string error;
+  win::ComPtr<hostapi::IServerModule> module;
+  ASSERT_EQ(TheClient().LoadPlugin(std::string(CB_BIN_DIR) + "/libFakePlugin.so", &module, &error), win::S_OK)
+      << error;
+  EXPECT_EQ(TheClient().FindServerModule(u"fakeplugin"), module);
+  win::ComPtr<hostapi::ICommandLauncher> launcher;
+  module->GetCommandLauncher(launcher.put());
+  char params[16] = "Z=9";
+  ASSERT_EQ(launcher->LaunchCommand("Echo", params, sizeof params, nullptr), win::S_OK);
+  EXPECT_EQ(TheClient().GUI().StatusText(1), u"echo:Z=9");
+  launcher = nullptr;
+  module = nullptr;
+  TheClient().UnloadPlugins();
+  EXPECT_FALSE(TheClient().FindServerModule(u"FakePlugin"));
+
+  // A library without the factory, and no library at all.
+  EXPECT_EQ(TheClient().LoadPlugin(std::string(CB_BIN_DIR) + "/libhost.so", &module, &error), win::E_FAIL);
+  EXPECT_NE(error.find("ServerFactory"), std::string::npos);
+  EXPECT_EQ(TheClient().LoadPlugin(std::string(CB_BIN_DIR) + "/NoSuch.so", &module, &error), win::E_FAIL);
+  EXPECT_FALSE(module);
+  host::ResetHost();
+}
+
+}  // namespace
