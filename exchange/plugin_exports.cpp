@@ -1,8 +1,15 @@
-// The plug-in's one export.
-#include <cstdint>
+// The plug-in's one export, and the start-up and shut-down of its units.
+#include <hostapi/server_factory.h>
 
-extern "C" __attribute__((visibility("default"))) int32_t ServerFactory(void* client, void** module) {
-  (void)client;
-  if (module) *module = nullptr;
-  return static_cast<int32_t>(0x8000FFFF);
+#include "cad_bridge_main.h"
+#include "rt_units.h"
+
+extern "C" __attribute__((visibility("default"))) win::HRESULT ServerFactory(hostapi::IClient* client,
+                                                                          hostapi::IServerModule** module) {
+  return ex::CreateServerModule(client, module);
 }
+
+namespace {
+__attribute__((constructor)) void LibraryLoad() { rt::InitializeUnits(); }
+__attribute__((destructor)) void LibraryUnload() { rt::FinalizeUnits(); }
+}  // namespace

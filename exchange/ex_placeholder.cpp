@@ -1,3 +1,0 @@
-namespace ex {
-int Placeholder() { return 0; }
-}  // namespace ex

@@ -1,0 +1,61 @@
+#include "rt_units.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+namespace {
+
+struct Unit {
+  int order;
+  std::string name;
+  std::function<void()> init;
+  std::function<void()> fini;
+};
+
+struct Registry {
+  std::vector<Unit> units;
+  std::vector<const Unit*> started;
+  bool initialized = false;
+};
+
+Registry& Units() {
+  static Registry r;
+  return r;
+}
+
+}  // namespace
+
+UnitRegistration::UnitRegistration(int order, const char* name, std::function<void()> init,
+                                   std::function<void()> fini) {
+  Units().units.push_back(Unit{order, name, std::move(init), std::move(fini)});
+}
+
+void InitializeUnits() {
+  Registry& r = Units();
+  if (r.initialized) return;
+  r.initialized = true;
+  std::stable_sort(r.units.begin(), r.units.end(), [](const Unit& a, const Unit& b) {
+    return a.order != b.order ? a.order < b.order : a.name < b.name;
+  });
+  for (const Unit& u : r.units) {
+    r.started.push_back(&u);
+    if (u.init) u.init();
+  }
+}
+
+void FinalizeUnits() {
+  Registry& r = Units();
+  while (!r.started.empty()) {
+    const Unit* u = r.started.back();
+    r.started.pop_back();
+    if (u->fini) u->fini();
+  }
+  r.initialized = false;
+}
+
+bool UnitsInitialized() { return Units().initialized; }
+
+}  // namespace rt

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vcl/sysutils.h>
+#include <win/windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "rt_settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Settings : ::testing::Test {
+  fs::path appData;
+  void SetUp() override {
+    appData = fs::temp_directory_path() / ("cb_settings_" + std::to_string(::getpid()));
+    fs::remove_all(appData);
+    fs::create_directories(appData);
+    win::settings::SetSpecialFolder(26, appData.string());
+    win::registry::Reset();
+    rt::ResetSettingsCaches();
+  }
+  void TearDown() override {
+    win::settings::SetSpecialFolder(26, "");
+    win::registry::Reset();
+    rt::ResetSettingsCaches();
+    fs::remove_all(appData);
+  }
+};
+
+TEST_F(Settings, DefaultLocations) {
+  EXPECT_EQ(rt::GetApplicationPreferenceLocation(), std::string(1, vcl::PathDelim) + "Tarvex2004");
+  EXPECT_EQ(rt::GetSettingsRegistryKey(), "Software\\Tarvex2004\\Ormvale");
+  EXPECT_EQ(rt::GetSettingsFolder(), appData.string() + "/Tarvex2004");
+  EXPECT_TRUE(fs::is_directory(appData / "Tarvex2004"));
+  std::string exe = rt::GetExeFolder();
+  EXPECT_EQ(exe, vcl::AnsiUpperCase(exe));
+  EXPECT_EQ(exe.back(), vcl::PathDelim);
+  EXPECT_EQ(rt::GetSystemFolder(), exe + "System/");
+  EXPECT_EQ(rt::GetLanguageHelpFolder(), rt::GetSystemFolder() + "Help/");
+}
+
+TEST_F(Settings, TheRegistryNamesTheLocation) {
+  win::HKEY key = nullptr;
+  ASSERT_EQ(win::RegCreateKeyExA(win::HKEY_CURRENT_USER, "Software\\Tarvex2004\\Preference Location", 0, nullptr, 0,
+                                 win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            win::ERROR_SUCCESS);
+  const char value[] = "Profile2";
+  win::RegSetValueExA(key, "Application", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(value), sizeof value);
+  win::RegCloseKey(key);
+  EXPECT_EQ(rt::GetApplicationPreferenceLocation(), "/Profile2");
+  EXPECT_EQ(rt::GetSettingsRegistryKey(), "Software\\Profile2\\Ormvale");
+  EXPECT_EQ(rt::GetSettingsFolder(), appData.string() + "/Profile2");
+}
+
+TEST_F(Settings, LocateHelpFileKeepsPathsWithAFolder) {
+  std::string path;
+  rt::LocateHelpFile("/docs/Manual.pdf", path);
+  EXPECT_EQ(path, "/docs/Manual.pdf");
+  rt::LocateHelpFile("Manual.pdf", path);
+  EXPECT_EQ(path, rt::GetHelpFolder() + "Manual.pdf");
+}
+
+TEST_F(Settings, TestModeNeedsFullAccess) {
+  EXPECT_FALSE(rt::IsTestMode());
+  win::HKEY key = nullptr;
+  ASSERT_EQ(win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode", 0, nullptr, 0,
+                                 win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            win::ERROR_SUCCESS);
+  win::RegCloseKey(key);
+  EXPECT_TRUE(rt::IsTestMode());
+  win::registry::SetKeyAccess(win::HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode", win::KEY_READ);
+  EXPECT_FALSE(rt::IsTestMode());
+}
+
+TEST_F(Settings, MessageBoxInTestModePrintsOneLineAndEndsTheProcess) {
+  win::HKEY key = nullptr;
+  win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode", 0, nullptr, 0, win::KEY_ALL_ACCESS,
+                       nullptr, &key, nullptr);
+  win::RegCloseKey(key);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    rt::ShowErrorDialog("Something failed");
+    std::_Exit(99);  // not reached
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(out, "ShowDialogWithCaption withError Something failed\n");
+}
+
+TEST_F(Settings, MessageBoxesGoThroughTheDialogLayer) {
+  std::string seen;
+  rt::SetMessageDialogProc([&](const std::string& caption, const std::string& message, rt::TMsgDlgType type,
+                               rt::TMsgDlgButtons buttons) {
+    seen = caption + "|" + message + "|" + std::to_string(type) + "|" + std::to_string(buttons);
+    return rt::mrOk;
+  });
+  rt::ShowInformationDialog("Import Finished");
+  EXPECT_EQ(seen, "Information|Import Finished|2|4");
+  rt::SetMessageDialogProc(nullptr);
+}
+
+TEST_F(Settings, LanguageMappings) {
+  // The resources folder is beside the test program (the host executable here).
+  fs::path dir = fs::path(CB_BIN_DIR) / "System" / "Resources";
+  fs::create_directories(dir);
+  std::ofstream(dir / "LanguageMappings.dat") << "x=9\n" << rt::GetSystemLcid() << "=9\n";
+  EXPECT_EQ(rt::GetResourceLanguageId(), 9u);
+  EXPECT_EQ(rt::GetPrimaryLanguageLcid(), rt::GetSystemLcid() & ~0xFC00u);
+  fs::remove(dir / "LanguageMappings.dat");
+}
+
+TEST(EnvironmentString, LongValuesGiveEmptyText) {
+  setenv("CB_SHORT", "abc", 1);
+  setenv("CB_LONG", std::string(300, 'x').c_str(), 1);
+  EXPECT_EQ(rt::GetEnvironmentString("CB_SHORT"), "abc");
+  EXPECT_EQ(rt::GetEnvironmentString("CB_LONG"), "");
+  EXPECT_EQ(rt::GetEnvironmentString("CB_MISSING_VAR"), "");
+}
+
+}  // namespace
