@@ -505,7 +505,7 @@ int Weigh(unsigned char c, Weight out[2], bool& special) {
   if (IsAnsiAlpha(c)) {
     char base = BaseLetter(w);
     if (base) {
-      out[0] = letter(base, uint16_t(w));
+      out[0] = letter(base, uint16_t(AnsiCharToWide(AnsiLower(c))));
       return 1;
     }
   }

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "win/advapi32.h"
+#include "win/kernel32.h"
+#include "win_test_support.h"
+
+using namespace win;
+
+namespace {
+
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override { registry::Reset(); }
+  void TearDown() override { registry::Reset(); }
+
+  static void SetString(HKEY key, const char* name, const std::string& value) {
+    ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             DWORD(value.size() + 1)),
+              LSTATUS(ERROR_SUCCESS));
+  }
+  static std::string GetString(HKEY key, const char* name) {
+    char buf[256] = {};
+    DWORD size = sizeof buf, type = 0;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) != ERROR_SUCCESS)
+      return "<missing>";
+    return buf;
+  }
+};
+
+TEST_F(Registry, AccessLimitRefusesFullAccessButAllowsReading) {
+  registry::SetKeyAccess(HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode", KEY_READ);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "\\Software\\Tarvex\\TestMode", 0, KEY_READ | KEY_WRITE, &key),
+            LSTATUS(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(key, nullptr);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode", 0, KEY_ALL_ACCESS, &key),
+            LSTATUS(ERROR_ACCESS_DENIED));
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\TARVEX\\testmode", 0, KEY_READ, &key),
+            LSTATUS(ERROR_SUCCESS));
+  // A read handle cannot write, and creating over the limit fails without creating anything.
+  DWORD one = 1;
+  EXPECT_EQ(RegSetValueExA(key, "x", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), LSTATUS(ERROR_ACCESS_DENIED));
+  HKEY sub = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode\\Child", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+            LSTATUS(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode\\Child", 0, KEY_READ, &sub),
+            LSTATUS(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(RegCloseKey(key), LSTATUS(ERROR_SUCCESS));
+
+  // Lifting the limit makes full access work.
+  registry::SetKeyAccess(HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode", KEY_ALL_ACCESS);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode", 0, KEY_READ | KEY_WRITE, &key),
+            LSTATUS(ERROR_SUCCESS));
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tarvex2004\\Preference Location", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, &disposition),
+            LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  SetString(key, "Application", "Profile2");
+  SetString(key, "APPLICATION", "Profile3");  // same value
+  RegCloseKey(key);
+
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\tarvex2004\\preference location", 0, nullptr, 0, KEY_READ,
+                            nullptr, &key, &disposition),
+            LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+  EXPECT_EQ(GetString(key, "application"), "Profile3");
+  char name[64];
+  DWORD n = sizeof name;
+  ASSERT_EQ(RegEnumValueA(key, 0, name, &n, nullptr, nullptr, nullptr, nullptr), LSTATUS(ERROR_SUCCESS));
+  EXPECT_STREQ(name, "Application");
+  n = sizeof name;
+  EXPECT_EQ(RegEnumValueA(key, 1, name, &n, nullptr, nullptr, nullptr, nullptr), LSTATUS(ERROR_NO_MORE_ITEMS));
+  RegCloseKey(key);
+
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), LSTATUS(ERROR_SUCCESS));
+  n = sizeof name;
+  ASSERT_EQ(RegEnumKeyExA(key, 0, name, &n, nullptr, nullptr, nullptr, nullptr), LSTATUS(ERROR_SUCCESS));
+  EXPECT_STREQ(name, "Tarvex2004");
+  EXPECT_EQ(n, 10u);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, ValueSizesTypesAndShortBuffers) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\T", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            LSTATUS(ERROR_SUCCESS));
+  DWORD v = 0x12345678;
+  ASSERT_EQ(RegSetValueExA(key, "EnableAcrobatVersionPopup", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+            LSTATUS(ERROR_SUCCESS));
+  const char multi[] = "one\0two\0";
+  ASSERT_EQ(RegSetValueExA(key, "List", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi), sizeof multi),
+            LSTATUS(ERROR_SUCCESS));
+  SetString(key, nullptr, "default text");
+
+  DWORD type = 0, out = 0, size = sizeof out;
+  ASSERT_EQ(RegQueryValueExA(key, "enableacrobatversionpopup", nullptr, &type, reinterpret_cast<BYTE*>(&out), &size),
+            LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(out, v);
+
+  char small[4];
+  size = sizeof small;
+  EXPECT_EQ(RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(small), &size), LSTATUS(ERROR_MORE_DATA));
+  EXPECT_EQ(size, 13u);
+  size = 0;
+  EXPECT_EQ(RegQueryValueExA(key, "List", nullptr, &type, nullptr, &size), LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(size, DWORD(sizeof multi));
+  EXPECT_EQ(type, REG_MULTI_SZ);
+
+  DWORD values = 0, maxName = 0, maxData = 0;
+  ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, &maxName, &maxData,
+                             nullptr, nullptr),
+            LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(values, 3u);
+  EXPECT_EQ(maxName, 25u);
+  EXPECT_EQ(maxData, 13u);
+
+  EXPECT_EQ(RegDeleteValueA(key, "LIST"), LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(RegDeleteValueA(key, "List"), LSTATUS(ERROR_FILE_NOT_FOUND));
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, DeletingKeys) {
+  HKEY key = nullptr, child = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "PDF.PdfCtrl.5\\Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child,
+                            nullptr),
+            LSTATUS(ERROR_SUCCESS));
+  // A key with sub-keys is not deleted.
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "PDF.PdfCtrl.5"), LSTATUS(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "pdf.pdfctrl.5\\SUB"), LSTATUS(ERROR_SUCCESS));
+  // The open handle of a deleted key answers that it was deleted.
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExA(child, "", nullptr, nullptr, nullptr, &size), LSTATUS(ERROR_KEY_DELETED));
+  RegCloseKey(child);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "PDF.PdfCtrl.5"), LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "PDF.PdfCtrl.5", 0, KEY_READ, &key), LSTATUS(ERROR_FILE_NOT_FOUND));
+
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "A\\B\\C", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            LSTATUS(ERROR_SUCCESS));
+  RegCloseKey(key);
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, "A"), LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "A", 0, KEY_READ, &key), LSTATUS(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Registry, SaveAndLoadRoundTripAndADamagedFileChangesNothing) {
+  wintest::TempDir dir;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Odd%Name\\Tab\there", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            LSTATUS(ERROR_SUCCESS));
+  const BYTE binary[] = {0, 1, 0xFF, '\n', '%'};
+  ASSERT_EQ(RegSetValueExA(key, "bin\nary", 0, REG_BINARY, binary, sizeof binary), LSTATUS(ERROR_SUCCESS));
+  SetString(key, "", "caf\xE9");
+  RegCloseKey(key);
+  registry::SetKeyAccess(HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode", KEY_READ);
+  ASSERT_TRUE(registry::Save(dir / "reg.txt"));
+
+  registry::Reset();
+  ASSERT_TRUE(registry::Load(dir / "reg.txt"));
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\odd%name\\TAB\there", 0, KEY_READ, &key),
+            LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(GetString(key, nullptr), "caf\xE9");
+  BYTE back[8];
+  DWORD size = sizeof back, type = 0;
+  ASSERT_EQ(RegQueryValueExA(key, "bin\nary", nullptr, &type, back, &size), LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(type, REG_BINARY);
+  EXPECT_EQ(std::vector<BYTE>(back, back + size), std::vector<BYTE>(binary, binary + sizeof binary));
+  RegCloseKey(key);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode", 0, KEY_ALL_ACCESS, &key),
+            LSTATUS(ERROR_ACCESS_DENIED));
+
+  std::string good = wintest::ReadAll(dir / "reg.txt");
+  for (const std::string& bad : {std::string("not a registry\n"), good + "V x\t4\tZZ\n", good + "Q what\n",
+                                 good.substr(0, good.size() / 2) + "\nK HKEY_NOWHERE\\x\n"}) {
+    wintest::WriteAll(dir / "bad.txt", bad);
+    std::string error;
+    EXPECT_FALSE(registry::Load(dir / "bad.txt", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Odd%Name\\Tab\there", 0, KEY_READ, &key),
+              LSTATUS(ERROR_SUCCESS))
+        << "a failed load must keep the registry";
+    RegCloseKey(key);
+  }
+}
+
+TEST_F(Registry, BackingFileKeepsEveryChange) {
+  wintest::TempDir dir;
+  ASSERT_TRUE(registry::SetBackingFile(dir / "user.reg"));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tarvex2004\\Ormvale\\Forms", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            LSTATUS(ERROR_SUCCESS));
+  DWORD zero = 0;
+  ASSERT_EQ(RegSetValueExA(key, "EnableAcrobatVersionPopup", 0, REG_DWORD, reinterpret_cast<BYTE*>(&zero), 4),
+            LSTATUS(ERROR_SUCCESS));
+  RegCloseKey(key);
+
+  registry::Reset();  // forgets the file, as a new process would
+  ASSERT_TRUE(registry::SetBackingFile(dir / "user.reg"));
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tarvex2004\\Ormvale\\Forms", 0, KEY_READ, &key),
+            LSTATUS(ERROR_SUCCESS));
+  DWORD v = 7, size = 4;
+  EXPECT_EQ(RegQueryValueExA(key, "EnableAcrobatVersionPopup", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
+            LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(v, 0u);
+  RegCloseKey(key);
+}
+
+}  // namespace
