@@ -58,6 +58,8 @@ TEST_F(ClientTest, DocumentsAreFoundByPathAndShown) {
   win::ComPtr<hostapi::IServerDocument> found;
   ASSERT_EQ(client_->GetDocumentByPath(u"/D/a.tstdoc", found.put()), win::S_OK);
   EXPECT_EQ(found.get(), static_cast<hostapi::IServerDocument*>(a.get()));
+  ASSERT_EQ(client_->GetDocumentByPath(u"/d/sub/../A.TstDoc", found.put()), win::S_OK);
+  EXPECT_EQ(found.get(), static_cast<hostapi::IServerDocument*>(a.get()));
   ASSERT_EQ(client_->GetDocumentByPath(u"/d/none.TstDoc", found.put()), win::S_OK);
   EXPECT_FALSE(found);
 

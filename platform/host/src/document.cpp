@@ -1,6 +1,7 @@
 #include "host/document.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "host/client.h"
 #include "host/record.h"
@@ -409,6 +410,14 @@ Document* ServerModule::FindDocument(const std::u16string& path) const {
     if (d->FileName() == path) return d.get();
   for (auto& d : documents_)
     if (SamePath(d->FileName(), path)) return d.get();
+  // A relative or unnormalised path names the same file as its full form.
+  if (path.empty()) return nullptr;
+  std::error_code ec;
+  auto full = std::filesystem::absolute(std::filesystem::path(WideToUtf8(path)), ec).lexically_normal();
+  if (ec) return nullptr;
+  std::u16string wide = Utf8ToWide(full.string());
+  for (auto& d : documents_)
+    if (SamePath(d->FileName(), wide)) return d.get();
   return nullptr;
 }
 
