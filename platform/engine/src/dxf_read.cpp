@@ -135,7 +135,7 @@ bool Loader::run() {
     else skipSection();
   }
   if (!sawSection) {
-    err = r.failed() ? EDA_ERR_CORRUPT : EDA_ERR_FORMAT;
+    err = EDA_ERR_FORMAT;
     return false;
   }
   finish();
@@ -223,8 +223,7 @@ void Loader::table() {
   // the table's own groups up to its first entry
   while (next() && g.code != 0) {
   }
-  if (r.failed()) return;
-  while (true) {
+  while (g.code == 0) {
     std::string_view kind = g.trimmed();
     if (kind == "ENDTAB") return;
     if (kind == "ENDSEC" || kind == "EOF") {
@@ -289,7 +288,6 @@ void Loader::table() {
       recordHandles.emplace(lowerName(name), handle);
       d.seeHandle(handle);
     }
-    if (r.failed() || g.code != 0) return;
   }
 }
 

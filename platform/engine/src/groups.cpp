@@ -129,9 +129,14 @@ bool GroupReader::next(Group& g) {
     g = last_;
     return true;
   }
-  if (failed_) return false;
-  bool ok = binary_ ? nextBinary(g) : nextAscii(g);
-  if (ok) last_ = g;
+  bool ok = !failed_ && (binary_ ? nextBinary(g) : nextAscii(g));
+  if (ok) {
+    last_ = g;
+  } else {
+    // past the end: a group that no loop takes for a real one
+    g = Group();
+    g.code = kEndCode;
+  }
   return ok;
 }
 

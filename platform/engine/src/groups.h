@@ -10,6 +10,9 @@ enum class ValueType { String, Double, Int16, Int32, Int64, Bool, Binary };
 
 ValueType groupValueType(int code);
 
+// Code of the group returned past the end of the data.
+constexpr int kEndCode = -100;
+
 struct Group {
   int code = 0;
   std::string_view text;  // string value (ASCII: every value as written)
