@@ -107,6 +107,27 @@ TEST(Files, CopyMoveDeleteAndAttributes) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+TEST(Files, ReadOnlyAttributeProtectsTheFile) {
+  wintest::TempDir dir;
+  std::string f = dir / "opts.ini";
+  wintest::WriteAll(f, "[S]\r\nk=1\r\n");
+  ASSERT_TRUE(SetFileAttributesA(f.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_NE(GetFileAttributesA(f.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(CreateFileA(f.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(DeleteFileA(f.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "2", f.c_str()));
+  EXPECT_FALSE(CopyFileA(f.c_str(), f.c_str(), FALSE));
+  EXPECT_EQ(wintest::ReadAll(f), "[S]\r\nk=1\r\n");
+  HANDLE h = CreateFileA(f.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  ASSERT_TRUE(SetFileAttributesA(f.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "2", f.c_str()));
+  EXPECT_TRUE(DeleteFileA(f.c_str()));
+}
+
 TEST(Files, FindPatternsIgnoreCase) {
   wintest::TempDir dir;
   std::filesystem::create_directories(dir / "Lib");

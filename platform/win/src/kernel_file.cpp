@@ -263,6 +263,11 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD access, DWORD, SECURITY_ATTRIBUTES*,
     SetLastError(ERROR_FILE_EXISTS);
     return INVALID_HANDLE_VALUE;
   }
+  if (existed && (write || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) &&
+      !(st.st_mode & S_IWUSR)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   int fd = ::open(path.c_str(), oflags, mode);
   if (fd < 0) {
@@ -417,7 +422,7 @@ BOOL DeleteFileA(LPCSTR name) {
     return FALSE;
   }
   std::string path = ResolvePathCase(name);
-  if (detail::IsFolder(path)) {
+  if (detail::IsFolder(path) || detail::IsReadOnly(path)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -453,6 +458,10 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
       SetLastError(ERROR_ALREADY_EXISTS);
       return FALSE;
     }
+    if (detail::IsReadOnly(to)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
   }
   if (::rename(from.c_str(), to.c_str()) == 0) return TRUE;
   if (errno == EXDEV && !detail::IsFolder(from)) {
@@ -481,7 +490,7 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
       SetLastError(ERROR_FILE_EXISTS);
       return FALSE;
     }
-    if (detail::IsFolder(to)) {
+    if (detail::IsFolder(to) || detail::IsReadOnly(to)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }

@@ -12,6 +12,8 @@ std::string StandInRoot();
 bool MakeFolders(const std::string& path);
 bool IsFolder(const std::string& path);
 bool Exists(const std::string& path);
+// A file whose owner may not write it: Windows' read-only attribute (honoured even for root).
+bool IsReadOnly(const std::string& path);
 // Folder and file parts of a '/' path ("" folder for a bare name).
 std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);

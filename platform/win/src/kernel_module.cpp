@@ -136,6 +136,8 @@ std::vector<std::string> SearchFolders() {
   if (g_standIn && !ExePath().empty()) dirs.push_back(detail::FolderOf(ExePath()));
   dirs.push_back(settings::SystemDirectory());
   dirs.push_back(settings::WindowsDirectory());
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd)) dirs.push_back(cwd);
   if (const char* path = std::getenv("PATH")) {
     std::string p = path;
     size_t start = 0;

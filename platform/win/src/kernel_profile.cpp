@@ -205,6 +205,10 @@ bool Store(LPCSTR file, const Profile& p) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
+  if (detail::IsReadOnly(path)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   return detail::WriteFileAtomically(path, Serialise(p));
 }
 
