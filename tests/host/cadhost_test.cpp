@@ -144,6 +144,14 @@ TEST_F(CadhostTest, SetValuesHoldForOneRunOnly) {
   r = Cadhost({"--set", "Export.Version=2", "run", "ReadIni", "Export.Version"});
   EXPECT_NE(r.err.find("ini:2"), std::string::npos) << r.err;
   EXPECT_EQ(Slurp(ini), "[Export]\r\nVersion=7\r\n");
+  EXPECT_FALSE(fs::exists(ini.string() + ".cadhost-saved"));
+
+  // A run that ended before putting the file back is mended by the next one.
+  std::ofstream(ini) << "[Export]\r\nVersion=3\r\n";
+  std::ofstream(ini.string() + ".cadhost-saved") << "[Export]\r\nVersion=7\r\n";
+  r = Cadhost({"run", "ReadIni", "Export.Version"});
+  EXPECT_NE(r.err.find("ini:7"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(ini.string() + ".cadhost-saved"));
 }
 
 }  // namespace

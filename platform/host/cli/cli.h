@@ -56,15 +56,12 @@ class Session {
   void ReportFailure(const std::string& what, win::HRESULT hr) const;
 
  private:
+  std::string OptionsFilePath() const;
   void ApplySetOptions();
   void RestoreOptionsFile();
   Options options_;
   win::ComPtr<hostapi::IServerModule> plugin_;
   size_t errorsBefore_ = 0;
-  std::string iniPath_;
-  bool iniExisted_ = false;
-  std::string iniBackup_;
-  bool iniChanged_ = false;
 };
 
 using SubcommandFn = std::function<int(const Options& options, const std::vector<std::string>& args)>;

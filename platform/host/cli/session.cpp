@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "cli.h"
 #include "host/client.h"
@@ -138,6 +137,7 @@ Session::Session(const Options& options) : options_(options) {
   });
   host::StartBuiltInServers();
   errorsBefore_ = host::ReportedErrors().size();
+  RestoreOptionsFile();  // left over from a run that ended early
   ApplySetOptions();
 }
 
@@ -160,47 +160,44 @@ std::string Session::PluginSettingsFolder() const {
   return (fs::path(path) / PreferenceLocation()).string();
 }
 
+// --set changes the options file for one run. The original is kept beside it first (or a mark
+// that there was none) and put back at the end; a run that ended early is mended by the next.
+std::string Session::OptionsFilePath() const {
+  return win::ResolvePathCase((fs::path(PluginSettingsFolder()) / "CadBridgeK4LX.ini").string());
+}
+
 void Session::ApplySetOptions() {
   if (options_.set.empty()) return;
-  std::string folder = PluginSettingsFolder();
+  std::string ini = OptionsFilePath();
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  iniPath_ = win::ResolvePathCase((fs::path(folder) / "CadBridgeK4LX.ini").string());
-  std::ifstream in(iniPath_, std::ios::binary);
-  iniExisted_ = static_cast<bool>(in);
-  if (iniExisted_) {
-    std::ostringstream s;
-    s << in.rdbuf();
-    iniBackup_ = s.str();
+  fs::create_directories(fs::path(ini).parent_path(), ec);
+  if (fs::exists(ini, ec)) {
+    fs::copy_file(ini, ini + ".tmp", fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(ini + ".tmp", ini + ".cadhost-saved", ec);
+    if (ec) {
+      std::fprintf(stderr, "cadhost: cannot keep a copy of %s; --set is not applied\n", ini.c_str());
+      return;
+    }
+  } else {
+    std::ofstream(ini + ".cadhost-absent").flush();
   }
   for (auto& [sectionKey, value] : options_.set) {
     size_t dot = sectionKey.find('.');
     std::string section = sectionKey.substr(0, dot), key = sectionKey.substr(dot + 1);
-    win::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), iniPath_.c_str());
+    win::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), ini.c_str());
   }
-  iniChanged_ = true;
 }
 
 void Session::RestoreOptionsFile() {
-  if (!iniChanged_) return;
-  iniChanged_ = false;
-  if (!iniExisted_) {
-    std::error_code ec;
-    fs::remove(iniPath_, ec);
-    return;
-  }
-  std::string tmp = iniPath_ + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << iniBackup_;
-    if (!out.flush()) {
-      std::fprintf(stderr, "cadhost: cannot restore %s\n", iniPath_.c_str());
-      return;
-    }
-  }
+  std::string ini = OptionsFilePath();
   std::error_code ec;
-  fs::rename(tmp, iniPath_, ec);
-  if (ec) std::fprintf(stderr, "cadhost: cannot restore %s\n", iniPath_.c_str());
+  if (fs::exists(ini + ".cadhost-saved", ec)) {
+    fs::rename(ini + ".cadhost-saved", ini, ec);
+    if (ec) std::fprintf(stderr, "cadhost: cannot put back %s\n", ini.c_str());
+  } else if (fs::exists(ini + ".cadhost-absent", ec)) {
+    fs::remove(ini, ec);
+    fs::remove(ini + ".cadhost-absent", ec);
+  }
 }
 
 bool Session::LoadPlugin() {
