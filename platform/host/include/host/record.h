@@ -19,8 +19,8 @@ void SetMemoryLog(bool on, size_t maxLines = 1000000);
 // Also append every line to a file ("" stops). False when the file cannot be opened.
 bool SetLogFile(const std::string& path);
 
-// Makes "Interface.Method" (or an export's name, for exports that return a code) answer code
-// instead of working; S_OK removes the failure.
+// Makes "Interface.Method" answer code instead of working; S_OK removes the failure. The name
+// "IClient.QueryInterface(IProcessLauncher)" makes the client refuse that cast.
 void FailOn(const std::string& method, win::HRESULT code);
 void ClearFailures();
 // The failure set for the method, S_OK when none.
