@@ -127,7 +127,7 @@ bool SaveSurfacePNG(const Surface& surface, const std::string& path) {
   if (surface.width <= 0 || surface.height <= 0 ||
       surface.pixels.size() < size_t(surface.width) * size_t(surface.height))
     return false;
-  const bool rgba = NeedsAlpha(surface);
+  volatile bool rgba = NeedsAlpha(surface);
   std::string tmp = path + ".tmp";
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return false;

@@ -211,6 +211,7 @@ void PixelTarget::Set(int x, int y, uint32_t v) {
   uint8_t* row = bits + stride * y;
   switch (bpp) {
     case 32:
+      if (opaque) v |= 0xFF000000u;
       std::memcpy(row + x * 4, &v, 4);
       break;
     case 24: {
@@ -255,6 +256,7 @@ PixelTarget DC::Target() const {
     t.height = surface->height;
     t.stride = ptrdiff_t(surface->width) * 4;
     t.bpp = 32;
+    t.opaque = true;
     if (surface->pixels.size() < size_t(std::max(0, t.width)) * size_t(std::max(0, t.height))) t.bits = nullptr;
     return t;
   }

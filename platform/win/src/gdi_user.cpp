@@ -203,3 +203,364 @@ BOOL DrawEdge(HDC hdc, RECT* qrc, UINT edge, UINT grfFlags) {
 }
 
 }  // namespace win
+
+// ---- frame controls -----------------------------------------------------------------------------
+
+namespace win {
+
+namespace {
+
+void Px(HDC hdc, int x, int y, int color) { SetPixelV(hdc, x, y, GetSysColor(color)); }
+
+void Box(HDC hdc, RECT r, int color) {
+  if (r.left >= r.right || r.top >= r.bottom) return;
+  FillRect(hdc, &r, GetSysColorBrush(color));
+}
+
+// A square of the smaller side, centred in the rectangle.
+RECT Square(const RECT& r) {
+  int w = r.right - r.left, h = r.bottom - r.top, s = std::min(w, h);
+  RECT q{r.left + (w - s) / 2, r.top + (h - s) / 2, 0, 0};
+  q.right = q.left + s;
+  q.bottom = q.top + s;
+  return q;
+}
+
+// A triangle pointing in direction dir (0 up, 1 down, 2 left, 3 right) with its tip at the centre.
+void Arrow(HDC hdc, const RECT& r, int dir, int color, int shift) {
+  int w = r.right - r.left, h = r.bottom - r.top, s = std::min(w, h);
+  int n = std::max(1, (s - 4) / 4);
+  int cx = r.left + w / 2 + shift, cy = r.top + h / 2 + shift;
+  for (int i = 0; i <= n; ++i) {
+    // row i from the tip has 2i+1 pixels
+    for (int k = -i; k <= i; ++k) {
+      int x = cx, y = cy;
+      switch (dir) {
+        case 0: x += k, y += i - n / 2 - 1; break;
+        case 1: x += k, y += n / 2 - i; break;
+        case 2: x += i - n / 2 - 1, y += k; break;
+        default: x += n / 2 - i, y += k; break;
+      }
+      Px(hdc, x, y, color);
+    }
+  }
+}
+
+void CheckMark(HDC hdc, int x0, int y0, int color) {
+  static const char* const rows[7] = {"......X", ".....XX", "X...XXX", "XX.XXX.", "XXXXX..", ".XXX...", "..X...."};
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 7; ++x)
+      if (rows[y][x] == 'X') Px(hdc, x0 + x, y0 + y, color);
+}
+
+void PushFrame(HDC hdc, RECT r, UINT state) {
+  if (state & DFCS_PUSHED) {
+    if (state & DFCS_FLAT) {
+      DrawEdge(hdc, &r, BDR_SUNKENOUTER, BF_RECT | BF_MIDDLE);
+    } else {
+      // pushed: one dark frame, then a shadow line inside
+      FrameRect(hdc, &r, GetSysColorBrush(COLOR_3DDKSHADOW));
+      RECT in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+      FrameRect(hdc, &in, GetSysColorBrush(COLOR_BTNSHADOW));
+      RECT mid{in.left + 1, in.top + 1, in.right - 1, in.bottom - 1};
+      Box(hdc, mid, COLOR_BTNFACE);
+    }
+  } else {
+    DrawEdge(hdc, &r, (state & DFCS_FLAT) ? BDR_RAISEDINNER : EDGE_RAISED,
+             BF_RECT | BF_MIDDLE | ((state & DFCS_FLAT) ? BF_FLAT : 0));
+  }
+}
+
+void Radio(HDC hdc, const RECT& q, UINT state) {
+  int s = q.right - q.left;
+  if (s <= 0) return;
+  double c = (s - 1) / 2.0, r0 = s / 2.0;
+  bool face = state & (DFCS_PUSHED | DFCS_INACTIVE);
+  for (int y = 0; y < s; ++y)
+    for (int x = 0; x < s; ++x) {
+      double dx = x - c, dy = y - c, d = std::sqrt(dx * dx + dy * dy);
+      if (d > r0 - 0.25) continue;
+      bool topLeft = dx + dy < 0;
+      int color;
+      if (d > r0 - 1.25)
+        color = topLeft ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT;
+      else if (d > r0 - 2.25)
+        color = topLeft ? COLOR_3DDKSHADOW : COLOR_3DLIGHT;
+      else if ((state & DFCS_CHECKED) && d <= s / 6.0 + 0.25)
+        color = (state & DFCS_INACTIVE) ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT;
+      else
+        color = face ? COLOR_BTNFACE : COLOR_WINDOW;
+      Px(hdc, q.left + x, q.top + y, color);
+    }
+}
+
+void CaptionGlyph(HDC hdc, RECT r, UINT which, int color, int shift) {
+  int w = r.right - r.left, h = r.bottom - r.top;
+  int s = std::max(4, std::min(w, h) / 2);
+  int x0 = r.left + (w - s) / 2 + shift, y0 = r.top + (h - s) / 2 + shift;
+  switch (which) {
+    case DFCS_CAPTIONCLOSE:
+      for (int i = 0; i < s; ++i) {
+        Px(hdc, x0 + i, y0 + i, color);
+        Px(hdc, x0 + i + 1, y0 + i, color);
+        Px(hdc, x0 + s - 1 - i, y0 + i, color);
+        Px(hdc, x0 + s - i, y0 + i, color);
+      }
+      break;
+    case DFCS_CAPTIONMIN:
+      Box(hdc, RECT{x0, y0 + s - 2, x0 + s * 3 / 4, y0 + s}, color);
+      break;
+    case DFCS_CAPTIONMAX: {
+      RECT b{x0, y0, x0 + s, y0 + s};
+      FrameRect(hdc, &b, GetSysColorBrush(color));
+      Box(hdc, RECT{x0, y0 + 1, x0 + s, y0 + 2}, color);
+      break;
+    }
+    case DFCS_CAPTIONRESTORE: {
+      int t = s * 2 / 3;
+      RECT back{x0 + s - t, y0, x0 + s, y0 + t};
+      FrameRect(hdc, &back, GetSysColorBrush(color));
+      RECT front{x0, y0 + s - t, x0 + t, y0 + s};
+      Box(hdc, front, COLOR_BTNFACE);
+      FrameRect(hdc, &front, GetSysColorBrush(color));
+      Box(hdc, RECT{front.left, front.top + 1, front.right, front.top + 2}, color);
+      break;
+    }
+    default: {  // help: a question mark
+      static const char* const q[7] = {".XXX.", "X...X", "....X", "...X.", "..X..", ".....", "..X.."};
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x)
+          if (q[y][x] == 'X') Px(hdc, r.left + (w - 5) / 2 + x + shift, r.top + (h - 7) / 2 + y + shift, color);
+    }
+  }
+}
+
+}  // namespace
+
+BOOL DrawFrameControl(HDC hdc, RECT* lprc, UINT uType, UINT uState) {
+  if (!detail::LookupDC(hdc) || !lprc) return FALSE;
+  RECT r = *lprc;
+  bool inactive = uState & DFCS_INACTIVE;
+  int shift = (uState & DFCS_PUSHED) ? 1 : 0;
+  switch (uType) {
+    case DFC_BUTTON: {
+      UINT kind = uState & 0xFF;
+      if (kind & DFCS_BUTTONPUSH) {
+        PushFrame(hdc, r, uState);
+        if (uState & DFCS_ADJUSTRECT) *lprc = RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+        return TRUE;
+      }
+      RECT q = Square(r);
+      if (kind & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE | DFCS_BUTTONRADIOMASK)) {
+        Radio(hdc, q, uState);
+        return TRUE;
+      }
+      // check box (two- or three-state)
+      RECT box = q;
+      DrawEdge(hdc, &box, EDGE_SUNKEN, BF_RECT);
+      RECT in{q.left + 2, q.top + 2, q.right - 2, q.bottom - 2};
+      bool grey = inactive || (uState & DFCS_PUSHED) || ((kind & DFCS_BUTTON3STATE) && (uState & DFCS_CHECKED));
+      Box(hdc, in, grey ? COLOR_BTNFACE : COLOR_WINDOW);
+      if (uState & DFCS_CHECKED) {
+        int color = inactive || (kind & DFCS_BUTTON3STATE) ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT;
+        int s = in.right - in.left;
+        CheckMark(hdc, in.left + (s - 7) / 2, in.top + (s - 7) / 2, color);
+      }
+      return TRUE;
+    }
+    case DFC_SCROLL: {
+      UINT kind = uState & 0xFF;
+      if (kind == DFCS_SCROLLSIZEGRIP || kind == DFCS_SCROLLSIZEGRIPRIGHT) {
+        Box(hdc, r, COLOR_BTNFACE);
+        int s = std::min(r.right - r.left, r.bottom - r.top);
+        for (int k = 0; k < s - 1; k += 4)
+          for (int i = 0; i <= k; ++i) {
+            Px(hdc, r.right - 1 - k + i, r.bottom - 1 - i, COLOR_BTNHIGHLIGHT);
+            Px(hdc, r.right - k + i, r.bottom - 1 - i, COLOR_BTNSHADOW);
+            Px(hdc, r.right + 1 - k + i, r.bottom - 1 - i, COLOR_BTNSHADOW);
+          }
+        return TRUE;
+      }
+      if (uState & DFCS_PUSHED) {
+        FrameRect(hdc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+        Box(hdc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, COLOR_BTNFACE);
+      } else {
+        PushFrame(hdc, r, uState & DFCS_FLAT);
+      }
+      int dir = kind == DFCS_SCROLLUP ? 0 : kind == DFCS_SCROLLLEFT ? 2 : kind == DFCS_SCROLLRIGHT ? 3 : 1;
+      if (inactive) {
+        Arrow(hdc, r, dir, COLOR_BTNHIGHLIGHT, 1);
+        Arrow(hdc, r, dir, COLOR_BTNSHADOW, 0);
+      } else {
+        Arrow(hdc, r, dir, COLOR_BTNTEXT, shift);
+      }
+      return TRUE;
+    }
+    case DFC_CAPTION: {
+      PushFrame(hdc, r, uState);
+      UINT which = uState & 0xFF;
+      if (inactive) {
+        CaptionGlyph(hdc, r, which, COLOR_BTNHIGHLIGHT, 1);
+        CaptionGlyph(hdc, r, which, COLOR_BTNSHADOW, 0);
+      } else {
+        CaptionGlyph(hdc, r, which, COLOR_BTNTEXT, shift);
+      }
+      return TRUE;
+    }
+    case DFC_MENU:
+    case DFC_POPUPMENU: {
+      // the glyph in black on white, as a mask
+      HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+      FillRect(hdc, &r, white);
+      UINT which = uState & 0xFF;
+      RECT q = Square(r);
+      int s = q.right - q.left;
+      if (which == DFCS_MENUCHECK) {
+        CheckMark(hdc, q.left + (s - 7) / 2, q.top + (s - 7) / 2, COLOR_WINDOWFRAME);
+      } else if (which == DFCS_MENUBULLET) {
+        double c = (s - 1) / 2.0, rad = s / 6.0 + 0.5;
+        for (int y = 0; y < s; ++y)
+          for (int x = 0; x < s; ++x)
+            if ((x - c) * (x - c) + (y - c) * (y - c) <= rad * rad) Px(hdc, q.left + x, q.top + y, COLOR_WINDOWFRAME);
+      } else {
+        Arrow(hdc, r, which == DFCS_MENUARROWRIGHT ? 2 : 3, COLOR_WINDOWFRAME, 0);
+      }
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+// ---- icons -----------------------------------------------------------------------------------------
+
+namespace {
+
+struct Icon {
+  HBITMAP mask = nullptr, color = nullptr;
+  int width = 0, height = 0;
+  DWORD xHot = 0, yHot = 0;
+  BOOL isIcon = TRUE;
+};
+
+std::unordered_map<void*, std::unique_ptr<Icon>>& Icons() {
+  static auto* m = new std::unordered_map<void*, std::unique_ptr<Icon>>;
+  return *m;
+}
+
+HBITMAP CopyBitmap(HBITMAP src) {
+  BITMAP bm;
+  if (!src || !GetObjectA(src, sizeof bm, &bm)) return nullptr;
+  HBITMAP dst = CreateBitmap(bm.bmWidth, bm.bmHeight, 1, bm.bmBitsPixel == 1 ? 1 : 32, nullptr);
+  HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
+  HGDIOBJ oa = SelectObject(a, src), ob = SelectObject(b, dst);
+  BitBlt(b, 0, 0, bm.bmWidth, bm.bmHeight, a, 0, 0, SRCCOPY);
+  SelectObject(a, oa);
+  SelectObject(b, ob);
+  DeleteDC(a);
+  DeleteDC(b);
+  return dst;
+}
+
+}  // namespace
+
+HICON CreateIconIndirect(const ICONINFO* ii) {
+  if (!ii || !ii->hbmMask) return nullptr;
+  BITMAP bm;
+  if (!GetObjectA(ii->hbmMask, sizeof bm, &bm)) return nullptr;
+  auto icon = std::make_unique<Icon>();
+  icon->mask = CopyBitmap(ii->hbmMask);
+  icon->color = ii->hbmColor ? CopyBitmap(ii->hbmColor) : nullptr;
+  icon->width = bm.bmWidth;
+  // a mask without colour holds the AND mask above the XOR mask
+  icon->height = ii->hbmColor ? bm.bmHeight : bm.bmHeight / 2;
+  icon->xHot = ii->xHotspot;
+  icon->yHot = ii->yHotspot;
+  icon->isIcon = ii->fIcon;
+  void* key = icon.get();
+  Icons().emplace(key, std::move(icon));
+  return static_cast<HICON>(key);
+}
+
+BOOL GetIconInfo(HICON hIcon, ICONINFO* ii) {
+  auto it = Icons().find(hIcon);
+  if (it == Icons().end() || !ii) return FALSE;
+  ii->fIcon = it->second->isIcon;
+  ii->xHotspot = it->second->xHot;
+  ii->yHotspot = it->second->yHot;
+  ii->hbmMask = CopyBitmap(it->second->mask);
+  ii->hbmColor = CopyBitmap(it->second->color);
+  return TRUE;
+}
+
+BOOL DestroyIcon(HICON hIcon) {
+  auto it = Icons().find(hIcon);
+  if (it == Icons().end()) return FALSE;
+  DeleteObject(it->second->mask);
+  if (it->second->color) DeleteObject(it->second->color);
+  Icons().erase(it);
+  return TRUE;
+}
+
+BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT, HBRUSH hbrFlickerFreeDraw,
+                UINT diFlags) {
+  auto it = Icons().find(hIcon);
+  if (it == Icons().end() || !detail::LookupDC(hdc)) return FALSE;
+  const Icon& ic = *it->second;
+  int w = cxWidth ? cxWidth : ic.width, h = cyWidth ? cyWidth : ic.height;
+  if (diFlags & DI_DEFAULTSIZE) w = cxWidth ? cxWidth : 32, h = cyWidth ? cyWidth : 32;
+  if (!(diFlags & DI_NORMAL)) diFlags |= DI_NORMAL;
+  if (hbrFlickerFreeDraw) {
+    RECT r{xLeft, yTop, xLeft + w, yTop + h};
+    FillRect(hdc, &r, hbrFlickerFreeDraw);
+  }
+  HDC mem = CreateCompatibleDC(hdc);
+  int oldMode = SetStretchBltMode(hdc, COLORONCOLOR);
+  COLORREF oldText = SetTextColor(hdc, RGB(0, 0, 0)), oldBk = SetBkColor(hdc, RGB(255, 255, 255));
+  bool alpha = false;
+  if (ic.color) {
+    detail::Bitmap* cb = detail::Lookup<detail::Bitmap>(ic.color, OBJ_BITMAP);
+    if (cb && cb->bpp == 32)
+      for (int y = 0; y < cb->height && !alpha; ++y)
+        for (int x = 0; x < cb->width; ++x)
+          if (cb->Row(y)[x * 4 + 3]) {
+            alpha = true;
+            break;
+          }
+  }
+  if (alpha && (diFlags & DI_IMAGE)) {
+    // premultiply a copy, then blend
+    HBITMAP pm = CopyBitmap(ic.color);
+    detail::Bitmap* b = detail::Lookup<detail::Bitmap>(pm, OBJ_BITMAP);
+    for (int y = 0; y < b->height; ++y) {
+      uint8_t* p = b->Row(y);
+      for (int x = 0; x < b->width; ++x, p += 4)
+        for (int k = 0; k < 3; ++k) p[k] = uint8_t((p[k] * p[3] + 127) / 255);
+    }
+    HGDIOBJ old = SelectObject(mem, pm);
+    AlphaBlend(hdc, xLeft, yTop, w, h, mem, 0, 0, ic.width, ic.height, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+    SelectObject(mem, old);
+    DeleteObject(pm);
+  } else {
+    HGDIOBJ old = SelectObject(mem, ic.mask);
+    if (diFlags & DI_MASK) StretchBlt(hdc, xLeft, yTop, w, h, mem, 0, 0, ic.width, ic.height, SRCAND);
+    if (diFlags & DI_IMAGE) {
+      if (ic.color) {
+        SelectObject(mem, ic.color);
+        StretchBlt(hdc, xLeft, yTop, w, h, mem, 0, 0, ic.width, ic.height, (diFlags & DI_MASK) ? SRCINVERT : SRCCOPY);
+      } else {
+        StretchBlt(hdc, xLeft, yTop, w, h, mem, 0, ic.height, ic.width, ic.height, SRCINVERT);
+      }
+    }
+    SelectObject(mem, old);
+  }
+  SetTextColor(hdc, oldText);
+  SetBkColor(hdc, oldBk);
+  SetStretchBltMode(hdc, oldMode);
+  DeleteDC(mem);
+  return TRUE;
+}
+
+BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon) { return DrawIconEx(hDC, X, Y, hIcon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE); }
+
+}  // namespace win

@@ -81,6 +81,7 @@ struct PixelTarget {
   int bpp = 32;
   uint32_t pal[2] = {0x000000, 0xFFFFFF};  // 1-bit: the colours (0x00RRGGBB) of the indices
   bool monoDib = false;
+  bool opaque = false;  // window surfaces: alpha always 0xFF
 
   bool Valid() const { return bits && width > 0 && height > 0; }
   uint32_t Get(int x, int y) const;

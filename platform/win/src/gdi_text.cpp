@@ -1,0 +1,631 @@
+// Fonts and text output through FreeType, with face substitution onto the DejaVu fonts and a
+// built-in box font ("CB Test Fixed") whose metrics come straight from the LOGFONT.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unordered_map>
+
+#include "win/gdi.h"
+#include "win/internal/gdi_dc.h"
+#include "win/internal/gdi_raster.h"
+
+namespace win {
+namespace detail {
+
+namespace {
+
+const char* const kFontDir = "/usr/share/fonts/truetype/dejavu/";
+const char16_t kTestFace[] = u"CB Test Fixed";
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Narrow(const char16_t* w) {
+  std::string s;
+  for (int i = 0; i < LF_FACESIZE && w[i]; ++i) s += w[i] < 128 ? char(w[i]) : '?';
+  return s;
+}
+
+bool FileExists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+std::mutex& TextMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+FT_Library Library() {
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) l = nullptr;
+    return l;
+  }();
+  return lib;
+}
+
+FT_Face FaceFor(const std::string& path) {
+  static std::map<std::string, FT_Face>* faces = new std::map<std::string, FT_Face>;
+  auto it = faces->find(path);
+  if (it != faces->end()) return it->second;
+  FT_Face face = nullptr;
+  if (!Library() || FT_New_Face(Library(), path.c_str(), 0, &face) != 0) face = nullptr;
+  if (face) FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  (*faces)[path] = face;
+  return face;
+}
+
+// A font made concrete for one DC: sizes in logical units.
+struct Realized {
+  bool test = false;
+  FT_Face face = nullptr;
+  std::string path;
+  int em = 16;       // pixels per em (logical)
+  int emX = 16;      // horizontal pixels per em (lfWidth)
+  int cell = 16;     // test font: cell height
+  int advance = 8;   // test font: advance
+  int ascent = 12, descent = 4, internalLeading = 0, externalLeading = 0;
+  int aveWidth = 8, maxWidth = 8;
+  int underlinePos = 1, underlineThick = 1, strikePos = 4;
+  bool mono = false;  // no anti-aliasing
+  bool fixedPitch = false;
+  BYTE family = FF_SWISS;
+  LOGFONTW lf;
+  double escapement = 0;  // radians, counterclockwise
+};
+
+struct AdvKey {
+  std::string path;
+  int em, emX;
+  bool mono;
+  bool operator<(const AdvKey& o) const {
+    return std::tie(path, em, emX, mono) < std::tie(o.path, o.em, o.emX, o.mono);
+  }
+};
+
+struct GlyphInfo {
+  int advance = 0, a = 0, b = 0, c = 0;
+};
+
+std::map<AdvKey, std::unordered_map<char32_t, GlyphInfo>>& AdvCache() {
+  static auto* m = new std::map<AdvKey, std::unordered_map<char32_t, GlyphInfo>>;
+  return *m;
+}
+
+void SetSize(const Realized& f) { FT_Set_Pixel_Sizes(f.face, FT_UInt(std::max(1, f.emX)), FT_UInt(std::max(1, f.em))); }
+
+FT_Int32 LoadFlags(const Realized& f) { return f.mono ? (FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) : FT_LOAD_TARGET_NORMAL; }
+
+GlyphInfo Glyph(const Realized& f, char32_t ch) {
+  GlyphInfo g;
+  if (f.test) {
+    g.advance = f.advance;
+    bool blank = ch <= 0x20;
+    g.a = 0;
+    g.b = UINT(blank ? 0 : f.advance);
+    g.c = blank ? f.advance : 0;
+    return g;
+  }
+  auto& cache = AdvCache()[AdvKey{f.path, f.em, f.emX, f.mono}];
+  auto it = cache.find(ch);
+  if (it != cache.end()) return it->second;
+  SetSize(f);
+  FT_Set_Transform(f.face, nullptr, nullptr);
+  if (FT_Load_Char(f.face, ch, LoadFlags(f)) == 0) {
+    FT_GlyphSlot s = f.face->glyph;
+    g.advance = int((s->advance.x + 32) >> 6);
+    if (s->metrics.width > 0) {
+      g.a = int(std::floor(s->metrics.horiBearingX / 64.0));
+      int right = int(std::ceil((s->metrics.horiBearingX + s->metrics.width) / 64.0));
+      g.b = std::max(1, right - g.a);
+      g.c = g.advance - g.a - g.b;
+    } else {
+      g.a = 0;
+      g.b = 0;
+      g.c = g.advance;
+    }
+  }
+  cache[ch] = g;
+  return g;
+}
+
+std::string ResolveFile(const std::string& faceIn, LONG weight, bool italic, BYTE pitchFamily) {
+  std::string face = Lower(faceIn);
+  enum { Sans, Mono, Serif } kind = Sans;
+  static const char* const mono[] = {"courier new", "courier", "consolas", "lucida console", "fixedsys", "terminal",
+                                     "dejavu sans mono", "monospace"};
+  static const char* const serif[] = {"times new roman", "times", "georgia", "dejavu serif", "serif", "roman"};
+  bool known = false;
+  for (const char* m : mono)
+    if (face == m) kind = Mono, known = true;
+  for (const char* s : serif)
+    if (face == s) kind = Serif, known = true;
+  if (!known && !faceIn.empty()) {
+    static const char* const sans[] = {"ms sans serif", "tahoma", "arial", "trebuchet ms", "segoe ui", "verdana",
+                                       "ms shell dlg", "ms shell dlg 2", "system", "microsoft sans serif",
+                                       "dejavu sans", "sans", "helvetica"};
+    for (const char* s : sans)
+      if (face == s) known = true;
+  }
+  if (!known) {
+    if ((pitchFamily & 0x03) == FIXED_PITCH || (pitchFamily & 0xF0) == FF_MODERN) kind = Mono;
+    else if ((pitchFamily & 0xF0) == FF_ROMAN) kind = Serif;
+  }
+  bool bold = weight >= 600;
+  std::string base = kind == Mono ? "DejaVuSansMono" : kind == Serif ? "DejaVuSerif" : "DejaVuSans";
+  std::string style;
+  if (bold && italic) style = kind == Serif ? "-BoldItalic" : "-BoldOblique";
+  else if (bold) style = "-Bold";
+  else if (italic) style = kind == Serif ? "-Italic" : "-Oblique";
+  std::string path = std::string(kFontDir) + base + style + ".ttf";
+  if (!FileExists(path)) path = std::string(kFontDir) + base + ".ttf";
+  if (!FileExists(path)) path = std::string(kFontDir) + "DejaVuSans.ttf";
+  return path;
+}
+
+Realized Realize(DC& dc) {
+  Realized f;
+  Font* font = Lookup<Font>(dc.s.font, OBJ_FONT);
+  if (font) f.lf = font->lf;
+  const LOGFONTW& lf = f.lf;
+  f.escapement = lf.lfEscapement * M_PI / 1800.0;
+  f.mono = lf.lfQuality == NONANTIALIASED_QUALITY;
+  bool test = std::u16string(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0')) == kTestFace;
+  if (!test) {
+    f.path = ResolveFile(Narrow(lf.lfFaceName), lf.lfWeight, lf.lfItalic != 0, lf.lfPitchAndFamily);
+    f.face = FaceFor(f.path);
+  }
+  if (test || !f.face) {
+    f.test = true;
+    f.cell = lf.lfHeight == 0 ? 16 : std::abs(int(lf.lfHeight));
+    f.advance = lf.lfWidth ? std::abs(int(lf.lfWidth)) : std::max(1, f.cell / 2);
+    f.descent = f.cell / 4;
+    f.ascent = f.cell - f.descent;
+    f.em = f.emX = f.cell;
+    f.aveWidth = f.maxWidth = f.advance;
+    f.underlinePos = 1;
+    f.underlineThick = std::max(1, f.cell / 16);
+    f.strikePos = f.ascent / 2;
+    f.fixedPitch = true;
+    f.family = FF_MODERN;
+    return f;
+  }
+  FT_Face face = f.face;
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+  double upem = face->units_per_EM ? face->units_per_EM : 2048;
+  double winAsc = os2 ? os2->usWinAscent : face->ascender, winDesc = os2 ? os2->usWinDescent : -face->descender;
+  if (lf.lfHeight < 0)
+    f.em = -lf.lfHeight;
+  else if (lf.lfHeight > 0)
+    f.em = std::max(1, int(std::lround(lf.lfHeight * upem / (winAsc + winDesc))));
+  else
+    f.em = std::max(1, int(std::lround(16 * upem / (winAsc + winDesc))));
+  double scale = f.em / upem;
+  double avg = os2 ? os2->xAvgCharWidth : upem / 2;
+  f.emX = f.em;
+  if (lf.lfWidth != 0 && avg > 0) f.emX = std::max(1, int(std::lround(std::abs(lf.lfWidth) * upem / avg)));
+  double scaleX = f.emX / upem;
+  f.ascent = int(std::lround(winAsc * scale));
+  f.descent = int(std::lround(winDesc * scale));
+  f.internalLeading = f.ascent + f.descent - f.em;
+  if (hhea) {
+    double gap = hhea->Line_Gap - ((winAsc + winDesc) - (hhea->Ascender - hhea->Descender));
+    f.externalLeading = std::max(0, int(std::lround(gap * scale)));
+  }
+  f.aveWidth = int(std::lround(avg * scaleX));
+  f.maxWidth = int(std::lround((face->bbox.xMax - face->bbox.xMin) * scaleX));
+  if (post) {
+    f.underlinePos = std::max(1, int(std::lround(-post->underlinePosition * scale)));
+    f.underlineThick = std::max(1, int(std::lround(post->underlineThickness * scale)));
+  }
+  f.strikePos = os2 ? int(std::lround(os2->yStrikeoutPosition * scale)) : f.ascent / 3;
+  f.fixedPitch = FT_IS_FIXED_WIDTH(face);
+  std::string lp = Lower(f.path);
+  f.family = lp.find("mono") != std::string::npos ? FF_MODERN : lp.find("serif") != std::string::npos ? FF_ROMAN : FF_SWISS;
+  return f;
+}
+
+// The text's logical advances (lpDx when given), with the character extra space.
+std::vector<int> Advances(DC& dc, const Realized& f, const std::u16string& s, const INT* dx, bool pdy) {
+  std::vector<int> adv(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (dx)
+      adv[i] = dx[pdy ? i * 2 : i];
+    else
+      adv[i] = Glyph(f, s[i]).advance + dc.s.charExtra;
+  }
+  return adv;
+}
+
+struct Linear {
+  double a = 1, b = 0, c = 0, d = 1;  // column form: x' = a x + b y, y' = c x + d y
+};
+
+// Text space (x along the baseline, y down) to device.
+Linear TextToDevice(const DC& dc, const Realized& f) {
+  Matrix m = LogicalToDevice(dc.s);
+  Linear L{m.m11, m.m21, m.m12, m.m22};
+  double cs = std::cos(f.escapement), sn = std::sin(f.escapement);
+  if (std::fabs(cs) < 1e-12) cs = 0;
+  if (std::fabs(sn) < 1e-12) sn = 0;
+  Linear R{cs, sn, -sn, cs};
+  return Linear{L.a * R.a + L.b * R.c, L.a * R.b + L.b * R.d, L.c * R.a + L.d * R.c, L.c * R.b + L.d * R.d};
+}
+
+void FillQuad(DC& dc, Painter& p, double ox, double oy, const Linear& T, double x0, double y0, double x1, double y1,
+              uint32_t color) {
+  auto map = [&](double x, double y) {
+    return std::pair<double, double>{ox + T.a * x + T.b * y, oy + T.c * x + T.d * y};
+  };
+  std::vector<std::pair<double, double>> q{map(x0, y0), map(x1, y0), map(x1, y1), map(x0, y1)};
+  (void)dc;
+  for (const RECT& r : RgnPolygon({q}, WINDING)) p.FillRect(r, [&](int, int, uint32_t) { return color; });
+}
+
+}  // namespace
+
+Font* CurrentFont(DC& dc) { return Lookup<Font>(dc.s.font, OBJ_FONT); }
+
+}  // namespace detail
+
+using namespace detail;
+
+std::string ResolveFontFile(const std::string& face, LONG weight, bool italic) {
+  if (Lower(face) == "cb test fixed") return {};
+  return ResolveFile(face, weight, italic, 0);
+}
+
+// ---- fonts --------------------------------------------------------------------------------------
+
+HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
+  if (!lplf) return nullptr;
+  auto f = std::make_unique<Font>();
+  f->lf = *lplf;
+  f->lf.lfFaceName[LF_FACESIZE - 1] = 0;
+  return static_cast<HFONT>(AddObject(std::move(f)));
+}
+
+static LOGFONTW Widen(const LOGFONTA& a) {
+  LOGFONTW w;
+  w.lfHeight = a.lfHeight, w.lfWidth = a.lfWidth, w.lfEscapement = a.lfEscapement, w.lfOrientation = a.lfOrientation;
+  w.lfWeight = a.lfWeight, w.lfItalic = a.lfItalic, w.lfUnderline = a.lfUnderline, w.lfStrikeOut = a.lfStrikeOut;
+  w.lfCharSet = a.lfCharSet, w.lfOutPrecision = a.lfOutPrecision, w.lfClipPrecision = a.lfClipPrecision;
+  w.lfQuality = a.lfQuality, w.lfPitchAndFamily = a.lfPitchAndFamily;
+  int n = 0;
+  while (n < LF_FACESIZE - 1 && a.lfFaceName[n]) ++n;
+  std::u16string face = AnsiToWide(a.lfFaceName, n);
+  for (size_t i = 0; i < face.size() && i < size_t(LF_FACESIZE - 1); ++i) w.lfFaceName[i] = face[i];
+  return w;
+}
+
+HFONT CreateFontIndirectA(const LOGFONTA* lplf) {
+  if (!lplf) return nullptr;
+  LOGFONTW w = Widen(*lplf);
+  return CreateFontIndirectW(&w);
+}
+
+HFONT CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
+                  DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
+                  DWORD iQuality, DWORD iPitchAndFamily, LPCSTR pszFaceName) {
+  LOGFONTA a;
+  a.lfHeight = cHeight, a.lfWidth = cWidth, a.lfEscapement = cEscapement, a.lfOrientation = cOrientation;
+  a.lfWeight = cWeight, a.lfItalic = BYTE(bItalic), a.lfUnderline = BYTE(bUnderline), a.lfStrikeOut = BYTE(bStrikeOut);
+  a.lfCharSet = BYTE(iCharSet), a.lfOutPrecision = BYTE(iOutPrecision), a.lfClipPrecision = BYTE(iClipPrecision);
+  a.lfQuality = BYTE(iQuality), a.lfPitchAndFamily = BYTE(iPitchAndFamily);
+  if (pszFaceName) std::strncpy(a.lfFaceName, pszFaceName, LF_FACESIZE - 1);
+  return CreateFontIndirectA(&a);
+}
+
+HFONT CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
+                  DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
+                  DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR pszFaceName) {
+  LOGFONTW w;
+  w.lfHeight = cHeight, w.lfWidth = cWidth, w.lfEscapement = cEscapement, w.lfOrientation = cOrientation;
+  w.lfWeight = cWeight, w.lfItalic = BYTE(bItalic), w.lfUnderline = BYTE(bUnderline), w.lfStrikeOut = BYTE(bStrikeOut);
+  w.lfCharSet = BYTE(iCharSet), w.lfOutPrecision = BYTE(iOutPrecision), w.lfClipPrecision = BYTE(iClipPrecision);
+  w.lfQuality = BYTE(iQuality), w.lfPitchAndFamily = BYTE(iPitchAndFamily);
+  for (int i = 0; pszFaceName && i < LF_FACESIZE - 1 && pszFaceName[i]; ++i) w.lfFaceName[i] = pszFaceName[i];
+  return CreateFontIndirectW(&w);
+}
+
+// ---- metrics --------------------------------------------------------------------------------------
+
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {
+  DC* dc = LookupDC(hdc);
+  if (!dc || !tm) return FALSE;
+  std::lock_guard<std::mutex> lock(TextMutex());
+  Realized f = Realize(*dc);
+  *tm = TEXTMETRICW{};
+  tm->tmAscent = f.ascent;
+  tm->tmDescent = f.descent;
+  tm->tmHeight = f.ascent + f.descent;
+  tm->tmInternalLeading = f.internalLeading;
+  tm->tmExternalLeading = f.externalLeading;
+  tm->tmAveCharWidth = f.aveWidth;
+  tm->tmMaxCharWidth = f.maxWidth;
+  tm->tmWeight = f.lf.lfWeight ? f.lf.lfWeight : FW_NORMAL;
+  tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = dc->logPixels;
+  tm->tmFirstChar = 0x20;
+  tm->tmLastChar = 0xFFFC;
+  tm->tmDefaultChar = 0x1F;
+  tm->tmBreakChar = 0x20;
+  tm->tmItalic = f.lf.lfItalic ? 255 : 0;
+  tm->tmUnderlined = f.lf.lfUnderline ? 255 : 0;
+  tm->tmStruckOut = f.lf.lfStrikeOut ? 255 : 0;
+  tm->tmPitchAndFamily = BYTE((f.fixedPitch ? 0 : TMPF_FIXED_PITCH) | (f.test ? TMPF_VECTOR : TMPF_TRUETYPE | TMPF_VECTOR) | f.family);
+  tm->tmCharSet = f.lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : f.lf.lfCharSet;
+  return TRUE;
+}
+
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {
+  TEXTMETRICW w;
+  if (!tm || !GetTextMetricsW(hdc, &w)) return FALSE;
+  tm->tmHeight = w.tmHeight, tm->tmAscent = w.tmAscent, tm->tmDescent = w.tmDescent;
+  tm->tmInternalLeading = w.tmInternalLeading, tm->tmExternalLeading = w.tmExternalLeading;
+  tm->tmAveCharWidth = w.tmAveCharWidth, tm->tmMaxCharWidth = w.tmMaxCharWidth, tm->tmWeight = w.tmWeight;
+  tm->tmOverhang = w.tmOverhang, tm->tmDigitizedAspectX = w.tmDigitizedAspectX;
+  tm->tmDigitizedAspectY = w.tmDigitizedAspectY;
+  tm->tmFirstChar = 0x20, tm->tmLastChar = 0xFF, tm->tmDefaultChar = 0x1F, tm->tmBreakChar = 0x20;
+  tm->tmItalic = w.tmItalic, tm->tmUnderlined = w.tmUnderlined, tm->tmStruckOut = w.tmStruckOut;
+  tm->tmPitchAndFamily = w.tmPitchAndFamily, tm->tmCharSet = w.tmCharSet;
+  return TRUE;
+}
+
+BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR s, int n, int nMaxExtent, INT* lpnFit, INT* lpnDx, SIZE* lpSize) {
+  DC* dc = LookupDC(hdc);
+  if (!dc || n < 0 || (n > 0 && !s)) return FALSE;
+  std::lock_guard<std::mutex> lock(TextMutex());
+  Realized f = Realize(*dc);
+  std::u16string str(s ? s : u"", size_t(n));
+  std::vector<int> adv = Advances(*dc, f, str, nullptr, false);
+  int total = 0, fit = 0;
+  bool fitting = true;
+  for (int i = 0; i < n; ++i) {
+    total += adv[size_t(i)];
+    if (lpnDx) lpnDx[i] = total;
+    if (fitting && (nMaxExtent < 0 || total <= nMaxExtent))
+      fit = i + 1;
+    else
+      fitting = false;
+  }
+  if (lpnFit) *lpnFit = fit;
+  if (lpSize) *lpSize = SIZE{total, f.ascent + f.descent};
+  return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR s, int n, SIZE* psizl) {
+  return GetTextExtentExPointW(hdc, s, n, -1, nullptr, nullptr, psizl);
+}
+
+BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR s, int n, SIZE* psizl) {
+  if (n < 0) return FALSE;
+  std::u16string w = AnsiToWide(s, n);
+  return GetTextExtentPoint32W(hdc, w.c_str(), int(w.size()), psizl);
+}
+
+BOOL GetTextExtentExPointA(HDC hdc, LPCSTR s, int n, int nMaxExtent, INT* lpnFit, INT* lpnDx, SIZE* lpSize) {
+  if (n < 0) return FALSE;
+  std::u16string w = AnsiToWide(s, n);
+  return GetTextExtentExPointW(hdc, w.c_str(), int(w.size()), nMaxExtent, lpnFit, lpnDx, lpSize);
+}
+
+BOOL GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, ABC* lpABC) {
+  DC* dc = LookupDC(hdc);
+  if (!dc || !lpABC || wLast < wFirst || wLast - wFirst > 0x10FFFF) return FALSE;
+  std::lock_guard<std::mutex> lock(TextMutex());
+  Realized f = Realize(*dc);
+  for (UINT c = wFirst; c <= wLast; ++c) {
+    GlyphInfo g = Glyph(f, char32_t(c));
+    lpABC[c - wFirst] = ABC{g.a, UINT(g.b), g.c};
+  }
+  return TRUE;
+}
+
+BOOL GetCharABCWidthsA(HDC hdc, UINT wFirst, UINT wLast, ABC* lpABC) {
+  if (wLast < wFirst || wLast > 255) return FALSE;
+  for (UINT c = wFirst; c <= wLast; ++c) {
+    char ch = char(c);
+    std::u16string w = AnsiToWide(&ch, 1);
+    if (!GetCharABCWidthsW(hdc, w.empty() ? c : w[0], w.empty() ? c : w[0], &lpABC[c - wFirst])) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, INT* lpBuffer) {
+  DC* dc = LookupDC(hdc);
+  if (!dc || !lpBuffer || iLast < iFirst || iLast - iFirst > 0x10FFFF) return FALSE;
+  std::lock_guard<std::mutex> lock(TextMutex());
+  Realized f = Realize(*dc);
+  for (UINT c = iFirst; c <= iLast; ++c) lpBuffer[c - iFirst] = Glyph(f, char32_t(c)).advance;
+  return TRUE;
+}
+
+BOOL GetCharWidth32A(HDC hdc, UINT iFirst, UINT iLast, INT* lpBuffer) {
+  if (iLast < iFirst || iLast > 255) return FALSE;
+  for (UINT c = iFirst; c <= iLast; ++c) {
+    char ch = char(c);
+    std::u16string w = AnsiToWide(&ch, 1);
+    UINT u = w.empty() ? c : w[0];
+    if (!GetCharWidth32W(hdc, u, u, &lpBuffer[c - iFirst])) return FALSE;
+  }
+  return TRUE;
+}
+
+int GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
+  DC* dc = LookupDC(hdc);
+  if (!dc) return 0;
+  Font* f = CurrentFont(*dc);
+  std::u16string name = f ? std::u16string(f->lf.lfFaceName, std::find(f->lf.lfFaceName, f->lf.lfFaceName + LF_FACESIZE, u'\0'))
+                          : u"System";
+  if (name.empty()) name = u"System";
+  if (!lpName) return int(name.size()) + 1;
+  if (c <= 0) return 0;
+  int n = std::min(int(name.size()), c - 1);
+  std::copy(name.begin(), name.begin() + n, lpName);
+  lpName[n] = 0;
+  return n;
+}
+
+int GetTextFaceA(HDC hdc, int c, LPSTR lpName) {
+  char16_t buf[LF_FACESIZE + 1];
+  int n = GetTextFaceW(hdc, LF_FACESIZE + 1, buf);
+  if (!lpName) return n + 1;
+  if (c <= 0) return 0;
+  int k = std::min(n, c - 1);
+  for (int i = 0; i < k; ++i) lpName[i] = buf[i] < 256 ? char(buf[i]) : '?';
+  lpName[k] = 0;
+  return k;
+}
+
+// ---- output ------------------------------------------------------------------------------------------
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c, const INT* lpDx) {
+  DC* dc = LookupDC(hdc);
+  if (!dc || (c > 0 && !lpString) || c > (1u << 24)) return FALSE;
+  std::u16string str(lpString ? lpString : u"", c);
+  if (Dispatch(dc, [&](GdiCall& call) { call.args[0] = x, call.args[1] = y; call.flags = options;
+                 if (lprect) call.rect = *lprect;
+                 call.args[2] = lprect != nullptr;
+                 call.text = str;
+                 if (lpDx) call.dx.assign(lpDx, lpDx + (options & ETO_PDY ? c * 2 : c)); }, GdiOp::ExtTextOut)) {
+    if (dc->s.textAlign & TA_UPDATECP) {
+      SIZE sz{};
+      GetTextExtentPoint32W(hdc, str.c_str(), int(c), &sz);
+      dc->s.curPos.x += sz.cx;
+    }
+    return TRUE;
+  }
+  std::lock_guard<std::mutex> lock(TextMutex());
+  Realized f = Realize(*dc);
+  std::vector<int> adv = Advances(*dc, f, str, lpDx, (options & ETO_PDY) != 0);
+  int total = 0;
+  for (int a : adv) total += a;
+  UINT align = dc->s.textAlign;
+  POINT ref{x, y};
+  if (align & TA_UPDATECP) ref = dc->s.curPos;
+  Matrix m = LogicalToDevice(dc->s);
+  double ox, oy;
+  m.Apply(ref.x, ref.y, ox, oy);
+  Linear T = TextToDevice(*dc, f);
+  // offsets in text space from the reference point to the start of the baseline
+  double sx = 0;
+  switch (align & (TA_CENTER)) {
+    case TA_RIGHT: sx = -total; break;
+    case TA_CENTER: sx = -total / 2.0; break;
+    default: break;
+  }
+  double base = 0;
+  switch (align & TA_BASELINE) {
+    case TA_BASELINE: base = 0; break;
+    case TA_BOTTOM: base = -f.descent; break;
+    default: base = f.ascent; break;
+  }
+  if (align & TA_UPDATECP) {
+    if ((align & TA_CENTER) == TA_RIGHT)
+      dc->s.curPos.x = ref.x - total;
+    else if ((align & TA_CENTER) != TA_CENTER)
+      dc->s.curPos.x = ref.x + total;
+  }
+  Painter p(*dc);
+  if (!p.Ok()) return TRUE;
+  // clip to the rectangle
+  if ((options & ETO_CLIPPED) && lprect) {
+    RECT d = ToDeviceRect(*dc, *lprect);
+    d.left += dc->origin.x, d.right += dc->origin.x, d.top += dc->origin.y, d.bottom += dc->origin.y;
+    p.clip = RgnCombine(p.clip, {d}, RGN_AND);
+  }
+  uint32_t bk = p.t.ToNative(dc->s.bkColor), fg = p.t.ToNative(dc->s.textColor);
+  if ((options & ETO_OPAQUE) && lprect) {
+    RECT d = ToDeviceRect(*dc, *lprect);
+    p.FillRect(d, [&](int, int, uint32_t) { return bk; });
+  }
+  if (str.empty()) return TRUE;
+  double top = base - f.ascent;  // text-space y of the cell's top
+  if (dc->s.bkMode == OPAQUE) FillQuad(*dc, p, ox, oy, T, sx, top, sx + total, top + f.ascent + f.descent, bk);
+  bool identity = std::fabs(T.a - 1) < 1e-9 && std::fabs(T.d - 1) < 1e-9 && std::fabs(T.b) < 1e-9 && std::fabs(T.c) < 1e-9;
+  auto put = [&](int tx, int ty, int cov) {
+    if (cov <= 0) return;
+    p.Pixel(tx, ty, [&](int, int, uint32_t d) {
+      if (p.t.bpp == 1) return cov >= 128 ? fg : d;
+      if (cov >= 255) return fg;
+      // coverage blends the text colour over the pixel, rounded to nearest
+      uint32_t r = fg & 0xFF000000u;
+      for (int k = 0; k < 3; ++k) {
+        uint32_t dv = (d >> (8 * k)) & 0xFF, fv = (fg >> (8 * k)) & 0xFF;
+        r |= ((dv * uint32_t(255 - cov) + fv * uint32_t(cov) + 127) / 255) << (8 * k);
+      }
+      return r;
+    });
+  };
+  double pen = sx;
+  for (size_t i = 0; i < str.size(); ++i) {
+    char32_t ch = str[i];
+    double gx = ox + T.a * pen + T.b * base, gy = oy + T.c * pen + T.d * base;
+    int ix = int(std::floor(gx + 0.5)), iy = int(std::floor(gy + 0.5));
+    if (f.test) {
+      if (ch > 0x20) FillQuad(*dc, p, ox, oy, T, pen, top, pen + f.advance, base, fg);
+    } else if (ch >= 0x20) {
+      SetSize(f);
+      if (identity) {
+        FT_Set_Transform(f.face, nullptr, nullptr);
+      } else {
+        FT_Matrix fm;
+        fm.xx = FT_Fixed(std::lround(T.a * 65536));
+        fm.xy = FT_Fixed(std::lround(-T.b * 65536));
+        fm.yx = FT_Fixed(std::lround(-T.c * 65536));
+        fm.yy = FT_Fixed(std::lround(T.d * 65536));
+        FT_Set_Transform(f.face, &fm, nullptr);
+      }
+      if (FT_Load_Char(f.face, ch, FT_LOAD_RENDER | LoadFlags(f)) == 0) {
+        FT_GlyphSlot g = f.face->glyph;
+        const FT_Bitmap& bm = g->bitmap;
+        int left = ix + g->bitmap_left, topRow = iy - g->bitmap_top;
+        for (unsigned r = 0; r < bm.rows; ++r) {
+          const unsigned char* row = bm.buffer + ptrdiff_t(r) * bm.pitch;
+          for (unsigned col = 0; col < bm.width; ++col) {
+            int cov = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0) : row[col];
+            put(left + int(col), topRow + int(r), cov);
+          }
+        }
+      }
+      FT_Set_Transform(f.face, nullptr, nullptr);
+    }
+    pen += adv[i];
+  }
+  if (f.lf.lfUnderline)
+    FillQuad(*dc, p, ox, oy, T, sx, base + f.underlinePos, sx + total, base + f.underlinePos + f.underlineThick, fg);
+  if (f.lf.lfStrikeOut)
+    FillQuad(*dc, p, ox, oy, T, sx, base - f.strikePos, sx + total, base - f.strikePos + f.underlineThick, fg);
+  return TRUE;
+}
+
+BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR lpString, UINT c, const INT* lpDx) {
+  if (c > 0 && !lpString) return FALSE;
+  std::u16string w = AnsiToWide(lpString, int(c));
+  // lpDx has one entry per byte; single-byte code pages map one to one
+  return ExtTextOutW(hdc, x, y, options, lprect, w.c_str(), UINT(w.size()), w.size() == c ? lpDx : nullptr);
+}
+
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
+  if (c < 0) return FALSE;
+  return ExtTextOutW(hdc, x, y, 0, nullptr, lpString, UINT(c), nullptr);
+}
+
+BOOL TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
+  if (c < 0) return FALSE;
+  return ExtTextOutA(hdc, x, y, 0, nullptr, lpString, UINT(c), nullptr);
+}
+
+}  // namespace win
