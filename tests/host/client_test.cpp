@@ -128,6 +128,10 @@ TEST_F(ClientTest, ProcessesAreRecordedAndDispatched) {
   ASSERT_EQ(TheClient().LaunchedProcesses().size(), 3u);
   EXPECT_EQ(TheClient().LaunchedProcesses()[2].name, "Sch:Zoom");
   EXPECT_TRUE(TheClient().LaunchedProcesses()[2].withContext);
+  host::FailOn("IClient.QueryInterface(IProcessLauncher)", win::E_NOINTERFACE);
+  win::ComPtr<hostapi::IProcessLauncher> refused;
+  EXPECT_EQ(client_->QueryInterface(win::IID_of<hostapi::IProcessLauncher>, refused.put_void()), win::E_NOINTERFACE);
+  EXPECT_FALSE(refused);
   EXPECT_EQ(host::CallsTo("IProcessLauncher.")[1],
             "IProcessLauncher.LaunchProcess(\"sch:zoomdocument\", \"Action=All\", 64, nil)");
 }
