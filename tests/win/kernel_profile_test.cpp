@@ -71,6 +71,25 @@ TEST(PrivateProfile, EditsKeepUntouchedLinesAndLineEnds) {
   EXPECT_EQ(Get("importoptions", "SCALE", "", f), "2.5");
 }
 
+TEST(PrivateProfile, Utf16FilesStayUtf16AndKeepWhatAnsiCannotHold) {
+  wintest::TempDir dir;
+  std::string f = dir / "u.ini";
+  auto utf16 = [](const std::u16string& w) {
+    std::string b = "\xFF\xFE";
+    for (char16_t c : w) {
+      b.push_back(char(c & 0xFF));
+      b.push_back(char(c >> 8));
+    }
+    return b;
+  };
+  wintest::WriteAll(f, utf16(u"; \u4E2D\u6587\r\n[ImportOptions]\r\nScale=2.5\r\nName=caf\u00E9\r\n"));
+  EXPECT_EQ(Get("ImportOptions", "Scale", "", f), "2.5");
+  EXPECT_EQ(Get("ImportOptions", "Name", "", f), "caf\xE9");
+  EXPECT_TRUE(WritePrivateProfileStringA("ImportOptions", "ExplodeBlocks", "1", f.c_str()));
+  EXPECT_EQ(wintest::ReadAll(f),
+            utf16(u"; \u4E2D\u6587\r\n[ImportOptions]\r\nScale=2.5\r\nName=caf\u00E9\r\nExplodeBlocks=1\r\n"));
+}
+
 TEST(PrivateProfile, ReadingValuesDefaultsAndQuotes) {
   wintest::TempDir dir;
   std::string f = dir / "r.ini";

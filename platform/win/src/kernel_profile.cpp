@@ -6,6 +6,7 @@
 
 #include "kernel_internal.h"
 #include "win/kernel32.h"
+#include "win/winnls.h"
 
 namespace win {
 namespace {
@@ -19,6 +20,8 @@ struct Line {
   std::string name;   // section or key name, trimmed
   std::string value;  // entry value, trimmed
   bool hasValue = false;
+  bool hasWide = false;  // a line of a UTF-16 file, kept as it was while untouched
+  std::u16string wide;
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a'; }
@@ -57,11 +60,39 @@ void Classify(Line& l) {
 
 struct Profile {
   std::string bom;
+  bool utf16 = false;
   std::vector<Line> lines;
   bool exists = false;
 };
 
+// A UTF-16 file (as Windows reads when it starts with FF FE): lines are handled as 1252 text
+// and written back unchanged unless edited.
+Profile ParseUtf16(const std::string& bytes) {
+  Profile p;
+  p.exists = true;
+  p.utf16 = true;
+  p.bom = bytes.substr(0, 2);
+  std::u16string w;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    w.push_back(char16_t(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  size_t i = 0;
+  while (i < w.size()) {
+    size_t e = i;
+    while (e < w.size() && w[e] != u'\r' && w[e] != u'\n') ++e;
+    Line l;
+    l.wide = w.substr(i, e - i);
+    l.hasWide = true;
+    l.text = WideToAnsi(l.wide);
+    if (e < w.size()) l.eol = w[e] == u'\r' && e + 1 < w.size() && w[e + 1] == u'\n' ? "\r\n" : w[e] == u'\r' ? "\r" : "\n";
+    Classify(l);
+    p.lines.push_back(std::move(l));
+    i = e + p.lines.back().eol.size();
+  }
+  return p;
+}
+
 Profile Parse(const std::string& bytes) {
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return ParseUtf16(bytes);
   Profile p;
   p.exists = true;
   size_t i = 0;
@@ -87,7 +118,20 @@ Profile Parse(const std::string& bytes) {
 
 std::string Serialise(const Profile& p) {
   std::string out = p.bom;
-  for (const auto& l : p.lines) out += l.text + l.eol;
+  if (!p.utf16) {
+    for (const auto& l : p.lines) out += l.text + l.eol;
+    return out;
+  }
+  auto put = [&out](const std::u16string& w) {
+    for (char16_t c : w) {
+      out.push_back(char(c & 0xFF));
+      out.push_back(char(c >> 8));
+    }
+  };
+  for (const auto& l : p.lines) {
+    put(l.hasWide ? l.wide : AnsiToWide(l.text));
+    put(AnsiToWide(l.eol));
+  }
   return out;
 }
 
