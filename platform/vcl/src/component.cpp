@@ -126,6 +126,9 @@ void TComponent::Remove(TComponent* AComponent) {
 void TComponent::InsertComponent(TComponent* AComponent) {
   AComponent->ValidateContainer(this);
   ValidateRename(AComponent, "", AComponent->FName);
+  // Two components of one owner never share a name.
+  if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
+    throw EComponentError(Format("A component named %s already exists", AComponent->FName));
   Insert(AComponent);
   if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
   Notification(AComponent, opInsert);

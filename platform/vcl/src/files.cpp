@@ -1,5 +1,5 @@
 // File names, files, folders and operating-system errors of SysUtils.
-// Names are Windows-1252 text; the file system sees them as UTF-8.
+// Names go to the file system as their bytes, as the Windows stand-in passes them.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,7 +48,7 @@ void SetError(uint32_t code) {
 
 void SetErrno() { SetError(ErrnoToWin(errno)); }
 
-std::string Os(const std::string& ansi) { return AnsiToUtf8(ansi); }
+const std::string& Os(const std::string& path) { return path; }
 
 bool Exists(const std::string& ansi) {
   struct stat st;
@@ -66,11 +66,10 @@ std::string FindEntry(const std::string& dir, const std::string& name) {
   DIR* d = ::opendir(Os(dir.empty() ? "." : dir).c_str());
   if (!d) return {};
   std::string best;
-  const std::string key = AnsiUpperCase(name);
   while (dirent* e = ::readdir(d)) {
-    std::string n = Utf8ToAnsi(e->d_name);
+    std::string n = e->d_name;
     if (n == "." || n == "..") continue;
-    if (AnsiUpperCase(n) == key && (best.empty() || n < best)) best = n;
+    if (SameText(n, name) && (best.empty() || n < best)) best = n;
   }
   ::closedir(d);
   return best;
@@ -288,7 +287,7 @@ bool RenameFile(const std::string& oldName, const std::string& newName) {
 std::string GetCurrentDir() {
   char buf[PATH_MAX];
   if (!::getcwd(buf, sizeof buf)) return {};
-  return Utf8ToAnsi(buf);
+  return buf;
 }
 
 bool SetCurrentDir(const std::string& dir) {
@@ -382,8 +381,16 @@ void FileClose(THandle handle) {
 // ---- Errors ----
 
 std::string SysErrorMessage(uint32_t errorCode) {
-  const char* t = KnownErrorText(errorCode);
-  std::string s = t ? t : "Unknown error " + IntToStr(errorCode);
+  std::string s;
+  if (win::FormatMessageA) {
+    char buf[256] = {};
+    win::DWORD n = win::FormatMessageA(0x00001000 | 0x00000200, nullptr, errorCode, 0, buf, sizeof buf, nullptr);
+    s.assign(buf, n < sizeof buf ? n : sizeof buf - 1);
+  }
+  if (s.empty()) {
+    const char* t = KnownErrorText(errorCode);
+    s = t ? t : "Unknown error " + IntToStr(errorCode);
+  }
   while (!s.empty() && (static_cast<unsigned char>(s.back()) <= ' ' || s.back() == '.')) s.pop_back();
   return s;
 }

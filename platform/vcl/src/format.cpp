@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <locale.h>
 
 #include "vcl/sysutils.h"
@@ -46,8 +47,9 @@ void StripZeros(std::string& d) {
   while (!d.empty() && d.back() == '0') d.pop_back();
 }
 
-// Rounds to `precision` significant digits.
-FloatRec DecimalSig(double v, int precision) {
+// The value's first 18 significant digits, correctly rounded, as the class library's
+// conversion of an extended value gives them.
+FloatRec Decimal18(double v) {
   FloatRec r;
   if (std::isnan(v)) {
     r.Special = true;
@@ -60,49 +62,58 @@ FloatRec DecimalSig(double v, int precision) {
     r.Digits = "INF";
     return r;
   }
-  if (precision < 1) precision = 1;
-  if (precision > 18) precision = 18;
   if (v == 0) return r;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(v));
+  std::snprintf(buf, sizeof buf, "%.17e", std::fabs(v));
   const char* e = std::strchr(buf, 'e');
   for (const char* p = buf; p < e; ++p)
     if (*p >= '0' && *p <= '9') r.Digits += *p;
   r.Exponent = std::atoi(e + 1) + 1;
+  r.Negative = v < 0;
+  return r;
+}
+
+// Keeps the first n digits, rounding half away from zero on the next one.
+void RoundAt(FloatRec& r, int n) {
+  if (r.Special) return;
+  if (n < static_cast<int>(r.Digits.size())) {
+    bool up = n >= 0 && r.Digits[static_cast<size_t>(n)] >= '5';
+    r.Digits.resize(static_cast<size_t>(n < 0 ? 0 : n));
+    if (up) {
+      int i = n - 1;
+      while (i >= 0 && r.Digits[static_cast<size_t>(i)] == '9') r.Digits[static_cast<size_t>(i--)] = '0';
+      if (i >= 0) {
+        ++r.Digits[static_cast<size_t>(i)];
+      } else {
+        r.Digits.insert(r.Digits.begin(), '1');
+        ++r.Exponent;
+      }
+    }
+  }
   StripZeros(r.Digits);
-  r.Negative = v < 0 && !r.Digits.empty();
+  if (r.Digits.empty()) {
+    r.Exponent = 0;
+    r.Negative = false;
+  }
+}
+
+// Rounds to `precision` significant digits.
+FloatRec DecimalSig(double v, int precision) {
+  if (precision < 1) precision = 1;
+  if (precision > 18) precision = 18;
+  FloatRec r = Decimal18(v);
+  RoundAt(r, precision);
   return r;
 }
 
 // Rounds to `decimals` places after the point, keeping at most `precision` significant digits.
 FloatRec DecimalFixed(double v, int precision, int decimals) {
-  FloatRec r = DecimalSig(v, precision);
-  if (r.Special || r.Digits.empty()) return r;
   if (decimals < 0) decimals = 0;
   if (decimals > 18) decimals = 18;
-  if (r.Exponent + decimals >= precision) return r;
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v));
-  std::string all;
-  int intDigits = 0;
-  bool seenPoint = false;
-  for (const char* p = buf; *p; ++p) {
-    if (*p == '.') {
-      seenPoint = true;
-      continue;
-    }
-    all += *p;
-    if (!seenPoint) ++intDigits;
-  }
-  size_t lead = 0;
-  while (lead < all.size() && all[lead] == '0') ++lead;
-  FloatRec f;
-  f.Digits = all.substr(lead);
-  f.Exponent = intDigits - static_cast<int>(lead);
-  StripZeros(f.Digits);
-  if (f.Digits.empty()) f.Exponent = 0;
-  f.Negative = v < 0 && !f.Digits.empty();
-  return f;
+  FloatRec r = Decimal18(v);
+  if (r.Special || r.Digits.empty()) return r;
+  RoundAt(r, std::min(r.Exponent + decimals, precision));
+  return r;
 }
 
 char DigitAt(const FloatRec& r, int i) {

@@ -619,6 +619,20 @@ void TStringList::InsertObject(int Index, const std::string& S, TObject* AObject
   InsertItem(Index, S, AObject);
 }
 
+void TStringList::Move(int CurIndex, int NewIndex) {
+  if (CurIndex == NewIndex) return;
+  // Checked before anything moves, so a failing move loses no entry.
+  CheckIndex(CurIndex);
+  CheckIndex(NewIndex);
+  if (FSorted) Error(SSortedListError, 0);
+  UpdateGuard g(this);
+  std::string tempString = FList[static_cast<size_t>(CurIndex)].FString;
+  TObject* tempObject = FList[static_cast<size_t>(CurIndex)].FObject;
+  FList[static_cast<size_t>(CurIndex)].FObject = nullptr;
+  Delete(CurIndex);
+  InsertObject(NewIndex, tempString, tempObject);
+}
+
 void TStringList::InsertItem(int Index, const std::string& S, TObject* AObject) {
   Changing();
   FList.insert(FList.begin() + Index, TStringItem{S, AObject});

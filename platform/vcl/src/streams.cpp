@@ -17,6 +17,10 @@ DWORD SizeofResource(HMODULE module, HRSRC res) __attribute__((weak));
 
 namespace vcl {
 
+namespace {
+const char* MakeIntResource(int id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
+}  // namespace
+
 // ---- TStream ----
 
 void TStream::ReadBuffer(void* buffer, int32_t count) {

@@ -1,6 +1,8 @@
 // Calls into the Windows stand-in that may not be linked in every build: each is declared weak,
 // so a missing one reads as null and the caller falls back.
 #pragma once
+#include <cstdarg>
+
 #include <win/types.h>
 
 #if __has_include(<win/kernel32.h>)
@@ -11,6 +13,8 @@ namespace win {
 int GetLocaleInfoA(LCID locale, DWORD lcType, LPSTR data, int size) __attribute__((weak));
 DWORD GetLastError() __attribute__((weak));
 void SetLastError(DWORD code) __attribute__((weak));
+DWORD FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPSTR lpBuffer,
+                     DWORD nSize, va_list* Arguments) __attribute__((weak));
 }  // namespace win
 
 namespace vcl::detail {

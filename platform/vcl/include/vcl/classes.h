@@ -253,19 +253,13 @@ class TResourceStream : public TCustomMemoryStream {
   VCL_CLASS(TResourceStream, TCustomMemoryStream)
  public:
   TResourceStream(win::HINSTANCE instance, const std::string& resName, const char* resType);
-  // The integer-id form (MAKEINTRESOURCE).
+  // The integer-id form (MAKEINTRESOURCE); resType as win::RT_RCDATA.
   TResourceStream(win::HINSTANCE instance, int resId, const char* resType);
   int32_t Write(const void*, int32_t) override;
 
  private:
   void Initialize(win::HINSTANCE instance, const char* name, const char* type, const std::string& shownName);
 };
-
-// Resource types as integer resources.
-inline const char* MakeIntResource(int id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
-inline const char* const RT_BITMAP = MakeIntResource(2);
-inline const char* const RT_STRING = MakeIntResource(6);
-inline const char* const RT_RCDATA = MakeIntResource(10);
 
 // ---- String lists ----
 
@@ -374,6 +368,8 @@ class TStringList : public TStrings {
   int IndexOf(const std::string& S) override;
   void Insert(int Index, const std::string& S) override;
   void InsertObject(int Index, const std::string& S, TObject* AObject) override;
+  // Keeps the object with its string (an owned object is not freed on the way).
+  void Move(int CurIndex, int NewIndex) override;
   virtual void Sort();
   virtual void CustomSort(const TStringListSortCompare& Compare);
 

@@ -207,7 +207,7 @@ std::string ExcludeTrailingBackslash(const std::string& s);
 std::string ExpandFileName(const std::string& fileName);
 
 // The path of an existing file or folder: the exact path when it exists, otherwise the first
-// match found by comparing each component without regard to letter case. A path without a
+// match found by comparing each component without regard to ASCII letter case. A path without a
 // match comes back with its existing leading folders resolved and the rest unchanged.
 std::string ResolveFileCase(const std::string& path);
 
