@@ -952,6 +952,53 @@ int Arms(const std::vector<TLocation>& v, TLocation p) {
 }
 }  // namespace
 
+namespace {
+void Bounds(const SchObject& o, int64_t& l, int64_t& b, int64_t& r, int64_t& t) {
+  auto add = [&](int64_t x, int64_t y) {
+    l = std::min(l, x), r = std::max(r, x), b = std::min(b, y), t = std::max(t, y);
+  };
+  for (const auto& cp : o.children) {
+    const SchObject& c = *cp;
+    add(c.location.X, c.location.Y);
+    if (c.kind == eRectangle || c.kind == eRoundRectangle || c.kind == eLine) add(c.corner.X, c.corner.Y);
+    for (TLocation v : c.vertices) add(v.X, v.Y);
+    if (c.kind == eEllipse || c.kind == eArc || c.kind == eEllipticalArc || c.kind == ePie) {
+      const int64_t ry = c.kind == eArc || c.kind == ePie ? c.radius : c.radius2;
+      add(int64_t(c.location.X) - c.radius, int64_t(c.location.Y) - ry);
+      add(int64_t(c.location.X) + c.radius, int64_t(c.location.Y) + ry);
+    }
+    if (c.kind == ePin) {
+      TLocation f = RotateQuarterTurns({Saturate(int64_t(c.location.X) + c.pinLength), c.location.Y}, c.location, c.orientation);
+      add(f.X, f.Y);
+    }
+    Bounds(c, l, b, r, t);
+  }
+}
+
+}  // namespace
+
+bool SchObjectBounds(const SchObject& document, int32_t& left, int32_t& bottom, int32_t& right, int32_t& top) {
+  int64_t l = INT64_MAX, b = INT64_MAX, r = INT64_MIN, t = INT64_MIN;
+  Bounds(document, l, b, r, t);
+  if (l > r) return false;
+  left = Saturate(int64_t(l)), bottom = Saturate(int64_t(b)), right = Saturate(int64_t(r)), top = Saturate(int64_t(t));
+  return true;
+}
+
+void SchPictureArea(const SchObject& document, int32_t& left, int32_t& bottom, int32_t& right, int32_t& top) {
+  if (document.kind == eSheet) {
+    left = 0, bottom = 0, right = std::max(1, document.SheetWidth()), top = std::max(1, document.SheetHeight());
+    return;
+  }
+  int64_t l = 0, b = 0, r = 0, t = 0;  // the origin is always shown
+  Bounds(document, l, b, r, t);
+  const int64_t margin = std::max<int64_t>(1'000'000, std::max(r - l, t - b) / 10);
+  left = Saturate(int64_t(l - margin));
+  bottom = Saturate(int64_t(b - margin));
+  right = Saturate(int64_t(r + margin));
+  top = Saturate(int64_t(t + margin));
+}
+
 std::vector<SchConnectionPoint> ComputeConnections(SchObject& sheet, bool buses) {
   std::vector<const SchObject*> lines;
   std::vector<TLocation> manual;

@@ -283,6 +283,12 @@ std::vector<SchConnectionPoint> ComputeConnections(SchObject& sheet, bool buses)
 // Collects objects of a container as an iterator would (depth as TIterationDepth; kinds 0 = all).
 std::vector<SchPtr> CollectObjects(SchObject& container, int32_t depth, TObjectSet kinds);
 
+// The host rectangle the document's objects cover; false when it has none.
+bool SchObjectBounds(const SchObject& document, int32_t& left, int32_t& bottom, int32_t& right, int32_t& top);
+// The host rectangle a picture of the document shows: the sheet, or the objects of a library
+// with a margin (and the origin).
+void SchPictureArea(const SchObject& document, int32_t& left, int32_t& bottom, int32_t& right, int32_t& top);
+
 // UTF-8 and UTF-16.
 std::string ToUtf8(const std::u16string& s);
 std::u16string FromUtf8(const std::string& s);
