@@ -88,6 +88,13 @@ struct Loader {
   std::vector<std::string> fixups;  // block names referenced before their definition
   std::unordered_map<std::string, uint64_t> recordHandles;  // block record handles by lower name
 
+  // parts of multi-line texts (columns, frames) written as entities of their own
+  struct Link {
+    uint32_t block, index;
+    uint64_t part;
+  };
+  std::vector<Link> links;
+
   // sequence state in one entity stream
   bool skipAttribs = false;
   bool polyMirror = false;
@@ -110,6 +117,7 @@ struct Loader {
   // g holds "0 NAME"; reads the entity and adds it to the block (or the stream's target).
   void entity(int block, bool fromEntities);
   void finish();
+  void joinLinkedParts();
 };
 
 bool Loader::run() {
@@ -532,11 +540,24 @@ void Loader::entity(int block, bool fromEntities) {
     default: break;
   }
   bool embedded = false;
+  bool linking = false;
+  size_t firstLink = links.size();
   while (next()) {
     int c = g.code;
     if (c == 0) {
       r.unget();
       break;
+    }
+    if (c >= 1000 && k == kMtext) {
+      if (c == 1000) {
+        std::string_view v = g.trimmed();
+        if (v == "ACAD_MTEXT_COLUMNS_BEGIN" || v == "ACAD_MTEXT_TEXT_BORDERS_BEGIN") linking = true;
+        else if (v == "ACAD_MTEXT_COLUMNS_END" || v == "ACAD_MTEXT_TEXT_BORDERS_END") linking = false;
+      } else if (c == 1005 && linking && links.size() < 1000000) {
+        uint64_t part = g.toHandle();
+        if (part) links.push_back({0, 0, part});
+      }
+      continue;
     }
     if (embedded || c >= 1000) continue;
     // groups common to all entities
@@ -911,7 +932,68 @@ void Loader::entity(int block, bool fromEntities) {
   }
   if (k == kPolyline) polyBlock = target;
   if (k == kSeqend) polyBlock = -1;
+  for (size_t i = firstLink; i < links.size(); ++i) {
+    links[i].block = static_cast<uint32_t>(target);
+    links[i].index = static_cast<uint32_t>(d.blocks[target].ents.size());
+  }
   d.addEntity(static_cast<uint32_t>(target), hdr, rec, recordLength(info.type, rec));
+}
+
+// Entities that are parts of a multi-line text leave the lists; the text of a column joins its owner's.
+void Loader::joinLinkedParts() {
+  if (links.empty()) return;
+  std::unordered_map<uint64_t, size_t> wanted;
+  for (size_t i = 0; i < links.size(); ++i) wanted.emplace(links[i].part, i);
+  struct Where {
+    uint32_t block, index;
+  };
+  std::unordered_map<uint64_t, Where> found;
+  for (uint32_t b = 0; b < d.blocks.size(); ++b)
+    for (uint32_t i = 0; i < d.blocks[b].ents.size(); ++i) {
+      uint64_t h = getHandle(d.entityHeader(d.blocks[b].ents[i]), EDA_ENT_HANDLE);
+      if (h && wanted.count(h)) found.emplace(h, Where{b, i});
+    }
+  std::vector<std::vector<bool>> drop(d.blocks.size());
+  for (const Link& l : links) {
+    auto it = found.find(l.part);
+    if (it == found.end()) continue;
+    Where w = it->second;
+    if (w.block == l.block && w.index == l.index) continue;
+    if (l.block >= d.blocks.size() || l.index >= d.blocks[l.block].ents.size()) continue;
+    EntRef& part = d.blocks[w.block].ents[w.index];
+    EntRef& owner = d.blocks[l.block].ents[l.index];
+    if (get<int16_t>(d.entityHeader(part), EDA_ENT_KIND) == EDA_KIND_MTEXT &&
+        get<int16_t>(d.entityHeader(owner), EDA_ENT_KIND) == EDA_KIND_MTEXT) {
+      std::memcpy(hdr, d.entityHeader(owner), EDA_ENTITY_HEADER_SIZE);
+      std::memset(rec, 0, sizeof rec);
+      std::memcpy(rec, d.entityRecord(owner), owner.len);
+      std::string joined(getStr(rec, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING));
+      std::string_view more = getStr(d.entityRecord(part), EDA_TEXT_STRING,
+                                     part.len > EDA_TEXT_STRING ? part.len - EDA_TEXT_STRING : 0);
+      if (!more.empty()) {
+        joined += ' ';
+        joined += more;
+      }
+      putStr(rec, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING, joined);
+      // the longer record goes to the end of the arena
+      size_t len = recordLength(EDA_TYPE_TEXT, rec);
+      uint32_t off = static_cast<uint32_t>(d.arena.size());
+      d.arena.insert(d.arena.end(), hdr, hdr + EDA_ENTITY_HEADER_SIZE);
+      d.arena.insert(d.arena.end(), rec, rec + len);
+      owner.off = off;
+      owner.len = static_cast<uint16_t>(len);
+    }
+    if (drop[w.block].empty()) drop[w.block].assign(d.blocks[w.block].ents.size(), false);
+    drop[w.block][w.index] = true;
+  }
+  for (uint32_t b = 0; b < d.blocks.size(); ++b) {
+    if (drop[b].empty()) continue;
+    auto& v = d.blocks[b].ents;
+    size_t o = 0;
+    for (size_t i = 0; i < v.size(); ++i)
+      if (!drop[b][i]) v[o++] = v[i];
+    v.resize(o);
+  }
 }
 
 void Loader::finish() {
@@ -964,6 +1046,7 @@ void Loader::finish() {
       else if (t == EDA_TYPE_DIMENSION && e.len >= EDA_DIM_BLOCK + 8) resolve(rc, EDA_DIM_BLOCK, 2);
     }
   }
+  joinLinkedParts();
   for (Layer& l : d.layers) {
     auto it = d.ltypeByName.find(lowerName(l.ltname));
     if (it != d.ltypeByName.end()) l.linetype = d.linetypes[it->second].handle;
