@@ -6,6 +6,8 @@
 #include <fstream>
 #include <limits>
 
+#include <win/winnls.h>
+
 #include "vcl/sysutils.h"
 
 using namespace vcl;
@@ -74,6 +76,20 @@ TEST(FloatToStr, UsesTheLocaleSeparatorBothWays) {
   double v = 0;
   EXPECT_TRUE(TryStrToFloat(FloatToStr(0.0295), v));
   EXPECT_DOUBLE_EQ(v, 0.0295);
+}
+
+TEST(FormatSettings, SeparatorsComeFromTheUserLocale) {
+  const char oldDecimal = win::settings::DecimalSeparator(), oldThousand = win::settings::ThousandSeparator();
+  win::settings::SetDecimalSeparator(',');
+  win::settings::SetThousandSeparator('.');
+  GetFormatSettings();
+  EXPECT_EQ(DecimalSeparator, ',');
+  EXPECT_EQ(ThousandSeparator, '.');
+  EXPECT_EQ(FloatToStrF(1234.5, ffNumber, 15, 2), "1.234,50");
+  win::settings::SetDecimalSeparator(oldDecimal);
+  win::settings::SetThousandSeparator(oldThousand);
+  GetFormatSettings();
+  EXPECT_EQ(DecimalSeparator, oldDecimal);
 }
 
 TEST(StrToFloat, AcceptsOnlyPlainNumbers) {

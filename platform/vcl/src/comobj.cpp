@@ -36,10 +36,10 @@ const char* KnownHResultText(win::HRESULT hr) {
 }  // namespace
 
 std::string OleErrorMessage(win::HRESULT hr) {
-  if (win::FormatMessageA) {
+  {
     char buf[256] = {};
-    win::DWORD n = win::FormatMessageA(0x00001000 | 0x00000200, nullptr, static_cast<win::DWORD>(hr), 0, buf,
-                                       sizeof buf, nullptr);
+    win::DWORD n = win::FormatMessageA(win::FORMAT_MESSAGE_FROM_SYSTEM | win::FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                       static_cast<win::DWORD>(hr), 0, buf, sizeof buf, nullptr);
     std::string s(buf, std::min<size_t>(n, sizeof buf - 1));
     while (!s.empty() && (static_cast<unsigned char>(s.back()) <= ' ' || s.back() == '.')) s.pop_back();
     if (!s.empty()) return s;

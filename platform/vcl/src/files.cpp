@@ -16,8 +16,6 @@ namespace vcl {
 
 namespace {
 
-thread_local uint32_t lastError = 0;
-
 uint32_t ErrnoToWin(int e, bool path = false) {
   switch (e) {
     case 0: return 0;
@@ -42,8 +40,7 @@ uint32_t ErrnoToWin(int e, bool path = false) {
 }
 
 void SetError(uint32_t code) {
-  lastError = code;
-  if (win::SetLastError) win::SetLastError(code);
+  win::SetLastError(code);
 }
 
 void SetErrno() { SetError(ErrnoToWin(errno)); }
@@ -382,9 +379,10 @@ void FileClose(THandle handle) {
 
 std::string SysErrorMessage(uint32_t errorCode) {
   std::string s;
-  if (win::FormatMessageA) {
+  {
     char buf[256] = {};
-    win::DWORD n = win::FormatMessageA(0x00001000 | 0x00000200, nullptr, errorCode, 0, buf, sizeof buf, nullptr);
+    win::DWORD n = win::FormatMessageA(win::FORMAT_MESSAGE_FROM_SYSTEM | win::FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                       errorCode, 0, buf, sizeof buf, nullptr);
     s.assign(buf, n < sizeof buf ? n : sizeof buf - 1);
   }
   if (s.empty()) {
@@ -395,7 +393,7 @@ std::string SysErrorMessage(uint32_t errorCode) {
   return s;
 }
 
-uint32_t GetLastOSError() { return win::GetLastError ? win::GetLastError() : lastError; }
+uint32_t GetLastOSError() { return win::GetLastError(); }
 
 void RaiseLastOSError() { RaiseLastOSError(GetLastOSError()); }
 

@@ -23,9 +23,8 @@ uint8_t CurrencyDecimals = 2;
 namespace {
 
 std::string LocaleText(win::DWORD type, const char* fallback) {
-  if (!win::GetLocaleInfoA) return fallback;
   char buf[64] = {};
-  int n = win::GetLocaleInfoA(detail::kLocaleUserDefault, type, buf, sizeof buf);
+  int n = win::GetLocaleInfoA(win::LOCALE_USER_DEFAULT, type, buf, sizeof buf);
   if (n <= 0) return fallback;
   buf[sizeof buf - 1] = 0;
   return buf;
@@ -238,14 +237,14 @@ bool ParseInt64(const std::string& s, int64_t& out) {
 }  // namespace
 
 void GetFormatSettings() {
-  std::string d = LocaleText(detail::kLocaleSDecimal, ".");
+  std::string d = LocaleText(win::LOCALE_SDECIMAL, ".");
   DecimalSeparator = d.empty() ? '.' : d[0];
-  std::string t = LocaleText(detail::kLocaleSThousand, ",");
+  std::string t = LocaleText(win::LOCALE_STHOUSAND, ",");
   ThousandSeparator = t.empty() ? '\0' : t[0];
-  CurrencyString = LocaleText(detail::kLocaleSCurrency, "$");
-  CurrencyFormat = static_cast<uint8_t>(std::atoi(LocaleText(detail::kLocaleICurrency, "0").c_str()));
-  NegCurrFormat = static_cast<uint8_t>(std::atoi(LocaleText(detail::kLocaleINegCurr, "0").c_str()));
-  CurrencyDecimals = static_cast<uint8_t>(std::atoi(LocaleText(detail::kLocaleICurrDigits, "2").c_str()));
+  CurrencyString = LocaleText(win::LOCALE_SCURRENCY, "$");
+  CurrencyFormat = static_cast<uint8_t>(std::atoi(LocaleText(win::LOCALE_ICURRENCY, "0").c_str()));
+  NegCurrFormat = static_cast<uint8_t>(std::atoi(LocaleText(win::LOCALE_INEGCURR, "0").c_str()));
+  CurrencyDecimals = static_cast<uint8_t>(std::atoi(LocaleText(win::LOCALE_ICURRDIGITS, "2").c_str()));
 }
 
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits) {

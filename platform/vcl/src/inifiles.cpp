@@ -6,12 +6,6 @@
 
 #include "win_link.h"
 
-namespace win {
-DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
-                               DWORD nSize, LPCSTR lpFileName) __attribute__((weak));
-BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName)
-    __attribute__((weak));
-}  // namespace win
 
 namespace vcl {
 
@@ -24,7 +18,6 @@ namespace {
 // The zero-separated names the profile calls return for a missing key or section.
 std::vector<std::string> ProfileNames(const char* section, const std::string& fileName) {
   std::vector<std::string> names;
-  if (!win::GetPrivateProfileStringA) return names;
   std::vector<char> buf(16384);
   win::DWORD n;
   while (true) {
@@ -91,11 +84,10 @@ bool TCustomIniFile::ValueExists(const std::string& Section, const std::string& 
 
 TIniFile::~TIniFile() {
   // Flushes as the class library does; a failure here cannot be reported.
-  if (win::WritePrivateProfileStringA) win::WritePrivateProfileStringA(nullptr, nullptr, nullptr, FFileName.c_str());
+  win::WritePrivateProfileStringA(nullptr, nullptr, nullptr, FFileName.c_str());
 }
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) {
-  if (!win::GetPrivateProfileStringA) return Default;
   char buf[2048];
   win::DWORD n = win::GetPrivateProfileStringA(Section.c_str(), Ident.c_str(), Default.c_str(), buf, sizeof buf,
                                                FFileName.c_str());
@@ -104,8 +96,7 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
 }
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
-  if (!win::WritePrivateProfileStringA ||
-      !win::WritePrivateProfileStringA(Section.c_str(), Ident.c_str(), Value.c_str(), FFileName.c_str()))
+  if (!win::WritePrivateProfileStringA(Section.c_str(), Ident.c_str(), Value.c_str(), FFileName.c_str()))
     WriteError(FFileName);
 }
 
@@ -151,18 +142,16 @@ void TIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) 
 }
 
 void TIniFile::EraseSection(const std::string& Section) {
-  if (!win::WritePrivateProfileStringA ||
-      !win::WritePrivateProfileStringA(Section.c_str(), nullptr, nullptr, FFileName.c_str()))
+  if (!win::WritePrivateProfileStringA(Section.c_str(), nullptr, nullptr, FFileName.c_str()))
     WriteError(FFileName);
 }
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
-  if (win::WritePrivateProfileStringA)
-    win::WritePrivateProfileStringA(Section.c_str(), Ident.c_str(), nullptr, FFileName.c_str());
+  win::WritePrivateProfileStringA(Section.c_str(), Ident.c_str(), nullptr, FFileName.c_str());
 }
 
 void TIniFile::UpdateFile() {
-  if (win::WritePrivateProfileStringA) win::WritePrivateProfileStringA(nullptr, nullptr, nullptr, FFileName.c_str());
+  win::WritePrivateProfileStringA(nullptr, nullptr, nullptr, FFileName.c_str());
 }
 
 // ---- TMemIniFile ----

@@ -6,50 +6,22 @@
 
 #include "win_link.h"
 
-namespace win {
-using LSTATUS = LONG;
-using REGSAM = DWORD;
-LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, HKEY* phkResult)
-    __attribute__((weak));
-LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
-                        REGSAM samDesired, const void* lpSecurityAttributes, HKEY* phkResult,
-                        DWORD* lpdwDisposition) __attribute__((weak));
-LSTATUS RegCloseKey(HKEY hKey) __attribute__((weak));
-LSTATUS RegFlushKey(HKEY hKey) __attribute__((weak));
-LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, DWORD* lpReserved, DWORD* lpType, BYTE* lpData,
-                         DWORD* lpcbData) __attribute__((weak));
-LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
-                       DWORD cbData) __attribute__((weak));
-LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) __attribute__((weak));
-LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) __attribute__((weak));
-LSTATUS RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD* lpcchName, DWORD* lpReserved, LPSTR lpClass,
-                      DWORD* lpcchClass, FILETIME* lpftLastWriteTime) __attribute__((weak));
-LSTATUS RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, DWORD* lpcchValueName, DWORD* lpReserved,
-                      DWORD* lpType, BYTE* lpData, DWORD* lpcbData) __attribute__((weak));
-LSTATUS RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, DWORD* lpcchClass, DWORD* lpReserved, DWORD* lpcSubKeys,
-                         DWORD* lpcbMaxSubKeyLen, DWORD* lpcbMaxClassLen, DWORD* lpcValues,
-                         DWORD* lpcbMaxValueNameLen, DWORD* lpcbMaxValueLen, DWORD* lpcbSecurityDescriptor,
-                         FILETIME* lpftLastWriteTime) __attribute__((weak));
-}  // namespace win
 
 namespace vcl {
 
 namespace {
 
-constexpr win::LONG kSuccess = 0;
-constexpr uint32_t kKeyQueryValue = 0x0001;
-constexpr uint32_t kKeyEnumerateSubKeys = 0x0008;
-constexpr uint32_t kKeyNotify = 0x0010;
-constexpr uint32_t kReadControl = 0x00020000;
-constexpr uint32_t kKeyRead = kReadControl | kKeyQueryValue | kKeyEnumerateSubKeys | kKeyNotify;
-constexpr uint32_t kKeyAllAccess = 0xF003F;
-constexpr win::DWORD kRegSz = 1, kRegExpandSz = 2, kRegBinary = 3, kRegDword = 4;
+constexpr win::LONG kSuccess = win::ERROR_SUCCESS;
+constexpr uint32_t kKeyQueryValue = win::KEY_QUERY_VALUE;
+constexpr uint32_t kKeyEnumerateSubKeys = win::KEY_ENUMERATE_SUB_KEYS;
+constexpr uint32_t kKeyNotify = win::KEY_NOTIFY;
+constexpr uint32_t kReadControl = win::STANDARD_RIGHTS_READ;
+constexpr uint32_t kKeyRead = win::KEY_READ;
+constexpr uint32_t kKeyAllAccess = win::KEY_ALL_ACCESS;
+constexpr win::DWORD kRegSz = win::REG_SZ, kRegExpandSz = win::REG_EXPAND_SZ, kRegBinary = win::REG_BINARY,
+                    kRegDword = win::REG_DWORD;
 
-win::HKEY CurrentUser() {
-  return reinterpret_cast<win::HKEY>(static_cast<win::ULONG_PTR>(static_cast<win::LONG>(0x80000001)));
-}
-
-bool Available() { return win::RegOpenKeyExA != nullptr; }
+win::HKEY CurrentUser() { return win::HKEY_CURRENT_USER; }
 
 TRegDataType DataTypeToRegData(win::DWORD t) {
   switch (t) {
@@ -87,8 +59,8 @@ TRegistry::~TRegistry() { CloseKey(); }
 
 void TRegistry::CloseKey() {
   if (!FCurrentKey) return;
-  if (!LazyWrite && win::RegFlushKey) win::RegFlushKey(FCurrentKey);
-  if (win::RegCloseKey) win::RegCloseKey(FCurrentKey);
+  if (!LazyWrite) win::RegFlushKey(FCurrentKey);
+  win::RegCloseKey(FCurrentKey);
   FCurrentKey = nullptr;
   FCurrentPath.clear();
 }
@@ -110,7 +82,6 @@ win::HKEY TRegistry::GetBaseKey(bool Relative) const {
 }
 
 bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
-  if (!Available()) return false;
   std::string s = Key;
   bool relative = IsRelative(s);
   if (!relative) s.erase(0, 1);
@@ -143,7 +114,6 @@ bool TRegistry::OpenKeyReadOnly(const std::string& Key) {
 }
 
 bool TRegistry::CreateKey(const std::string& Key) {
-  if (!Available()) throw ERegistryException(Format("Failed to create key %s", Key));
   std::string s = Key;
   bool relative = IsRelative(s);
   if (!relative) s.erase(0, 1);
@@ -157,7 +127,6 @@ bool TRegistry::CreateKey(const std::string& Key) {
 }
 
 win::HKEY TRegistry::GetKey(const std::string& Key) {
-  if (!Available()) return nullptr;
   std::string s = Key;
   bool relative = IsRelative(s);
   if (!relative) s.erase(0, 1);
@@ -176,7 +145,6 @@ bool TRegistry::KeyExists(const std::string& Key) {
 }
 
 bool TRegistry::DeleteKey(const std::string& Key) {
-  if (!Available()) return false;
   std::string s = Key;
   bool relative = IsRelative(s);
   if (!relative) s.erase(0, 1);
@@ -201,12 +169,12 @@ bool TRegistry::DeleteKey(const std::string& Key) {
 }
 
 bool TRegistry::DeleteValue(const std::string& Name) {
-  return FCurrentKey && win::RegDeleteValueA && win::RegDeleteValueA(FCurrentKey, Name.c_str()) == kSuccess;
+  return FCurrentKey && win::RegDeleteValueA(FCurrentKey, Name.c_str()) == kSuccess;
 }
 
 bool TRegistry::GetDataInfo(const std::string& ValueName, TRegDataInfo& Value) {
   Value = {};
-  if (!FCurrentKey || !win::RegQueryValueExA) return false;
+  if (!FCurrentKey) return false;
   win::DWORD type = 0, size = 0;
   if (win::RegQueryValueExA(FCurrentKey, ValueName.c_str(), nullptr, &type, nullptr, &size) != kSuccess) return false;
   Value.RegData = DataTypeToRegData(type);
@@ -226,7 +194,7 @@ TRegDataType TRegistry::GetDataType(const std::string& ValueName) {
 
 bool TRegistry::GetKeyInfo(TRegKeyInfo& Value) {
   Value = {};
-  if (!FCurrentKey || !win::RegQueryInfoKeyA) return false;
+  if (!FCurrentKey) return false;
   win::DWORD subKeys = 0, maxSubKey = 0, values = 0, maxValueName = 0, maxValue = 0;
   if (win::RegQueryInfoKeyA(FCurrentKey, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr, &values,
                             &maxValueName, &maxValue, nullptr, nullptr) != kSuccess)
@@ -242,7 +210,7 @@ bool TRegistry::GetKeyInfo(TRegKeyInfo& Value) {
 void TRegistry::GetKeyNames(TStrings* Strings) {
   Strings->Clear();
   TRegKeyInfo info;
-  if (!GetKeyInfo(info) || !win::RegEnumKeyExA) return;
+  if (!GetKeyInfo(info)) return;
   std::vector<char> buf(static_cast<size_t>(info.MaxSubKeyLen) + 2);
   for (int i = 0; i < info.NumSubKeys; ++i) {
     win::DWORD len = static_cast<win::DWORD>(buf.size());
@@ -256,7 +224,7 @@ void TRegistry::GetKeyNames(TStrings* Strings) {
 void TRegistry::GetValueNames(TStrings* Strings) {
   Strings->Clear();
   TRegKeyInfo info;
-  if (!GetKeyInfo(info) || !win::RegEnumValueA) return;
+  if (!GetKeyInfo(info)) return;
   std::vector<char> buf(static_cast<size_t>(info.MaxValueLen) + 2);
   for (int i = 0; i < info.NumValues; ++i) {
     win::DWORD len = static_cast<win::DWORD>(buf.size());
@@ -279,7 +247,7 @@ bool TRegistry::ValueExists(const std::string& Name) {
 
 int TRegistry::GetData(const std::string& Name, void* Buffer, int BufSize, TRegDataType& RegData) {
   win::DWORD type = 0, size = static_cast<win::DWORD>(BufSize);
-  if (!FCurrentKey || !win::RegQueryValueExA ||
+  if (!FCurrentKey ||
       win::RegQueryValueExA(FCurrentKey, Name.c_str(), nullptr, &type, static_cast<win::BYTE*>(Buffer), &size) !=
           kSuccess)
     throw ERegistryException(Format("Failed to get data for '%s'", Name));
@@ -288,7 +256,7 @@ int TRegistry::GetData(const std::string& Name, void* Buffer, int BufSize, TRegD
 }
 
 void TRegistry::PutData(const std::string& Name, const void* Buffer, int BufSize, TRegDataType RegData) {
-  if (!FCurrentKey || !win::RegSetValueExA ||
+  if (!FCurrentKey ||
       win::RegSetValueExA(FCurrentKey, Name.c_str(), 0, RegDataToDataType(RegData),
                           static_cast<const win::BYTE*>(Buffer), static_cast<win::DWORD>(BufSize)) != kSuccess)
     throw ERegistryException(Format("Failed to set data for '%s'", Name));

@@ -8,12 +8,6 @@
 #include "vcl/classes.h"
 #include "win_link.h"
 
-namespace win {
-HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) __attribute__((weak));
-HGLOBAL LoadResource(HMODULE module, HRSRC res) __attribute__((weak));
-LPVOID LockResource(HGLOBAL data) __attribute__((weak));
-DWORD SizeofResource(HMODULE module, HRSRC res) __attribute__((weak));
-}  // namespace win
 
 namespace vcl {
 
@@ -241,12 +235,12 @@ TResourceStream::TResourceStream(win::HINSTANCE instance, int resId, const char*
 
 void TResourceStream::Initialize(win::HINSTANCE instance, const char* name, const char* type,
                                  const std::string& shownName) {
-  win::HRSRC res = win::FindResourceA ? win::FindResourceA(instance, name, type) : nullptr;
+  win::HRSRC res = win::FindResourceA(instance, name, type);
   if (!res) throw EResNotFound(Format("Resource %s not found", shownName));
-  win::HGLOBAL data = win::LoadResource ? win::LoadResource(instance, res) : nullptr;
-  void* p = data && win::LockResource ? win::LockResource(data) : nullptr;
+  win::HGLOBAL data = win::LoadResource(instance, res);
+  void* p = data ? win::LockResource(data) : nullptr;
   if (!p) throw EResNotFound(Format("Resource %s not found", shownName));
-  SetPointer(p, win::SizeofResource ? win::SizeofResource(instance, res) : 0);
+  SetPointer(p, win::SizeofResource(instance, res));
 }
 
 int32_t TResourceStream::Write(const void*, int32_t) { throw EStreamError("Can't write to a read-only resource stream"); }

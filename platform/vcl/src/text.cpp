@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vcl/sysutils.h"
+#include "win_link.h"
 
 namespace vcl {
 
@@ -24,78 +25,6 @@ int WideCharToAnsi(char32_t w) {
   for (int i = 0; i < 32; ++i)
     if (kCp1252High[i] == w) return 0x80 + i;
   return -1;
-}
-
-// Collation key of one character: primary (symbol < digit < letter), accent, case.
-struct Weight {
-  int primary;
-  int accent;
-  int upper;
-};
-
-struct LetterInfo {
-  char base;  // 0: not a letter
-  uint8_t accent;
-  bool upper;
-};
-
-LetterInfo Letter(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return {static_cast<char>(c), 0, true};
-  if (c >= 'a' && c <= 'z') return {static_cast<char>(c - 32), 0, false};
-  switch (c) {
-    case 0x8A: return {'S', 7, true};
-    case 0x9A: return {'S', 7, false};
-    case 0x8C: return {'O', 10, true};
-    case 0x9C: return {'O', 10, false};
-    case 0x8E: return {'Z', 7, true};
-    case 0x9E: return {'Z', 7, false};
-    case 0x9F: return {'Y', 2, true};
-    case 0xFF: return {'Y', 2, false};
-    case 0x83: return {'F', 7, false};
-    case 0xDF: return {'S', 10, false};
-    default: break;
-  }
-  if (c >= 0xC0 && c != 0xD7 && c != 0xF7) {
-    bool upper = c < 0xE0;
-    unsigned char u = upper ? c : static_cast<unsigned char>(c - 0x20);
-    static constexpr struct {
-      unsigned char from, to;
-      char base;
-      uint8_t firstAccent;
-    } ranges[] = {{0xC0, 0xC5, 'A', 1}, {0xC6, 0xC6, 'A', 10}, {0xC7, 0xC7, 'C', 1}, {0xC8, 0xCB, 'E', 1},
-                  {0xCC, 0xCF, 'I', 1}, {0xD0, 0xD0, 'D', 5},  {0xD1, 0xD1, 'N', 1}, {0xD2, 0xD6, 'O', 1},
-                  {0xD8, 0xD8, 'O', 6}, {0xD9, 0xDC, 'U', 1},  {0xDD, 0xDD, 'Y', 1}, {0xDE, 0xDE, '[', 0}};
-    for (const auto& r : ranges)
-      if (u >= r.from && u <= r.to) return {r.base, static_cast<uint8_t>(r.firstAccent + (u - r.from)), upper};
-  }
-  return {0, 0, false};
-}
-
-Weight WeightOf(unsigned char c) {
-  LetterInfo l = Letter(c);
-  if (l.base) return {1000 + (l.base - 'A') * 4, l.accent, l.upper ? 1 : 0};
-  if (c >= '0' && c <= '9') return {500 + (c - '0'), 0, 0};
-  return {c, 0, 0};
-}
-
-int CollateCompare(const std::string& a, const std::string& b, bool caseSensitive) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    int d = WeightOf(static_cast<unsigned char>(a[i])).primary - WeightOf(static_cast<unsigned char>(b[i])).primary;
-    if (d) return d < 0 ? -1 : 1;
-  }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  for (size_t i = 0; i < n; ++i) {
-    int d = WeightOf(static_cast<unsigned char>(a[i])).accent - WeightOf(static_cast<unsigned char>(b[i])).accent;
-    if (d) return d < 0 ? -1 : 1;
-  }
-  if (!caseSensitive) return 0;
-  for (size_t i = 0; i < n; ++i) {
-    int d = WeightOf(static_cast<unsigned char>(a[i])).upper - WeightOf(static_cast<unsigned char>(b[i])).upper;
-    if (d) return d < 0 ? -1 : 1;
-  }
-  int d = std::memcmp(a.data(), b.data(), n);
-  return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -193,8 +122,18 @@ int CompareText(const std::string& a, const std::string& b) {
 
 bool SameStr(const std::string& a, const std::string& b) { return a == b; }
 bool SameText(const std::string& a, const std::string& b) { return a.size() == b.size() && CompareText(a, b) == 0; }
-int AnsiCompareStr(const std::string& a, const std::string& b) { return CollateCompare(a, b, true); }
-int AnsiCompareText(const std::string& a, const std::string& b) { return CollateCompare(a, b, false); }
+// The user locale's word sort, as CompareString gives it.
+int AnsiCompareStr(const std::string& a, const std::string& b) {
+  return win::CompareStringA(win::LOCALE_USER_DEFAULT, 0, a.data(), static_cast<int>(a.size()), b.data(),
+                             static_cast<int>(b.size())) -
+         2;
+}
+
+int AnsiCompareText(const std::string& a, const std::string& b) {
+  return win::CompareStringA(win::LOCALE_USER_DEFAULT, win::NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                             b.data(), static_cast<int>(b.size())) -
+         2;
+}
 bool AnsiSameStr(const std::string& a, const std::string& b) { return a == b; }
 bool AnsiSameText(const std::string& a, const std::string& b) { return AnsiCompareText(a, b) == 0; }
 
