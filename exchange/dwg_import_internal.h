@@ -1,0 +1,78 @@
+// Helpers shared by the import's units.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <hostapi/interfaces.h>
+#include <win/com.h>
+
+#include "dwg_records.h"
+
+namespace ex {
+class TSchObjects;
+}
+
+namespace ex::detail {
+
+// Makes a builder the current one for its lifetime, then restores the one before.
+class TBuilderScope {
+ public:
+  explicit TBuilderScope(std::unique_ptr<TSchObjects> builder);
+  ~TBuilderScope();
+  TBuilderScope(const TBuilderScope&) = delete;
+  TBuilderScope& operator=(const TBuilderScope&) = delete;
+  TSchObjects* Builder() const { return builder_.get(); }
+
+ private:
+  std::unique_ptr<TSchObjects> builder_;
+  TSchObjects* previous_;
+};
+
+// Walks an entity list: each entity read is handed on; the walk ends after the end-of-block entity.
+void WalkEntities(uint32_t list, const std::function<void(const dwg::EntityHeader&, const uint8_t*)>& visit);
+
+// Nearest integer, halves to even; false when the value is not finite or does not fit 32 bits.
+inline bool RoundToInt32(double v, int32_t& out) {
+  if (!std::isfinite(v)) return false;
+  double r = std::nearbyint(v);
+  if (r < static_cast<double>(std::numeric_limits<int32_t>::min()) ||
+      r > static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return false;
+  out = static_cast<int32_t>(r);
+  return true;
+}
+
+// Nearest integer, saturated to 32 bits (NaN gives 0).
+inline int32_t RoundSaturated(double v) {
+  if (std::isnan(v)) return 0;
+  double r = std::nearbyint(v);
+  if (r <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (r >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(r);
+}
+
+// Runs a host process through the client's process launcher (nothing without a client).
+void RunHostProcess(const std::string& process, char* parameters, int32_t size, win::IUnknown* context);
+// The host's workspace, or none.
+win::ComPtr<hostapi::IWorkspace> GetWorkspaceFromHost();
+
+// Base point of a block definition (drawing units); the engine keeps it beside the flags.
+inline void BlockBasePoint(const dwg::BlockHeaderRecord& header, double& x, double& y) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&header);
+  std::memcpy(&x, bytes + 0x04, sizeof x);
+  std::memcpy(&y, bytes + 0x0C, sizeof y);
+  if (!std::isfinite(x)) x = 0;
+  if (!std::isfinite(y)) y = 0;
+}
+
+// The block's name field as text (at most 512 characters, even without a terminator).
+inline std::string BlockHeaderName(const dwg::BlockHeaderRecord& header) {
+  return std::string(header.Name, strnlen(header.Name, sizeof header.Name));
+}
+
+}  // namespace ex::detail
