@@ -190,7 +190,12 @@ TEST(Files, FolderQueries) {
   EXPECT_EQ(SearchPathA(list.c_str(), "missing.dat", nullptr, sizeof buf, buf, nullptr), 0u);
 }
 
-TEST(Environment, VariablesAndNames) {
+class Environment : public ::testing::Test {
+ protected:
+  void TearDown() override { settings::Reset(); }
+};
+
+TEST_F(Environment, VariablesAndNames) {
   ASSERT_TRUE(SetEnvironmentVariableA("CB_TEST_VAR", "value"));
   char buf[8];
   EXPECT_EQ(GetEnvironmentVariableA("CB_TEST_VAR", buf, sizeof buf), 5u);
@@ -222,7 +227,7 @@ TEST(Environment, VariablesAndNames) {
   EXPECT_STRNE(GetCommandLineA(), "cadhost run X");
 }
 
-TEST(Environment, VersionAndFolders) {
+TEST_F(Environment, VersionAndFolders) {
   OSVERSIONINFOA v;
   ASSERT_TRUE(GetVersionExA(&v));
   EXPECT_EQ(v.dwMajorVersion, 5u);
@@ -248,7 +253,6 @@ TEST(Environment, VersionAndFolders) {
   settings::SetSystemDirectory("/opt/win/system32");
   GetSystemDirectoryA(buf, sizeof buf);
   EXPECT_STREQ(buf, "/opt/win/system32");
-  settings::Reset();
 }
 
 }  // namespace

@@ -176,7 +176,12 @@ TEST(PrivateProfile, WholeSections) {
   EXPECT_EQ(Get("A", "n1", "gone", f), "gone");
 }
 
-TEST(PrivateProfile, FileNamesAndFailures) {
+class PrivateProfileFolders : public ::testing::Test {
+ protected:
+  void TearDown() override { settings::Reset(); }
+};
+
+TEST_F(PrivateProfileFolders, FileNamesAndFailures) {
   wintest::TempDir dir;
   settings::SetWindowsDirectory(dir.path());
   EXPECT_TRUE(WritePrivateProfileStringA("App", "key", "string", "win1.tmp"));  // bare name: Windows folder
@@ -200,7 +205,6 @@ TEST(PrivateProfile, FileNamesAndFailures) {
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
-  settings::Reset();
 }
 
 }  // namespace
