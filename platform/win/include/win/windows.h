@@ -11,3 +11,7 @@
 #include "win/calllog.h"
 #include "win/gdi.h"
 #include "win/gdi_user.h"
+#include "win/user32.h"
+#include "win/input.h"
+#include "win/user_settings.h"
+#include "win/user_nonclient.h"
