@@ -1,6 +1,8 @@
 // The schematic server's objects: factory, containers, iterators, libraries, fonts, connectivity.
 #include <gtest/gtest.h>
 
+#include "host/client.h"
+#include "host/record.h"
 #include "host/sch_server.h"
 
 using namespace host;
@@ -363,4 +365,35 @@ TEST_F(SchModel, ObjectsAreFreedWithTheirDocument) {
     server.CloseDocument(*sheet);
   }
   EXPECT_EQ(SchObject::LiveCount(), before);
+}
+
+TEST_F(SchModel, CallsAreRecordedAndFailuresInjected) {
+  ResetHost();
+  auto poly = Make(server, ePolyline).As<ISch_Polyline>();
+  poly->SetVerticesCount(2);
+  poly->SetVertex(1, {5, 6});
+  auto calls = CallsTo("ISch_");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].rfind("ISch_ServerInterface.CreateSchObject(", 0), 0u) << calls[0];
+  EXPECT_NE(calls[0].find("17"), std::string::npos) << calls[0];
+  EXPECT_EQ(calls[2].rfind("ISch_Polyline.SetVertex(", 0), 0u) << calls[2];
+  // A label's text is recorded under the interface that declares it, also on a designator.
+  auto comp = Make(server, eSchComponent).As<ISch_Component>();
+  ComPtr<ISch_Designator> d;
+  comp->GetDesignator(d.put());
+  d->SetText(u"U1");
+  EXPECT_EQ(CallsTo("ISch_Label.SetText").size(), 1u);
+  EXPECT_EQ(CallsTo("ISch_Component.GetDesignator").size(), 1u);
+
+  FailOn("ISch_Polyline.SetVertex", win::E_FAIL);
+  EXPECT_EQ(poly->SetVertex(2, {7, 8}), win::E_FAIL);
+  TLocation v;
+  poly->GetVertex(2, v);
+  EXPECT_EQ(v, (TLocation{0, 0}));  // unchanged
+  FailOn("ISch_ServerInterface.CreateSchObject", win::E_OUTOFMEMORY);
+  ComPtr<ISch_BasicContainer> none;
+  EXPECT_EQ(server.CreateSchObject(eArc, 0, none.put()), win::E_OUTOFMEMORY);
+  EXPECT_FALSE(none);
+  ClearFailures();
+  ResetHost();
 }

@@ -5,8 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string_view>
+
+#include "sch_record.h"
 
 namespace host {
+
+using sch_detail::Rec;
 
 namespace {
 
@@ -72,28 +77,36 @@ class SchIterator final : public ISch_Iterator {
     return r;
   }
   HRESULT SetIterationDepth(int32_t depth) override {
+    if (HRESULT hr = Rec("ISch_Iterator", "SetIterationDepth", depth)) return hr;
     depth_ = depth;
     return win::S_OK;
   }
   HRESULT AddFilterObjectSet(TObjectSet kinds) override {
+    if (HRESULT hr = Rec("ISch_Iterator", "AddFilterObjectSet", kinds)) return hr;
     filter_ |= kinds;
     filtered_ = true;
     return win::S_OK;
   }
-  HRESULT ApplyFilter() override { return win::S_OK; }
+  HRESULT ApplyFilter() override { return Rec("ISch_Iterator", "ApplyFilter"); }
   HRESULT FirstObject(ISch_BasicContainer** object) override {
     if (!object) return win::E_POINTER;
+    *object = nullptr;
+    if (HRESULT hr = Rec("ISch_Iterator", "FirstObject")) return hr;
     items_.clear();
     if (!destroyed_ && container_) {
       // A filter that names no kind lets nothing through; no filter lets everything through.
       if (!filtered_ || filter_ != 0) items_ = CollectObjects(*container_, depth_, filtered_ ? filter_ : 0);
     }
     next_ = 0;
-    return NextObject(object);
+    return Step(object);
   }
   HRESULT NextObject(ISch_BasicContainer** object) override {
     if (!object) return win::E_POINTER;
     *object = nullptr;
+    if (HRESULT hr = Rec("ISch_Iterator", "NextObject")) return hr;
+    return Step(object);
+  }
+  HRESULT Step(ISch_BasicContainer** object) {
     if (destroyed_ || next_ >= items_.size()) return win::S_OK;
     SchObject* o = items_[next_++].get();
     *object = static_cast<ISch_Line*>(o);
@@ -137,14 +150,17 @@ class SchConnection final : public ISch_Connection {
     return r;
   }
   HRESULT GetLocation(TLocation& l) override {
+    if (HRESULT hr = Rec("ISch_Connection", "GetLocation")) return hr;
     l = p_.location;
     return win::S_OK;
   }
   HRESULT GetObjectCount(int32_t& c) override {
+    if (HRESULT hr = Rec("ISch_Connection", "GetObjectCount")) return hr;
     c = p_.objectCount;
     return win::S_OK;
   }
   HRESULT GetIsManual(bool& m) override {
+    if (HRESULT hr = Rec("ISch_Connection", "GetIsManual")) return hr;
     m = p_.manual;
     return win::S_OK;
   }
@@ -174,12 +190,14 @@ class ConnectionsArray final : public IConnectionsArray {
     return r;
   }
   HRESULT GetCount(int32_t& c) override {
+    if (HRESULT hr = Rec("IConnectionsArray", "GetCount")) return hr;
     c = static_cast<int32_t>(points_.size());
     return win::S_OK;
   }
   HRESULT GetItem(int32_t index, ISch_Connection** item) override {
     if (!item) return win::E_POINTER;
     *item = nullptr;
+    if (HRESULT hr = Rec("IConnectionsArray", "GetItem", index)) return hr;
     if (index < 0 || index >= static_cast<int32_t>(points_.size())) return win::E_INVALIDARG;
     *item = new SchConnection(points_[index]);
     (*item)->AddRef();
@@ -520,15 +538,80 @@ win::ULONG SchObject::Release() {
   return r;
 }
 
+const char* SchObject::InterfaceOf(const char* method) const {
+  struct Entry {
+    const char* iface;
+    std::initializer_list<const char*> methods;
+  };
+  static const Entry table[] = {
+      {"ISch_BasicContainer",
+       {"GetObjectId", "AddSchObject", "RemoveSchObject", "CreateIterator", "DestroyIterator", "GetOwner"}},
+      {"ISch_GraphicalObject",
+       {"GetLocation", "SetLocation", "GetColor", "SetColor", "GetAreaColor", "SetAreaColor", "GetOwnerPartId",
+        "SetOwnerPartId", "GetOwnerPartDisplayMode", "SetOwnerPartDisplayMode", "GetSelection", "SetSelection",
+        "RotateBy90", "MoveBy"}},
+      {"ISch_Label", {"GetText", "SetText", "GetFontId", "SetFontId"}},
+      {"ISch_ComplexText", {"GetTextOption", "SetTextOption"}},
+      {"ISch_Parameter", {"GetParameterOption", "SetParameterOption"}},
+      {"ISch_Junction", {"GetSize", "SetSize"}},
+      {"ISch_Pin",
+       {"GetPinLength", "SetPinLength", "GetOuterSymbol", "SetOuterSymbol", "GetInnerSymbol", "SetInnerSymbol",
+        "GetElectricalType", "SetElectricalType"}},
+      {"ISch_Component",
+       {"GetLibraryName", "SetLibraryName", "GetComment", "GetUniqueId", "SetUniqueId", "GetComponentOption",
+        "SetComponentOption", "GetPartCount", "SetPartCount", "GetCurrentPartId", "SetCurrentPartId",
+        "GetDisplayMode", "SetDisplayMode"}},
+      {"ISch_Document",
+       {"GetFileName", "GetSheetSizeX", "GetSheetSizeY", "GetSheetStyle", "SetSheetStyle", "GetUseCustomSheet",
+        "SetUseCustomSheet", "GetCustomSheetWidth", "SetCustomSheetWidth", "GetCustomSheetHeight",
+        "SetCustomSheetHeight", "GetExtentX", "GetExtentY", "GetTitleBlockOn", "SetTitleBlockOn",
+        "GetReferenceZonesOn", "SetReferenceZonesOn", "GetBorderOn", "SetBorderOn", "GetShowTemplateGraphics",
+        "SetShowTemplateGraphics", "GetDisplayOption", "SetDisplayOption", "RefreshGraphics"}},
+      {"ISch_Lib",
+       {"AddComponent", "RemoveComponent", "GetLockState", "SetLockState", "CreateLibraryIterator",
+        "GetComponentCount"}},
+      {"ISch_SheetConnectivity", {"GetConnectionsA", "GetConnectionsB"}},
+  };
+  const std::string_view m(method);
+  for (const Entry& e : table)
+    for (const char* x : e.methods)
+      if (m == x) return e.iface;
+  // Methods that several kinds declare carry the kind's own interface.
+  switch (kind) {
+    case eRectangle: return "ISch_Rectangle";
+    case eRoundRectangle: return "ISch_RoundRectangle";
+    case eLine: return "ISch_Line";
+    case eEllipse: return "ISch_Ellipse";
+    case eArc: return "ISch_Arc";
+    case eEllipticalArc: return "ISch_EllipticalArc";
+    case ePie: return "ISch_Pie";
+    case ePolygon: return "ISch_Polygon";
+    case ePolyline: return "ISch_Polyline";
+    case eWire: return "ISch_Wire";
+    case eBus: return "ISch_Bus";
+    case eLabel: return "ISch_Label";
+    case eNetLabel: return "ISch_NetLabel";
+    case eDesignator: return "ISch_Designator";
+    case eParameter: return "ISch_Parameter";
+    case ePin: return "ISch_Pin";
+    default: return "ISch_GraphicalObject";
+  }
+}
+
 // ---- ISch_BasicContainer ----------------------------------------------------------------------
 
 HRESULT SchObject::GetObjectId(int32_t& k) {
+  if (HRESULT hr = Rec(InterfaceOf("GetObjectId"), "GetObjectId")) return hr;
   k = kind;
   return win::S_OK;
 }
 
 HRESULT SchObject::AddSchObject(ISch_BasicContainer* object) {
-  SchObject* o = SchObject::From(object);
+  if (HRESULT hr = Rec(InterfaceOf("AddSchObject"), "AddSchObject", static_cast<const void*>(object))) return hr;
+  return Insert(SchObject::From(object));
+}
+
+HRESULT SchObject::Insert(SchObject* o) {
   if (!o || o->IsDocument() || o == this) return win::E_INVALIDARG;
   if (!IsDocument() && kind != eSchComponent) return win::E_FAIL;
   for (SchObject* a = owner; a; a = a->owner)
@@ -539,13 +622,18 @@ HRESULT SchObject::AddSchObject(ISch_BasicContainer* object) {
 }
 
 HRESULT SchObject::RemoveSchObject(ISch_BasicContainer* object) {
-  SchObject* o = SchObject::From(object);
+  if (HRESULT hr = Rec(InterfaceOf("RemoveSchObject"), "RemoveSchObject", static_cast<const void*>(object))) return hr;
+  return Take(SchObject::From(object));
+}
+
+HRESULT SchObject::Take(SchObject* o) {
   if (!o) return win::E_INVALIDARG;
   if (kind == eSchLib && locked && o->kind == eSchComponent) return win::E_ACCESSDENIED;
   return Remove(o) ? win::S_OK : win::E_INVALIDARG;
 }
 
 HRESULT SchObject::CreateIterator(ISch_Iterator** iterator) {
+  if (HRESULT hr = Rec(InterfaceOf("CreateIterator"), "CreateIterator")) return hr;
   if (!iterator) return win::E_POINTER;
   auto* it = new SchIterator(this);
   it->AddRef();
@@ -554,6 +642,7 @@ HRESULT SchObject::CreateIterator(ISch_Iterator** iterator) {
 }
 
 HRESULT SchObject::DestroyIterator(ISch_Iterator* iterator) {
+  if (HRESULT hr = Rec(InterfaceOf("DestroyIterator"), "DestroyIterator", static_cast<const void*>(iterator))) return hr;
   auto& v = Iterators();
   auto found = std::find_if(v.begin(), v.end(), [&](SchIterator* p) { return p == iterator; });
   if (found == v.end()) return win::E_INVALIDARG;
@@ -562,6 +651,7 @@ HRESULT SchObject::DestroyIterator(ISch_Iterator* iterator) {
 }
 
 HRESULT SchObject::GetOwner(ISch_BasicContainer** o) {
+  if (HRESULT hr = Rec(InterfaceOf("GetOwner"), "GetOwner")) return hr;
   if (!o) return win::E_POINTER;
   *o = nullptr;
   if (owner) {
@@ -573,23 +663,27 @@ HRESULT SchObject::GetOwner(ISch_BasicContainer** o) {
 
 // ---- ISch_GraphicalObject ---------------------------------------------------------------------
 
-#define SCH_GET(Method, Type, field) \
-  HRESULT SchObject::Method(Type& v) { \
-    v = field;                         \
-    return win::S_OK;                  \
+#define SCH_GET(Method, Type, field)                                  \
+  HRESULT SchObject::Method(Type& v) {                                 \
+    if (HRESULT hr = Rec(InterfaceOf(#Method), #Method)) return hr;    \
+    v = field;                                                         \
+    return win::S_OK;                                                  \
   }
-#define SCH_SET(Method, Type, field) \
-  HRESULT SchObject::Method(Type v) { \
-    field = v;                        \
-    return win::S_OK;                 \
+#define SCH_SET(Method, Type, field)                                  \
+  HRESULT SchObject::Method(Type v) {                                  \
+    if (HRESULT hr = Rec(InterfaceOf(#Method), #Method, v)) return hr; \
+    field = v;                                                         \
+    return win::S_OK;                                                  \
   }
 
 HRESULT SchObject::GetLocation(TLocation& l) {
+  if (HRESULT hr = Rec(InterfaceOf("GetLocation"), "GetLocation")) return hr;
   l = location;
   return win::S_OK;
 }
 
 HRESULT SchObject::SetLocation(const TLocation& l) {
+  if (HRESULT hr = Rec(InterfaceOf("SetLocation"), "SetLocation", l.X, l.Y)) return hr;
   location = l;
   return win::S_OK;
 }
@@ -606,8 +700,14 @@ SCH_GET(GetSelection, bool, selected)
 SCH_SET(SetSelection, bool, selected)
 
 HRESULT SchObject::RotateBy90(const TLocation& centre, int32_t quarterTurns) {
+  if (HRESULT hr = Rec(InterfaceOf("RotateBy90"), "RotateBy90", centre.X, centre.Y, quarterTurns)) return hr;
+  Turn(centre, quarterTurns);
+  return win::S_OK;
+}
+
+void SchObject::Turn(TLocation centre, int32_t quarterTurns) {
   const int32_t t = ((quarterTurns % 4) + 4) % 4;
-  if (t == 0 || IsDocument()) return win::S_OK;
+  if (t == 0 || IsDocument()) return;
   location = RotateQuarterTurns(location, centre, t);
   corner = RotateQuarterTurns(corner, centre, t);
   for (auto& v : vertices) v = RotateQuarterTurns(v, centre, t);
@@ -621,37 +721,45 @@ HRESULT SchObject::RotateBy90(const TLocation& centre, int32_t quarterTurns) {
     if (kind == eRoundRectangle) std::swap(cornerXRadius, cornerYRadius);
   }
   orientation = (orientation + t) % 4;
-  for (auto& c : children) c->RotateBy90(centre, t);
-  return win::S_OK;
+  for (auto& c : children) c->Turn(centre, t);
 }
 
 HRESULT SchObject::MoveBy(const TLocation& delta) {
-  if (IsDocument()) return win::S_OK;
+  if (HRESULT hr = Rec(InterfaceOf("MoveBy"), "MoveBy", delta.X, delta.Y)) return hr;
+  Shift(delta);
+  return win::S_OK;
+}
+
+void SchObject::Shift(TLocation delta) {
+  if (IsDocument()) return;
   location = Offset(location, delta);
   corner = Offset(corner, delta);
   for (auto& v : vertices) v = Offset(v, delta);
-  for (auto& c : children) c->MoveBy(delta);
-  return win::S_OK;
+  for (auto& c : children) c->Shift(delta);
 }
 
 // ---- shapes -----------------------------------------------------------------------------------
 
 HRESULT SchObject::GetCorner(TLocation& c) {
+  if (HRESULT hr = Rec(InterfaceOf("GetCorner"), "GetCorner")) return hr;
   c = corner;
   return win::S_OK;
 }
 HRESULT SchObject::SetCorner(const TLocation& c) {
+  if (HRESULT hr = Rec(InterfaceOf("SetCorner"), "SetCorner", c.X, c.Y)) return hr;
   corner = c;
   return win::S_OK;
 }
 SCH_GET(GetLineWidth, int32_t, lineWidth)
 HRESULT SchObject::SetLineWidth(int32_t size) {
+  if (HRESULT hr = Rec(InterfaceOf("SetLineWidth"), "SetLineWidth", size)) return hr;
   if (size < eSmallest || size > eLarge) return win::E_INVALIDARG;
   lineWidth = size;
   return win::S_OK;
 }
 SCH_GET(GetLineStyle, int32_t, lineStyle)
 HRESULT SchObject::SetLineStyle(int32_t style) {
+  if (HRESULT hr = Rec(InterfaceOf("SetLineStyle"), "SetLineStyle", style)) return hr;
   if (style < eLineStyleSolid || style > eLineStyleDotted) return win::E_INVALIDARG;
   lineStyle = style;
   return win::S_OK;
@@ -672,23 +780,27 @@ SCH_GET(GetEndAngle, double, endAngle)
 SCH_SET(SetEndAngle, double, endAngle)
 
 HRESULT SchObject::GetVerticesCount(int32_t& count) {
+  if (HRESULT hr = Rec(InterfaceOf("GetVerticesCount"), "GetVerticesCount")) return hr;
   count = static_cast<int32_t>(vertices.size());
   return win::S_OK;
 }
 
 HRESULT SchObject::SetVerticesCount(int32_t count) {
+  if (HRESULT hr = Rec(InterfaceOf("SetVerticesCount"), "SetVerticesCount", count)) return hr;
   if (count < 0 || count > kMaxVertices) return win::E_INVALIDARG;
   vertices.resize(static_cast<size_t>(count), vertices.empty() ? location : vertices.back());
   return win::S_OK;
 }
 
 HRESULT SchObject::GetVertex(int32_t index, TLocation& v) {
+  if (HRESULT hr = Rec(InterfaceOf("GetVertex"), "GetVertex", index)) return hr;
   if (index < 1 || index > static_cast<int32_t>(vertices.size())) return win::E_INVALIDARG;
   v = vertices[index - 1];
   return win::S_OK;
 }
 
 HRESULT SchObject::SetVertex(int32_t index, const TLocation& v) {
+  if (HRESULT hr = Rec(InterfaceOf("SetVertex"), "SetVertex", index, v.X, v.Y)) return hr;
   if (index < 1 || index > static_cast<int32_t>(vertices.size())) return win::E_INVALIDARG;
   vertices[index - 1] = v;
   if (index == 1) location = v;
@@ -698,10 +810,12 @@ HRESULT SchObject::SetVertex(int32_t index, const TLocation& v) {
 // ---- texts ------------------------------------------------------------------------------------
 
 HRESULT SchObject::GetText(std::u16string& t) {
+  if (HRESULT hr = Rec(InterfaceOf("GetText"), "GetText")) return hr;
   t = text;
   return win::S_OK;
 }
 HRESULT SchObject::SetText(const std::u16string& t) {
+  if (HRESULT hr = Rec(InterfaceOf("SetText"), "SetText", t)) return hr;
   text = t;
   return win::S_OK;
 }
@@ -709,16 +823,19 @@ SCH_GET(GetFontId, int32_t, fontId)
 SCH_SET(SetFontId, int32_t, fontId)
 SCH_GET(GetOrientation, int32_t, orientation)
 HRESULT SchObject::SetOrientation(int32_t quarterTurns) {
+  if (HRESULT hr = Rec(InterfaceOf("SetOrientation"), "SetOrientation", quarterTurns)) return hr;
   orientation = ((quarterTurns % 4) + 4) % 4;
   return win::S_OK;
 }
 SCH_GET(GetTextOption, bool, textOption)
 SCH_SET(SetTextOption, bool, textOption)
 HRESULT SchObject::GetName(std::u16string& n) {
+  if (HRESULT hr = Rec(InterfaceOf("GetName"), "GetName")) return hr;
   n = name;
   return win::S_OK;
 }
 HRESULT SchObject::SetName(const std::u16string& n) {
+  if (HRESULT hr = Rec(InterfaceOf("SetName"), "SetName", n)) return hr;
   name = n;
   return win::S_OK;
 }
@@ -729,6 +846,7 @@ SCH_SET(SetParameterOption, bool, parameterOption)
 
 SCH_GET(GetSize, int32_t, junctionSize)
 HRESULT SchObject::SetSize(int32_t size) {
+  if (HRESULT hr = Rec(InterfaceOf("SetSize"), "SetSize", size)) return hr;
   if (size < eSmallest || size > eLarge) return win::E_INVALIDARG;
   junctionSize = size;
   return win::S_OK;
@@ -742,10 +860,12 @@ SCH_SET(SetInnerSymbol, int32_t, innerSymbol)
 SCH_GET(GetElectricalType, int32_t, electricalType)
 SCH_SET(SetElectricalType, int32_t, electricalType)
 HRESULT SchObject::GetDesignator(std::u16string& d) {
+  if (HRESULT hr = Rec("ISch_Pin", "GetDesignator")) return hr;
   d = pinDesignator;
   return win::S_OK;
 }
 HRESULT SchObject::SetDesignator(const std::u16string& d) {
+  if (HRESULT hr = Rec("ISch_Pin", "SetDesignator", d)) return hr;
   pinDesignator = d;
   return win::S_OK;
 }
@@ -753,15 +873,18 @@ HRESULT SchObject::SetDesignator(const std::u16string& d) {
 // ---- components -------------------------------------------------------------------------------
 
 HRESULT SchObject::GetLibraryName(std::u16string& n) {
+  if (HRESULT hr = Rec(InterfaceOf("GetLibraryName"), "GetLibraryName")) return hr;
   n = libraryName;
   return win::S_OK;
 }
 HRESULT SchObject::SetLibraryName(const std::u16string& n) {
+  if (HRESULT hr = Rec(InterfaceOf("SetLibraryName"), "SetLibraryName", n)) return hr;
   libraryName = n;
   return win::S_OK;
 }
 
 HRESULT SchObject::GetDesignator(ISch_Designator** designator) {
+  if (HRESULT hr = Rec("ISch_Component", "GetDesignator")) return hr;
   if (!designator) return win::E_POINTER;
   *designator = nullptr;
   if (SchObject* d = DesignatorChild()) {
@@ -772,6 +895,7 @@ HRESULT SchObject::GetDesignator(ISch_Designator** designator) {
 }
 
 HRESULT SchObject::GetComment(ISch_Parameter** comment) {
+  if (HRESULT hr = Rec(InterfaceOf("GetComment"), "GetComment")) return hr;
   if (!comment) return win::E_POINTER;
   *comment = nullptr;
   if (SchObject* c = CommentChild()) {
@@ -782,10 +906,12 @@ HRESULT SchObject::GetComment(ISch_Parameter** comment) {
 }
 
 HRESULT SchObject::GetUniqueId(std::u16string& id) {
+  if (HRESULT hr = Rec(InterfaceOf("GetUniqueId"), "GetUniqueId")) return hr;
   id = uniqueId;
   return win::S_OK;
 }
 HRESULT SchObject::SetUniqueId(const std::u16string& id) {
+  if (HRESULT hr = Rec(InterfaceOf("SetUniqueId"), "SetUniqueId", id)) return hr;
   uniqueId = id;
   return win::S_OK;
 }
@@ -793,6 +919,7 @@ SCH_GET(GetComponentOption, int32_t, componentOption)
 SCH_SET(SetComponentOption, int32_t, componentOption)
 SCH_GET(GetPartCount, int32_t, partCount)
 HRESULT SchObject::SetPartCount(int32_t count) {
+  if (HRESULT hr = Rec(InterfaceOf("SetPartCount"), "SetPartCount", count)) return hr;
   if (count < 0) return win::E_INVALIDARG;
   partCount = count;
   return win::S_OK;
@@ -805,19 +932,23 @@ SCH_SET(SetDisplayMode, uint8_t, displayMode)
 // ---- documents --------------------------------------------------------------------------------
 
 HRESULT SchObject::GetFileName(std::u16string& p) {
+  if (HRESULT hr = Rec(InterfaceOf("GetFileName"), "GetFileName")) return hr;
   p = path;
   return win::S_OK;
 }
 HRESULT SchObject::GetSheetSizeX(int32_t& width) {
+  if (HRESULT hr = Rec(InterfaceOf("GetSheetSizeX"), "GetSheetSizeX")) return hr;
   width = SheetWidth();
   return win::S_OK;
 }
 HRESULT SchObject::GetSheetSizeY(int32_t& height) {
+  if (HRESULT hr = Rec(InterfaceOf("GetSheetSizeY"), "GetSheetSizeY")) return hr;
   height = SheetHeight();
   return win::S_OK;
 }
 SCH_GET(GetSheetStyle, int32_t, sheetStyle)
 HRESULT SchObject::SetSheetStyle(int32_t style) {
+  if (HRESULT hr = Rec(InterfaceOf("SetSheetStyle"), "SetSheetStyle", style)) return hr;
   if (style < 0 || style > eSheetLetter) return win::E_INVALIDARG;
   sheetStyle = style;
   changed = true;
@@ -825,6 +956,7 @@ HRESULT SchObject::SetSheetStyle(int32_t style) {
 }
 SCH_GET(GetUseCustomSheet, bool, useCustomSheet)
 HRESULT SchObject::SetUseCustomSheet(bool on) {
+  if (HRESULT hr = Rec(InterfaceOf("SetUseCustomSheet"), "SetUseCustomSheet", on)) return hr;
   if (on && !useCustomSheet && customWidth == 0 && customHeight == 0) {
     // A custom sheet starts from the style's size.
     customWidth = SheetStyleSize(sheetStyle).width;
@@ -836,6 +968,7 @@ HRESULT SchObject::SetUseCustomSheet(bool on) {
 }
 SCH_GET(GetCustomSheetWidth, int32_t, customWidth)
 HRESULT SchObject::SetCustomSheetWidth(int32_t width) {
+  if (HRESULT hr = Rec(InterfaceOf("SetCustomSheetWidth"), "SetCustomSheetWidth", width)) return hr;
   if (width <= 0) return win::E_INVALIDARG;
   customWidth = width;
   changed = true;
@@ -843,16 +976,19 @@ HRESULT SchObject::SetCustomSheetWidth(int32_t width) {
 }
 SCH_GET(GetCustomSheetHeight, int32_t, customHeight)
 HRESULT SchObject::SetCustomSheetHeight(int32_t height) {
+  if (HRESULT hr = Rec(InterfaceOf("SetCustomSheetHeight"), "SetCustomSheetHeight", height)) return hr;
   if (height <= 0) return win::E_INVALIDARG;
   customHeight = height;
   changed = true;
   return win::S_OK;
 }
 HRESULT SchObject::GetExtentX(int32_t& extent) {
+  if (HRESULT hr = Rec(InterfaceOf("GetExtentX"), "GetExtentX")) return hr;
   extent = SheetWidth();
   return win::S_OK;
 }
 HRESULT SchObject::GetExtentY(int32_t& extent) {
+  if (HRESULT hr = Rec(InterfaceOf("GetExtentY"), "GetExtentY")) return hr;
   extent = SheetHeight();
   return win::S_OK;
 }
@@ -868,34 +1004,46 @@ SCH_GET(GetDisplayOption, bool, gridOn)
 SCH_SET(SetDisplayOption, bool, gridOn)
 
 HRESULT SchObject::RefreshGraphics() {
+  if (HRESULT hr = Rec(InterfaceOf("RefreshGraphics"), "RefreshGraphics")) return hr;
   ++refreshCount;
   return win::S_OK;
 }
 
 HRESULT SchObject::AddComponent(ISch_Component* component) {
+  if (HRESULT hr = Rec(InterfaceOf("AddComponent"), "AddComponent", static_cast<const void*>(component))) return hr;
   SchObject* c = SchObject::From(component);
   if (!c || c->kind != eSchComponent) return win::E_INVALIDARG;
-  return AddSchObject(static_cast<ISch_Component*>(c));
+  return Insert(c);
 }
 
 HRESULT SchObject::RemoveComponent(ISch_Component* component) {
+  if (HRESULT hr = Rec(InterfaceOf("RemoveComponent"), "RemoveComponent", static_cast<const void*>(component))) return hr;
   SchObject* c = SchObject::From(component);
   if (!c || c->kind != eSchComponent) return win::E_INVALIDARG;
-  return RemoveSchObject(static_cast<ISch_Component*>(c));
+  return Take(c);
 }
 
 SCH_GET(GetLockState, bool, locked)
 SCH_SET(SetLockState, bool, locked)
 
-HRESULT SchObject::CreateLibraryIterator(ISch_Iterator** iterator) { return CreateIterator(iterator); }
+HRESULT SchObject::CreateLibraryIterator(ISch_Iterator** iterator) {
+  if (HRESULT hr = Rec(InterfaceOf("CreateLibraryIterator"), "CreateLibraryIterator")) return hr;
+  if (!iterator) return win::E_POINTER;
+  auto* it = new SchIterator(this);
+  it->AddRef();
+  *iterator = it;
+  return win::S_OK;
+}
 
 HRESULT SchObject::GetComponentCount(int32_t& count) {
+  if (HRESULT hr = Rec(InterfaceOf("GetComponentCount"), "GetComponentCount")) return hr;
   count = static_cast<int32_t>(
       std::count_if(children.begin(), children.end(), [](const SchPtr& c) { return c->kind == eSchComponent; }));
   return win::S_OK;
 }
 
 HRESULT SchObject::GetConnectionsA(IConnectionsArray** connections) {
+  if (HRESULT hr = Rec(InterfaceOf("GetConnectionsA"), "GetConnectionsA")) return hr;
   if (!connections) return win::E_POINTER;
   *connections = new ConnectionsArray(ComputeConnections(*this, false));
   (*connections)->AddRef();
@@ -903,6 +1051,7 @@ HRESULT SchObject::GetConnectionsA(IConnectionsArray** connections) {
 }
 
 HRESULT SchObject::GetConnectionsB(IConnectionsArray** connections) {
+  if (HRESULT hr = Rec(InterfaceOf("GetConnectionsB"), "GetConnectionsB")) return hr;
   if (!connections) return win::E_POINTER;
   *connections = new ConnectionsArray(ComputeConnections(*this, true));
   (*connections)->AddRef();

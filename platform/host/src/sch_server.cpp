@@ -5,7 +5,11 @@
 
 #include <algorithm>
 
+#include "sch_record.h"
+
 namespace host {
+
+using sch_detail::Rec;
 
 namespace {
 
@@ -80,6 +84,7 @@ const SchFontSpec& SchFontManager::Spec(int32_t id) const {
 
 int32_t SchFontManager::GetFontId(int32_t size, int32_t rotation, bool underline, bool italic, bool bold,
                                   bool strikeOut, const std::u16string& name) {
+  Rec("ISch_FontManager", "GetFontId", size, rotation, underline, italic, bold, strikeOut, name);
   SchFontSpec s;
   s.size = size;
   s.rotation = rotation;
@@ -92,12 +97,14 @@ int32_t SchFontManager::GetFontId(int32_t size, int32_t rotation, bool underline
 }
 
 HRESULT SchFontManager::GetFontCount(int32_t& count) {
+  if (HRESULT hr = Rec("ISch_FontManager", "GetFontCount")) return hr;
   count = static_cast<int32_t>(fonts_.size());
   return win::S_OK;
 }
 
 HRESULT SchFontManager::GetFontSpec(int32_t id, int32_t& size, int32_t& rotation, bool& underline, bool& italic,
                                     bool& bold, bool& strikeOut, std::u16string& name) {
+  if (HRESULT hr = Rec("ISch_FontManager", "GetFontSpec", id)) return hr;
   if (id < 1 || id > static_cast<int32_t>(fonts_.size())) return win::E_INVALIDARG;
   const SchFontSpec& s = fonts_[id - 1];
   size = s.size;
@@ -128,10 +135,12 @@ win::ULONG SchPreferences::Release() {
 
 #define SCH_PREF_BOOL(Get, Set, field) \
   HRESULT SchPreferences::Get(bool& on) { \
+    if (HRESULT hr = Rec("ISch_Preferences", #Get)) return hr; \
     on = field;                           \
     return win::S_OK;                     \
   }                                       \
   HRESULT SchPreferences::Set(bool on) {  \
+    if (HRESULT hr = Rec("ISch_Preferences", #Set, on)) return hr; \
     field = on;                           \
     return win::S_OK;                     \
   }
@@ -142,19 +151,23 @@ SCH_PREF_BOOL(GetShowTemplate, SetShowTemplate, showTemplate)
 #undef SCH_PREF_BOOL
 
 HRESULT SchPreferences::GetJunctionSizeA(int32_t& size) {
+  if (HRESULT hr = Rec("ISch_Preferences", "GetJunctionSizeA")) return hr;
   size = junctionSizeA;
   return win::S_OK;
 }
 HRESULT SchPreferences::SetJunctionSizeA(int32_t size) {
+  if (HRESULT hr = Rec("ISch_Preferences", "SetJunctionSizeA", size)) return hr;
   if (size < eSmallest || size > eLarge) return win::E_INVALIDARG;
   junctionSizeA = size;
   return win::S_OK;
 }
 HRESULT SchPreferences::GetJunctionSizeB(int32_t& size) {
+  if (HRESULT hr = Rec("ISch_Preferences", "GetJunctionSizeB")) return hr;
   size = junctionSizeB;
   return win::S_OK;
 }
 HRESULT SchPreferences::SetJunctionSizeB(int32_t size) {
+  if (HRESULT hr = Rec("ISch_Preferences", "SetJunctionSizeB", size)) return hr;
   if (size < eSmallest || size > eLarge) return win::E_INVALIDARG;
   junctionSizeB = size;
   return win::S_OK;
@@ -192,6 +205,7 @@ win::ULONG SchServer::Release() {
 HRESULT SchServer::GetCurrentDocument(ISch_Document** document) {
   if (!document) return win::E_POINTER;
   *document = nullptr;
+  if (HRESULT hr = Rec("ISch_ServerInterface", "GetCurrentDocument")) return hr;
   SchObject* d = currentProvider ? currentProvider() : current_;
   if (d) {
     *document = static_cast<ISch_Lib*>(d);
@@ -203,6 +217,7 @@ HRESULT SchServer::GetCurrentDocument(ISch_Document** document) {
 HRESULT SchServer::GetDocumentByPath(const std::u16string& path, ISch_Document** document) {
   if (!document) return win::E_POINTER;
   *document = nullptr;
+  if (HRESULT hr = Rec("ISch_ServerInterface", "GetDocumentByPath", path)) return hr;
   for (const auto& d : documents_)
     if (d->path == path) {
       *document = static_cast<ISch_Lib*>(d.get());
@@ -218,9 +233,10 @@ HRESULT SchServer::GetDocumentByPath(const std::u16string& path, ISch_Document**
   return win::S_OK;
 }
 
-HRESULT SchServer::CreateSchObject(int32_t kind, int32_t, ISch_BasicContainer** object) {
+HRESULT SchServer::CreateSchObject(int32_t kind, int32_t flags, ISch_BasicContainer** object) {
   if (!object) return win::E_POINTER;
   *object = nullptr;
+  if (HRESULT hr = Rec("ISch_ServerInterface", "CreateSchObject", kind, flags)) return hr;
   if (!IsPlaceableKind(kind) || kind == eSheet) return win::E_INVALIDARG;
   SchPtr p = SchObject::Create(kind);
   *object = static_cast<ISch_Line*>(p.Detach());
@@ -231,6 +247,7 @@ HRESULT SchServer::LoadLibraryComponent(const std::u16string& name, const std::u
                                         ISch_Component** component) {
   if (!component) return win::E_POINTER;
   *component = nullptr;
+  if (HRESULT hr = Rec("ISch_ServerInterface", "LoadLibraryComponent", name, libraryPath)) return hr;
   SchPtr lib = FindDocument(ToUtf8(libraryPath));
   if (!lib) {
     try {
@@ -252,6 +269,8 @@ HRESULT SchServer::LoadLibraryComponent(const std::u16string& name, const std::u
 
 HRESULT SchServer::GetFontManager(ISch_FontManager** manager) {
   if (!manager) return win::E_POINTER;
+  *manager = nullptr;
+  if (HRESULT hr = Rec("ISch_ServerInterface", "GetFontManager")) return hr;
   *manager = fonts_.get();
   fonts_->AddRef();
   return win::S_OK;
@@ -259,6 +278,8 @@ HRESULT SchServer::GetFontManager(ISch_FontManager** manager) {
 
 HRESULT SchServer::GetPreferences(ISch_Preferences** preferences) {
   if (!preferences) return win::E_POINTER;
+  *preferences = nullptr;
+  if (HRESULT hr = Rec("ISch_ServerInterface", "GetPreferences")) return hr;
   *preferences = preferences_.get();
   preferences_->AddRef();
   return win::S_OK;

@@ -269,6 +269,12 @@ class SchObject final : public SchData,
 
  private:
   SchObject();
+  // The interface a call of the method is recorded under.
+  const char* InterfaceOf(const char* method) const;
+  void Turn(TLocation centre, int32_t quarterTurns);
+  void Shift(TLocation delta);
+  HRESULT Insert(SchObject* o);
+  HRESULT Take(SchObject* o);
   std::atomic<win::ULONG> refs_{0};
 };
 
