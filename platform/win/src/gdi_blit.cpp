@@ -108,6 +108,9 @@ void Blit(DC& dst, double xd, double yd, double wd, double hd, const Source* src
           double sy1, int stretchMode, const Combine& combine) {
   Painter p(dst);
   if (!p.Ok() || wd == 0 || hd == 0) return;
+  // a negative extent mirrors: the pixels from x + w + 1 to x, as GDI counts them
+  if (wd < 0) xd += 1;
+  if (hd < 0) yd += 1;
   Matrix m = LogicalToDevice(dst.s);
   Matrix inv = m.Inverse();
   double cx[4], cy[4];
