@@ -97,6 +97,7 @@ TEST_F(Modules, LoadsALibraryByPathInAnyCase) {
   wintest::WriteAll(dir / "Host/System/BROKEN.DLL", "not a library");
   EXPECT_EQ(LoadLibraryA((dir / "Host/System/broken.dll").c_str()), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
+  EXPECT_NE(LoadLibraryErrorText().find("BROKEN.DLL"), std::string::npos) << LoadLibraryErrorText();
 }
 
 TEST_F(Modules, BareNamesSearchTheSystemFolder) {

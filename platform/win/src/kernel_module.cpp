@@ -51,6 +51,7 @@ std::list<std::unique_ptr<Module>>& Modules() {
   return modules;
 }
 Module* g_standIn = nullptr;
+thread_local std::string g_loadError;
 std::atomic<UINT> g_errorMode{0};
 
 HMODULE ToHandle(Module* m) { return reinterpret_cast<HMODULE>(m); }
@@ -113,9 +114,12 @@ Module* Open(const std::string& path) {
   }
   void* dl = ::dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!dl) {
+    const char* why = ::dlerror();
+    g_loadError = why ? why : "cannot load " + resolved;
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
+  g_loadError.clear();
   Module* m = ByDlHandle(dl);
   if (m) {
     ++m->loads;
@@ -161,6 +165,8 @@ std::string ResourceKey(LPCSTR id) {
 }
 
 }  // namespace
+
+std::string LoadLibraryErrorText() { return g_loadError; }
 
 UINT SetErrorMode(UINT uMode) { return g_errorMode.exchange(uMode); }
 UINT GetErrorMode() { return g_errorMode.load(); }

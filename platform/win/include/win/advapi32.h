@@ -102,7 +102,9 @@ namespace registry {
 void SetKeyAccess(HKEY root, const std::string& path, REGSAM mask);
 // Empties the registry, forgets the backing file, invalidates open handles.
 void Reset();
-// Writes the whole registry as text (through a temporary file that then replaces `path`).
+// Writes the whole registry as text (through a temporary file that then replaces `path`): a line
+// "CADREG 1", then per key "K <root>\<path>", an optional "L <access limit in hex>" and its values
+// as "V <name>\t<type>\t<data in hex>"; names escape '%', tabs and control bytes as %XX.
 bool Save(const std::string& path, std::string* error = nullptr);
 // Replaces the registry by the file's contents. A missing or damaged file changes nothing.
 bool Load(const std::string& path, std::string* error = nullptr);

@@ -125,6 +125,9 @@ HMODULE GetModuleHandleA(LPCSTR lpModuleName);
 // FROM_ADDRESS: the module holding the address (lpModuleName is then the address).
 BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);
 DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+// The loader's own message for the last load of this thread that failed with ERROR_BAD_EXE_FORMAT
+// (a missing dependency, a missing symbol, not a library); "" otherwise. For diagnostics only.
+std::string LoadLibraryErrorText();
 
 // A module held in process: its exports are the given symbols. The name is what GetModuleHandleA
 // and LoadLibraryA match (its file part, without case) and what GetModuleFileNameA answers; a
