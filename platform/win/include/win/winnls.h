@@ -184,7 +184,8 @@ unsigned char AnsiUpper(unsigned char c);
 unsigned char AnsiLower(unsigned char c);
 
 namespace settings {
-// Default '.' and ','.
+// Default '.' and ','. A decimal separator equal to the thousands separator moves the latter to
+// the other of '.' and ',' (so ',' as decimal gives '.' for thousands and ';' as list separator).
 void SetDecimalSeparator(char c);
 void SetThousandSeparator(char c);
 char DecimalSeparator();
