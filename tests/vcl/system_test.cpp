@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "vcl/classes.h"
 #include "vcl/comobj.h"
 #include "vcl/system.h"
 
@@ -61,6 +62,24 @@ TEST(InterfacedObject, CountsReferencesAndAnswersItsInterfaces) {
     EXPECT_FALSE(gone);
   }
   EXPECT_TRUE(gone);  // the last release freed it
+}
+
+TEST(InterfaceList, HoldsOneReferencePerItem) {
+  bool gone = false;
+  auto* obj = new TBoth(gone);
+  {
+    TInterfaceList list;
+    IFirst* first = obj;
+    list.Add(first);
+    list.Add(first);
+    EXPECT_EQ(obj->RefCount(), 2);
+    EXPECT_EQ(list.IndexOf(first), 0);
+    EXPECT_EQ(list.Remove(first), 0);
+    EXPECT_EQ(obj->RefCount(), 1);
+    EXPECT_EQ(list[0].get(), first);
+    EXPECT_THROW(list.Items(1), EListError);
+  }
+  EXPECT_TRUE(gone);
 }
 
 TEST(OleCheck, RaisesForFailureCodesOnly) {

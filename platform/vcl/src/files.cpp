@@ -1,6 +1,5 @@
 // File names, files, folders and operating-system errors of SysUtils.
 // Names go to the file system as their bytes, as the Windows stand-in passes them.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,26 +49,6 @@ const std::string& Os(const std::string& path) { return path; }
 bool Exists(const std::string& ansi) {
   struct stat st;
   return ::lstat(Os(ansi).c_str(), &st) == 0;
-}
-
-std::string JoinName(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == PathDelim) return dir + name;
-  return dir + PathDelim + name;
-}
-
-// Entry of dir whose name equals name without regard to case; empty when none.
-std::string FindEntry(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(Os(dir.empty() ? "." : dir).c_str());
-  if (!d) return {};
-  std::string best;
-  while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (SameText(n, name) && (best.empty() || n < best)) best = n;
-  }
-  ::closedir(d);
-  return best;
 }
 
 struct StatResult {
@@ -197,30 +176,7 @@ std::string ExpandFileName(const std::string& fileName) {
   return r;
 }
 
-std::string ResolveFileCase(const std::string& path) {
-  if (path.empty() || Exists(path)) return path;
-  std::string cur = path[0] == PathDelim ? std::string(1, PathDelim) : std::string();
-  bool resolving = true;
-  size_t start = 0;
-  while (start < path.size()) {
-    size_t end = path.find(PathDelim, start);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
-    std::string cand = JoinName(cur, part);
-    if (resolving && part != "." && part != ".." && !Exists(cand)) {
-      std::string found = FindEntry(cur, part);
-      if (found.empty())
-        resolving = false;
-      else
-        cand = JoinName(cur, found);
-    }
-    cur = cand;
-  }
-  if (path.back() == PathDelim && (cur.empty() || cur.back() != PathDelim)) cur += PathDelim;
-  return cur;
-}
+std::string ResolveFileCase(const std::string& path) { return win::ResolvePathCase(path); }
 
 // ---- Files and folders ----
 

@@ -492,7 +492,6 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;
-  bool FFreeNotifiesCleared = false;
 };
 
 }  // namespace vcl
