@@ -80,6 +80,7 @@ TEST_F(Modules, LoadsALibraryByPathInAnyCase) {
   ASSERT_NE(m, nullptr);
   EXPECT_GE(reinterpret_cast<uintptr_t>(m), 32u);
   EXPECT_EQ(LoadLibraryA((dir / "Host/System/VRX2.DLL").c_str()), m);  // same library, same handle
+  EXPECT_EQ(LoadLibraryA((dir / "host/system/vrx2").c_str()), m);      // ".dll" is added
   auto cosine = reinterpret_cast<double (*)(double)>(GetProcAddress(m, "cos"));
   ASSERT_NE(cosine, nullptr);
   EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
@@ -87,6 +88,7 @@ TEST_F(Modules, LoadsALibraryByPathInAnyCase) {
   char name[MAX_PATH];
   ASSERT_GT(GetModuleFileNameA(m, name, sizeof name), 0u);
   EXPECT_EQ(std::string(name), std::filesystem::canonical(dir / "Host/System/VRX2.DLL").string());
+  EXPECT_TRUE(FreeLibrary(m));
   EXPECT_TRUE(FreeLibrary(m));
   EXPECT_TRUE(FreeLibrary(m));
   EXPECT_FALSE(FreeLibrary(m));

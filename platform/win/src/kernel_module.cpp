@@ -180,6 +180,8 @@ HMODULE LoadLibraryExA(LPCSTR lpLibFileName, HANDLE, DWORD) {
   std::string name = lpLibFileName;
   if (name.find('/') != std::string::npos) {
     if (Module* m = FindLoaded(name, true); m && m->registered) return ToHandle(m);
+    std::string file = detail::FileNameOf(name);
+    if (file.find('.') == std::string::npos && !detail::Exists(ResolvePathCase(name))) name += ".dll";
     Module* m = Open(name);
     return m ? ToHandle(m) : nullptr;
   }
