@@ -98,10 +98,12 @@ TEST_F(CadhostTest, MissingPluginFails) {
   EXPECT_NE(r.err.find("NoSuch.so"), std::string::npos) << r.err;
 }
 
-TEST_F(CadhostTest, ExportsAreBoundFromThePlugin) {
+TEST_F(CadhostTest, PluginFindsExportsAndMainWindow) {
   Result r = Cadhost({"run", "Exports"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("missing:0"), std::string::npos) << r.err;
+  r = Cadhost({"run", "MainWindow"});
+  EXPECT_NE(r.err.find("window:yes"), std::string::npos) << r.err;
 }
 
 TEST_F(CadhostTest, LogRecordsThePluginsCalls) {

@@ -135,6 +135,7 @@ Session::Session(const Options& options) : options_(options) {
     std::fprintf(stderr, "cadhost: the plug-in reported an error: %s\n",
                  info ? host::WideToUtf8(info->message).c_str() : "(no information)");
   });
+  host::TheClient().CreateMainWindow();
   host::StartBuiltInServers();
   errorsBefore_ = host::ReportedErrors().size();
   RestoreOptionsFile();  // left over from a run that ended early
@@ -146,6 +147,7 @@ Session::~Session() {
   plugin_ = nullptr;
   host::TheClient().UnloadPlugins();
   RestoreOptionsFile();
+  host::TheClient().DestroyMainWindow();
   host::TheClient().GUI().SetListener(nullptr);
   host::SetExceptionListener(nullptr);
   host::TheClient().Options().SetBackingFile("");

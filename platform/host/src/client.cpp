@@ -6,6 +6,7 @@
 #include "host/text.h"
 #include "hostapi/server_factory.h"
 #include "win/kernel32.h"
+#include "win/user32.h"
 
 namespace host {
 
@@ -355,6 +356,28 @@ void Client::Show(Document* document) {
   current_ = document->Views().front();
 }
 
+win::HWND Client::CreateMainWindow() {
+  if (ownWindow_ && win::IsWindow(ownWindow_)) return ownWindow_;
+  static const char* kClass = "CadHostMainWindow";
+  win::WNDCLASSA wc;
+  wc.lpfnWndProc = win::DefWindowProcA;
+  wc.lpszClassName = kClass;
+  win::WNDCLASSA existing;
+  if (!win::GetClassInfoA(nullptr, kClass, &existing)) win::RegisterClassA(&wc);
+  ownWindow_ = win::CreateWindowExA(0, kClass, "CadHost", win::WS_OVERLAPPEDWINDOW, 0, 0, 1024, 768, nullptr, nullptr,
+                                    nullptr, nullptr);
+  appWindow_ = mainWindow_ = ownWindow_;
+  return ownWindow_;
+}
+
+void Client::DestroyMainWindow() {
+  if (!ownWindow_) return;
+  if (win::IsWindow(ownWindow_)) win::DestroyWindow(ownWindow_);
+  if (appWindow_ == ownWindow_) appWindow_ = nullptr;
+  if (mainWindow_ == ownWindow_) mainWindow_ = nullptr;
+  ownWindow_ = nullptr;
+}
+
 void Client::SetCurrentView(DocumentView* view) { current_ = win::ComPtr<DocumentView>(view); }
 
 namespace {
@@ -394,6 +417,7 @@ void Client::Reset() {
   options_->Reset();
   translations_->Reset();
   workspace_->Reset();
+  DestroyMainWindow();
   appWindow_ = nullptr;
   mainWindow_ = nullptr;
   shuttingDown_ = false;

@@ -7,6 +7,7 @@
 #include "hostapi/hostapi.h"
 #include "win/advapi32.h"
 #include "win/kernel32.h"
+#include "win/user32.h"
 
 namespace {
 
@@ -58,6 +59,13 @@ class Launcher : public hostapi::ICommandLauncher {
       if (auto set = Export<hostapi::ClientAPI_SetErrorInfo_t>("ClientAPI_SetErrorInfo")) set(u"Dialog error", u"", nullptr);
       if (auto handle = Export<hostapi::ClientAPI_HandleException_t>("ClientAPI_HandleException")) handle(0);
       if (auto clear = Export<hostapi::ClientAPI_ClearErrorInfo_t>("ClientAPI_ClearErrorInfo")) clear();
+      return win::S_OK;
+    }
+    if (name == "MainWindow") {
+      win::HWND main = nullptr, app = nullptr;
+      g_client->GetMainWindowHandle(main);
+      g_client->GetApplicationHandle(app);
+      Status(1, main && app && win::IsWindow(main) ? u"window:yes" : u"window:no");
       return win::S_OK;
     }
     if (name == "Progress") {

@@ -297,6 +297,11 @@ class Client : public RefCounted, public hostapi::IClient, public hostapi::IProc
   TranslationManager& Translations() { return *translations_; }
   Workspace& TheWorkspace() { return *workspace_; }
 
+  // Makes the host's main window (hidden, top-level) and gives it as the application and the
+  // main window; DestroyMainWindow takes it away again. Without it both handles are 0.
+  win::HWND CreateMainWindow();
+  void DestroyMainWindow();
+
   void SetApplicationHandle(win::HWND handle) { appWindow_ = handle; }
   void SetMainWindowHandle(win::HWND handle) { mainWindow_ = handle; }
   void SetShuttingDown(bool shuttingDown) { shuttingDown_ = shuttingDown; }
@@ -326,6 +331,7 @@ class Client : public RefCounted, public hostapi::IClient, public hostapi::IProc
   win::ComPtr<OptionsManager> options_;
   win::ComPtr<TranslationManager> translations_;
   win::ComPtr<Workspace> workspace_;
+  win::HWND ownWindow_ = nullptr;
   win::HWND appWindow_ = nullptr;
   win::HWND mainWindow_ = nullptr;
   bool shuttingDown_ = false;
