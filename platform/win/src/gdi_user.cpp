@@ -448,18 +448,21 @@ std::unordered_map<void*, std::unique_ptr<Icon>>& Icons() {
   return *m;
 }
 
+// A private copy of a bitmap's pixels (also while the bitmap is selected into a DC).
 HBITMAP CopyBitmap(HBITMAP src) {
-  BITMAP bm;
-  if (!src || !GetObjectA(src, sizeof bm, &bm)) return nullptr;
-  HBITMAP dst = CreateBitmap(bm.bmWidth, bm.bmHeight, 1, bm.bmBitsPixel == 1 ? 1 : 32, nullptr);
-  HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
-  HGDIOBJ oa = SelectObject(a, src), ob = SelectObject(b, dst);
-  BitBlt(b, 0, 0, bm.bmWidth, bm.bmHeight, a, 0, 0, SRCCOPY);
-  SelectObject(a, oa);
-  SelectObject(b, ob);
-  DeleteDC(a);
-  DeleteDC(b);
-  return dst;
+  detail::Bitmap* from = detail::Lookup<detail::Bitmap>(src, OBJ_BITMAP);
+  if (!from) return nullptr;
+  auto copy = std::make_unique<detail::Bitmap>();
+  copy->width = from->width;
+  copy->height = from->height;
+  copy->bpp = from->bpp;
+  copy->stride = from->stride;
+  copy->topDown = from->topDown;
+  copy->dib = from->dib;
+  copy->storage = from->storage;
+  copy->palette[0] = from->palette[0];
+  copy->palette[1] = from->palette[1];
+  return static_cast<HBITMAP>(detail::AddObject(std::move(copy)));
 }
 
 }  // namespace
@@ -517,16 +520,23 @@ BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWi
   HDC mem = CreateCompatibleDC(hdc);
   int oldMode = SetStretchBltMode(hdc, COLORONCOLOR);
   COLORREF oldText = SetTextColor(hdc, RGB(0, 0, 0)), oldBk = SetBkColor(hdc, RGB(255, 255, 255));
+  // per-pixel alpha when the colour bitmap's alpha says something: GDI drawing leaves it opaque
   bool alpha = false;
   if (ic.color) {
     detail::Bitmap* cb = detail::Lookup<detail::Bitmap>(ic.color, OBJ_BITMAP);
+    bool any0 = false, anyFF = false;
     if (cb && cb->bpp == 32)
       for (int y = 0; y < cb->height && !alpha; ++y)
-        for (int x = 0; x < cb->width; ++x)
-          if (cb->Row(y)[x * 4 + 3]) {
+        for (int x = 0; x < cb->width; ++x) {
+          uint8_t a = cb->Row(y)[x * 4 + 3];
+          if (a == 0)
+            any0 = true;
+          else if (a == 255)
+            anyFF = true;
+          else
             alpha = true;
-            break;
-          }
+        }
+    alpha = alpha || (any0 && anyFF);
   }
   if (alpha && (diFlags & DI_IMAGE)) {
     // premultiply a copy, then blend
