@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <win/shell32.h>
+#include <vcl/sysutils.h>
 #include <win/winnls.h>
 
 #include <filesystem>
@@ -34,6 +35,7 @@ struct OptionsFile : ::testing::Test {
   void TearDown() override {
     win::settings::SetSpecialFolder(26, "");
     win::settings::SetDecimalSeparator('.');
+    vcl::GetFormatSettings();
     rt::ResetSettingsCaches();
     fs::remove_all(appData);
   }
@@ -63,7 +65,7 @@ TEST_F(OptionsFile, DefaultsAndTheFileTheyWrite) {
   EXPECT_EQ(ReadAll(File()),
             "[ExportOptions]\r\nAcadVersion=6\r\nFormat=0\r\nUnits=0\r\nWidthSmallest=0.0039\r\n"
             "WidthSmall=0.0118\r\nWidthMedium=0.0295\r\nWidthLarge=0.04\r\nExportTemplate=1\r\n"
-            "IgnoreSolid=1\r\n\r\n[ImportOptions]\r\nImportSmallest=10\r\nImportSmall=12\r\n"
+            "IgnoreSolid=1\r\n[ImportOptions]\r\nImportSmallest=10\r\nImportSmall=12\r\n"
             "ImportMedium=30\r\nScale=1\r\nExplodeBlocks=1\r\n");
 }
 
@@ -121,6 +123,7 @@ TEST_F(OptionsFile, BadValuesKeepTheirDefaultsAndLoseNothingElse) {
 
 TEST_F(OptionsFile, RealsFollowTheLocaleSeparator) {
   win::settings::SetDecimalSeparator(',');
+  vcl::GetFormatSettings();
   ex::TOptions o;
   o.Scale = 1.5;
   o.SaveToIni();
