@@ -8,6 +8,7 @@
 #include <win/com.h>
 
 #include "vcl/exceptions.h"
+#include "vcl/messages.h"
 #include "vcl/object.h"
 #include "vcl/set.h"
 #include "vcl/sysutils.h"
@@ -15,6 +16,11 @@
 namespace vcl {
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// A hidden window whose messages go to Method (none: default handling); DeallocateHWnd
+// destroys it (the method still receives WM_DESTROY) and forgets the method.
+win::HWND AllocateHWnd(TWndMethod Method);
+void DeallocateHWnd(win::HWND Wnd);
 
 // ---- Pointer lists ----
 
