@@ -1,0 +1,55 @@
+// Drawing schematic documents through GDI: into a bitmap for pictures, or into the editor's copy
+// (an enhanced-metafile DC) with host units as the DC's coordinates.
+#pragma once
+#include <string>
+
+#include "host/sch_server.h"
+#include "win/gdi.h"
+
+namespace host {
+
+// From host units (y up) to the DC's coordinates.
+struct SchDrawMapping {
+  double scale = 1.0;        // DC units per host unit
+  int32_t originX = 0;       // host point drawn at the DC's x = 0
+  int32_t originY = 0;       // host point drawn at the DC's y = 0 (flipY: at y = deviceHeight)
+  bool flipY = false;        // DC y grows downwards (bitmaps)
+  int32_t deviceHeight = 0;  // with flipY
+  // DC units taken off the right and bottom edge of rectangles, ellipses, arcs and pies, which
+  // the reader of the copy adds back (negative: added, so a bitmap shows both edges).
+  int32_t boxShrink = 0;
+
+  win::POINT Map(TLocation p) const;
+  int32_t Length(double hostUnits) const;
+  // The copy: host units as they are, y up, boxes short by 100,000 units.
+  static SchDrawMapping Copy();
+  // A bitmap of width by height pixels showing the host rectangle [left, right] x [bottom, top].
+  static SchDrawMapping Picture(int32_t left, int32_t bottom, int32_t right, int32_t top, int width, int height);
+};
+
+struct SchDrawOptions {
+  bool selectedOnly = false;        // only selected objects (with their parts)
+  bool connectivitySymbols = true;  // automatic junctions and pin dots and arrows
+  bool monochrome = false;          // black lines and fills
+  bool highlightSelection = false;  // selected objects in the selection colour
+  bool showTemplate = true;         // the sheet template (when the sheet has one)
+  bool background = true;           // the sheet's area colour
+  bool grid = false;                // the visible grid
+  bool pinTypeArrows = false;       // pins without an inner symbol show their electrical direction
+  int32_t junctionSizeA = eSmall, junctionSizeB = eMedium;
+};
+
+// Options for a picture from the server's preferences and the document's own settings.
+SchDrawOptions PictureOptions(const SchObject& document, const SchPreferences& preferences);
+
+// Draws the document's objects into the DC. The template goes into its own clipped section with
+// its own window and viewport mapping (SaveDC, IntersectClipRect, ..., RestoreDC).
+void DrawSchDocument(win::HDC dc, const SchObject& document, const SchFontManager& fonts,
+                     const SchDrawMapping& mapping, const SchDrawOptions& options);
+
+// Draws the document into a PNG picture at most maxSize pixels wide or high. False with a reason
+// when the picture cannot be made or written.
+bool RenderSchDocumentPNG(const SchObject& document, const SchFontManager& fonts, const SchDrawOptions& options,
+                          const std::string& path, int maxSize, std::string* error);
+
+}  // namespace host

@@ -1,0 +1,507 @@
+// Drawing schematic documents through GDI.
+#include "host/sch_draw.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace host {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr win::COLORREF kSelectionColor = 0xD77800;  // RGB(0, 120, 215)
+constexpr win::COLORREF kTemplateColor = 0x000000;
+constexpr win::COLORREF kWireColor = 0x800000;
+
+int32_t Clamp32(double v) {
+  if (!(v > -2147483648.0)) return std::numeric_limits<int32_t>::min();
+  if (v > 2147483647.0) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(std::nearbyint(v));
+}
+
+TLocation At(double x, double y) { return {Clamp32(x), Clamp32(y)}; }
+
+struct Ctx {
+  win::HDC dc;
+  const SchFontManager& fonts;
+  const SchDrawMapping& map;
+  const SchDrawOptions& opt;
+};
+
+win::COLORREF LineColor(const Ctx& c, const SchObject& o, bool selected) {
+  if (c.opt.highlightSelection && selected) return kSelectionColor;
+  if (c.opt.monochrome) return 0;
+  return o.color & 0xFFFFFF;
+}
+
+win::COLORREF FillColor(const Ctx& c, const SchObject& o, bool selected) {
+  if (c.opt.highlightSelection && selected) return kSelectionColor;
+  if (c.opt.monochrome) return 0;
+  return o.areaColor & 0xFFFFFF;
+}
+
+// Selects a pen and a brush for the time of one shape.
+class Tools {
+ public:
+  Tools(const Ctx& c, int32_t widthClass, win::COLORREF color, bool fill, win::COLORREF fillColor,
+        int32_t style = eLineStyleSolid)
+      : dc_(c.dc) {
+    int width = c.map.Length(LineWidthOfClass(widthClass));
+    if (c.map.boxShrink < 0) width = std::max(width, 1);  // pictures: at least a pixel
+    int penStyle = win::PS_SOLID;
+    if (width <= 1 && style == eLineStyleDashed) penStyle = win::PS_DASH;
+    if (width <= 1 && style == eLineStyleDotted) penStyle = win::PS_DOT;
+    pen_ = win::CreatePen(penStyle, width, color);
+    brush_ = fill ? win::CreateSolidBrush(fillColor) : nullptr;
+    oldPen_ = win::SelectObject(dc_, pen_);
+    oldBrush_ = win::SelectObject(dc_, brush_ ? static_cast<win::HGDIOBJ>(brush_) : win::GetStockObject(win::NULL_BRUSH));
+  }
+  ~Tools() {
+    win::SelectObject(dc_, oldPen_);
+    win::SelectObject(dc_, oldBrush_);
+    win::DeleteObject(pen_);
+    if (brush_) win::DeleteObject(brush_);
+  }
+  Tools(const Tools&) = delete;
+  Tools& operator=(const Tools&) = delete;
+
+ private:
+  win::HDC dc_;
+  win::HPEN pen_;
+  win::HBRUSH brush_;
+  win::HGDIOBJ oldPen_, oldBrush_;
+};
+
+// A box of host units as the DC's left, top, right, bottom, short by the mapping's shrink.
+win::RECT Box(const Ctx& c, int64_t l, int64_t b, int64_t r, int64_t t, bool shrink = true) {
+  win::POINT p1 = c.map.Map(At(double(std::min(l, r)), double(std::max(b, t))));
+  win::POINT p2 = c.map.Map(At(double(std::max(l, r)), double(std::min(b, t))));
+  const int32_t s = shrink ? c.map.boxShrink : std::min(c.map.boxShrink, 0);
+  win::RECT box;
+  box.left = p1.x;
+  box.top = p1.y;
+  box.right = p2.x - s;
+  box.bottom = c.map.flipY ? p2.y - s : p2.y + s;
+  return box;
+}
+
+void Text(const Ctx& c, TLocation at, const std::u16string& text, const SchFontSpec& spec, int32_t quarterTurns,
+          win::COLORREF color) {
+  if (text.empty()) return;
+  const int rot = (((spec.rotation + 90 * quarterTurns) % 360) + 360) % 360;
+  win::LOGFONTW lf;
+  lf.lfHeight = std::max(1, c.map.Length(double(spec.size) * 100'000.0));
+  // With y up an anticlockwise turn is a clockwise one in the DC's own terms.
+  lf.lfEscapement = c.map.flipY || rot == 0 ? rot * 10 : (360 - rot) * 10;
+  lf.lfOrientation = lf.lfEscapement;
+  lf.lfWeight = spec.bold ? win::FW_BOLD : 400;
+  lf.lfItalic = spec.italic;
+  lf.lfUnderline = spec.underline;
+  lf.lfStrikeOut = spec.strikeOut;
+  const size_t n = std::min<size_t>(spec.name.size(), win::LF_FACESIZE - 1);
+  std::copy_n(spec.name.begin(), n, lf.lfFaceName);
+  win::HFONT font = win::CreateFontIndirectW(&lf);
+  win::HGDIOBJ old = win::SelectObject(c.dc, font);
+  win::SetTextColor(c.dc, color);
+  win::SetBkMode(c.dc, win::TRANSPARENT);
+  win::SetTextAlign(c.dc, win::TA_LEFT | win::TA_BOTTOM);
+  const win::POINT p = c.map.Map(at);
+  win::ExtTextOutW(c.dc, p.x, p.y, 0, nullptr, text.data(), static_cast<win::UINT>(text.size()), nullptr);
+  win::SelectObject(c.dc, old);
+  win::DeleteObject(font);
+}
+
+void Polyline(const Ctx& c, const std::vector<TLocation>& pts) {
+  if (pts.size() < 2) return;
+  std::vector<win::POINT> dp;
+  dp.reserve(pts.size());
+  for (TLocation p : pts) dp.push_back(c.map.Map(p));
+  win::Polyline(c.dc, dp.data(), static_cast<int>(dp.size()));
+}
+
+void Dot(const Ctx& c, TLocation centre, int32_t radius, win::COLORREF color) {
+  Tools t(c, eSmallest, color, true, color);
+  win::RECT b = Box(c, int64_t(centre.X) - radius, int64_t(centre.Y) - radius, int64_t(centre.X) + radius,
+                    int64_t(centre.Y) + radius);
+  win::Ellipse(c.dc, b.left, b.top, b.right, b.bottom);
+}
+
+// A radial point of an arc, far enough out that rounding does not move its angle.
+TLocation Radial(TLocation centre, double degrees, double length) {
+  const double a = degrees * kPi / 180.0;
+  return At(centre.X + length * std::cos(a), centre.Y + length * std::sin(a));
+}
+
+void ArcShape(const Ctx& c, const SchObject& o, win::COLORREF color, bool pie, bool fill, win::COLORREF fillColor) {
+  const int32_t rx = o.radius;
+  const int32_t ry = o.kind == eEllipticalArc ? o.radius2 : o.radius;
+  if (rx <= 0 || ry <= 0) return;
+  Tools t(c, o.lineWidth, color, fill, fillColor);
+  win::RECT b = Box(c, int64_t(o.location.X) - rx, int64_t(o.location.Y) - ry, int64_t(o.location.X) + rx,
+                    int64_t(o.location.Y) + ry);
+  const double len = std::max({double(rx), double(ry), 1'000'000.0});
+  win::POINT s = c.map.Map(Radial(o.location, o.startAngle, len));
+  win::POINT e = c.map.Map(Radial(o.location, o.endAngle, len));
+  if (pie)
+    win::Pie(c.dc, b.left, b.top, b.right, b.bottom, s.x, s.y, e.x, e.y);
+  else
+    win::Arc(c.dc, b.left, b.top, b.right, b.bottom, s.x, s.y, e.x, e.y);
+}
+
+TLocation Along(TLocation from, int32_t orientation, double distance) {
+  static const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
+  const int q = ((orientation % 4) + 4) % 4;
+  return At(from.X + dx[q] * distance, from.Y + dy[q] * distance);
+}
+
+// The arrow of a pin's inner symbol, in the pin's frame, turned and moved to p.
+void PinArrow(const Ctx& c, TLocation p, int32_t orientation, bool reversed, double shift, win::COLORREF color) {
+  const double tri[3][2] = {{619'500, 227'100}, {-61'700, 0}, {619'500, -227'100}};
+  std::vector<win::POINT> pts;
+  for (const auto& v : tri) {
+    double x = v[0], y = v[1];
+    if (reversed) x = -x + 600'000 + shift, y = -y;
+    TLocation r = RotateQuarterTurns(At(x, y), {0, 0}, orientation);
+    pts.push_back(c.map.Map(At(double(p.X) + r.X, double(p.Y) + r.Y)));
+  }
+  Tools t(c, eSmallest, color, true, color);
+  win::Polygon(c.dc, pts.data(), 3);
+}
+
+void DrawPin(const Ctx& c, const SchObject& o, win::COLORREF color) {
+  const TLocation far = Along(o.location, o.orientation, o.pinLength);
+  const bool dot = o.outerSymbol == ePinSymbolDot;
+  if (c.opt.connectivitySymbols && dot) {
+    Tools t(c, eSmallest, color, false, 0);
+    const TLocation centre = Along(o.location, o.orientation, 300'000);
+    win::RECT b = Box(c, int64_t(centre.X) - 300'000, int64_t(centre.Y) - 300'000, int64_t(centre.X) + 300'000,
+                      int64_t(centre.Y) + 300'000);
+    win::Ellipse(c.dc, b.left, b.top, b.right, b.bottom);
+  }
+  {
+    Tools t(c, eSmall, color, false, 0);
+    Polyline(c, {dot && c.opt.connectivitySymbols ? Along(o.location, o.orientation, 600'000) : o.location, far});
+  }
+  if (c.opt.connectivitySymbols) {
+    int32_t s = o.innerSymbol;
+    if (c.opt.pinTypeArrows && s == 0) {
+      if (o.electricalType == ePinInput) s = ePinSymbolInputFlow;
+      if (o.electricalType == ePinInputOutput) s = ePinSymbolBidirectionalFlow;
+      if (o.electricalType == ePinOutput) s = ePinSymbolOutputFlow;
+    }
+    if (s == ePinSymbolInputFlow || s == ePinSymbolOutputFlow || s == ePinSymbolBidirectionalFlow) {
+      const TLocation p = dot ? Along(o.location, o.orientation, 600'000) : o.location;
+      if (s != ePinSymbolOutputFlow) PinArrow(c, p, o.orientation, false, 0, color);
+      if (s != ePinSymbolInputFlow) PinArrow(c, p, o.orientation, true, s == ePinSymbolBidirectionalFlow ? 700'000 : 0, color);
+    }
+  }
+  SchFontSpec spec = c.fonts.Spec(1);
+  if (!o.name.empty()) {
+    // The name sits inside the body, the designator above the pin.
+    const int q = ((o.orientation % 4) + 4) % 4;
+    TLocation at = Along(o.location, o.orientation + 2, 500'000);
+    Text(c, at, o.name, spec, q % 2, color);
+  }
+  if (!o.pinDesignator.empty()) {
+    TLocation mid = At((double(o.location.X) + far.X) / 2, (double(o.location.Y) + far.Y) / 2);
+    Text(c, Along(mid, o.orientation + 1, 100'000), o.pinDesignator, spec, (((o.orientation % 4) + 4) % 4) % 2, color);
+  }
+}
+
+void DrawObject(const Ctx& c, const SchObject& o, bool selectedAbove, int32_t partId, uint8_t displayMode);
+
+void DrawChildren(const Ctx& c, const SchObject& o, bool selected, int32_t partId, uint8_t mode) {
+  for (const auto& child : o.children) DrawObject(c, *child, selected, partId, mode);
+}
+
+void DrawObject(const Ctx& c, const SchObject& o, bool selectedAbove, int32_t partId, uint8_t displayMode) {
+  const bool selected = selectedAbove || o.selected;
+  if (o.kind == eSchComponent) {
+    if (c.opt.selectedOnly && !selected) {
+      // Parts of an unselected component may be selected on their own.
+      DrawChildren(c, o, false, o.currentPartId, o.displayMode);
+      return;
+    }
+    DrawChildren(c, o, selected, o.currentPartId, o.displayMode);
+    return;
+  }
+  if (partId >= 0 && o.ownerPartId != 0 && o.ownerPartId != partId) return;
+  if (partId >= 0 && o.ownerPartDisplayMode != displayMode) return;
+  if (c.opt.selectedOnly && !selected) return;
+  const win::COLORREF color = LineColor(c, o, selected);
+  const win::COLORREF fill = FillColor(c, o, selected);
+  switch (o.kind) {
+    case eRectangle: {
+      Tools t(c, o.lineWidth, color, o.solid, fill);
+      win::RECT b = Box(c, o.location.X, o.location.Y, o.corner.X, o.corner.Y);
+      win::Rectangle(c.dc, b.left, b.top, b.right, b.bottom);
+      break;
+    }
+    case eRoundRectangle: {
+      Tools t(c, o.lineWidth, color, o.solid, fill);
+      win::RECT b = Box(c, o.location.X, o.location.Y, o.corner.X, o.corner.Y, false);
+      win::RoundRect(c.dc, b.left, b.top, b.right, b.bottom, c.map.Length(2.0 * o.cornerXRadius),
+                     c.map.Length(2.0 * o.cornerYRadius));
+      break;
+    }
+    case eLine: {
+      Tools t(c, o.lineWidth, color, false, 0, o.lineStyle);
+      Polyline(c, {o.location, o.corner});
+      break;
+    }
+    case eEllipse: {
+      if (o.radius <= 0 && o.radius2 <= 0) break;
+      Tools t(c, o.lineWidth, color, o.solid, fill);
+      win::RECT b = Box(c, int64_t(o.location.X) - o.radius, int64_t(o.location.Y) - o.radius2,
+                        int64_t(o.location.X) + o.radius, int64_t(o.location.Y) + o.radius2);
+      win::Ellipse(c.dc, b.left, b.top, b.right, b.bottom);
+      break;
+    }
+    case eArc:
+    case eEllipticalArc:
+      ArcShape(c, o, color, false, false, 0);
+      break;
+    case ePie:
+      ArcShape(c, o, color, true, o.solid, fill);
+      break;
+    case ePolyline:
+    case eWire:
+    case eBus: {
+      Tools t(c, o.lineWidth, color, false, 0, o.lineStyle);
+      Polyline(c, o.vertices);
+      break;
+    }
+    case ePolygon: {
+      if (o.vertices.size() < 2) break;
+      Tools t(c, o.lineWidth, color, o.solid, fill);
+      std::vector<win::POINT> dp;
+      for (TLocation p : o.vertices) dp.push_back(c.map.Map(p));
+      win::Polygon(c.dc, dp.data(), static_cast<int>(dp.size()));
+      break;
+    }
+    case eLabel:
+    case eNetLabel:
+      Text(c, o.location, o.text, c.fonts.Spec(o.fontId), o.orientation, color);
+      break;
+    case eDesignator:
+    case eParameter:
+      if (!o.parameterOption) Text(c, o.location, o.text, c.fonts.Spec(o.fontId), o.orientation, color);
+      break;
+    case eJunction:
+      Dot(c, o.location, JunctionRadiusOfSize(o.junctionSize), color);
+      break;
+    case ePin:
+      DrawPin(c, o, color);
+      break;
+    default:
+      break;
+  }
+}
+
+// Border, reference zones and title block of a sheet, in host units.
+void DrawTemplate(const Ctx& c, const SchObject& doc) {
+  const int32_t w = doc.SheetWidth(), h = doc.SheetHeight();
+  if (w <= 0 || h <= 0) return;
+  const bool copy = !c.map.flipY;
+  const win::RECT clip = Box(c, 0, 0, w, h, false);
+  win::SaveDC(c.dc);
+  win::IntersectClipRect(c.dc, std::min(clip.left, clip.right), std::min(clip.top, clip.bottom),
+                         std::max(clip.left, clip.right), std::max(clip.top, clip.bottom));
+  if (copy) {
+    // The template's own mapping: one template unit to one host unit, y up.
+    win::SetMapMode(c.dc, win::MM_ANISOTROPIC);
+    win::SetWindowOrgEx(c.dc, 0, 0, nullptr);
+    win::SetViewportOrgEx(c.dc, 0, 0, nullptr);
+    win::SetViewportExtEx(c.dc, w, h, nullptr);
+    win::SetWindowExtEx(c.dc, w, h, nullptr);
+    win::SetWindowExtEx(c.dc, w, -h, nullptr);
+  }
+  const win::COLORREF color = kTemplateColor;
+  const int32_t m = std::min({2'000'000, w / 20, h / 20});
+  SchFontSpec font;
+  font.size = 8;
+  font.name = u"Times New Roman";
+  auto rect = [&](int32_t l, int32_t b, int32_t r, int32_t t) { Polyline(c, {{l, b}, {r, b}, {r, t}, {l, t}, {l, b}}); };
+  Tools tools(c, eSmallest, color, false, 0);
+  if (doc.borderOn) {
+    rect(0, 0, w, h);
+    rect(m, m, w - m, h - m);
+  }
+  if (doc.referenceZonesOn && m > 0) {
+    const int nx = std::max(1, int(std::lround(w / 40'000'000.0))), ny = std::max(1, int(std::lround(h / 40'000'000.0)));
+    for (int i = 0; i < nx; ++i) {
+      const int32_t x0 = int32_t(int64_t(w) * i / nx), x1 = int32_t(int64_t(w) * (i + 1) / nx);
+      if (i > 0) {
+        Polyline(c, {{x0, 0}, {x0, m}});
+        Polyline(c, {{x0, h - m}, {x0, h}});
+      }
+      const std::u16string label = FromUtf8(std::to_string(i + 1));
+      Text(c, {(x0 + x1) / 2, m / 4}, label, font, 0, color);
+      Text(c, {(x0 + x1) / 2, h - m + m / 4}, label, font, 0, color);
+    }
+    for (int i = 0; i < ny; ++i) {
+      const int32_t y0 = int32_t(int64_t(h) * i / ny), y1 = int32_t(int64_t(h) * (i + 1) / ny);
+      if (i > 0) {
+        Polyline(c, {{0, y0}, {m, y0}});
+        Polyline(c, {{w - m, y0}, {w, y0}});
+      }
+      const std::u16string label(1, char16_t(u'A' + (ny - 1 - i) % 26));
+      Text(c, {m / 3, (y0 + y1) / 2}, label, font, 0, color);
+      Text(c, {w - m + m / 3, (y0 + y1) / 2}, label, font, 0, color);
+    }
+  }
+  if (doc.titleBlockOn) {
+    const int32_t bw = std::min(35'000'000, w - 2 * m), bh = std::min(8'000'000, h - 2 * m);
+    if (bw > 0 && bh > 0) {
+      const int32_t r = w - m, l = r - bw, b = m, t = b + bh;
+      rect(l, b, r, t);
+      Polyline(c, {{l, b + bh / 2}, {r, b + bh / 2}});
+      Polyline(c, {{l, b + bh / 4}, {r, b + bh / 4}});
+      const int32_t pad = std::max(1, bh / 16);
+      std::u16string file = doc.path;
+      if (auto slash = file.find_last_of(u'/'); slash != std::u16string::npos) file = file.substr(slash + 1);
+      Text(c, {l + pad, b + bh / 2 + pad}, u"Title", font, 0, color);
+      Text(c, {l + pad, b + bh / 4 + pad}, u"Size", font, 0, color);
+      Text(c, {l + bw / 4, b + bh / 4 + pad}, u"Number", font, 0, color);
+      Text(c, {l + bw * 3 / 4, b + bh / 4 + pad}, u"Revision", font, 0, color);
+      Text(c, {l + pad, b + pad}, u"File: " + file, font, 0, color);
+      Text(c, {l + bw * 3 / 4, b + pad}, u"Sheet of", font, 0, color);
+    }
+  }
+  win::RestoreDC(c.dc, -1);
+}
+
+}  // namespace
+
+// ---- mapping ----------------------------------------------------------------------------------
+
+win::POINT SchDrawMapping::Map(TLocation p) const {
+  win::POINT d;
+  d.x = Clamp32((double(p.X) - originX) * scale);
+  const double y = (double(p.Y) - originY) * scale;
+  d.y = Clamp32(flipY ? deviceHeight - y : y);
+  return d;
+}
+
+int32_t SchDrawMapping::Length(double hostUnits) const { return Clamp32(hostUnits * scale); }
+
+SchDrawMapping SchDrawMapping::Copy() {
+  SchDrawMapping m;
+  m.boxShrink = 100'000;
+  return m;
+}
+
+SchDrawMapping SchDrawMapping::Picture(int32_t left, int32_t bottom, int32_t right, int32_t top, int width,
+                                       int height) {
+  SchDrawMapping m;
+  const double w = std::max(1.0, double(right) - left), h = std::max(1.0, double(top) - bottom);
+  m.scale = std::min((width - 1) / w, (height - 1) / h);
+  m.originX = left;
+  m.originY = bottom;
+  m.flipY = true;
+  m.deviceHeight = height - 1;
+  m.boxShrink = -1;
+  return m;
+}
+
+SchDrawOptions PictureOptions(const SchObject& document, const SchPreferences& p) {
+  SchDrawOptions o;
+  o.monochrome = p.monochrome;
+  o.highlightSelection = p.highlightSelection;
+  o.showTemplate = p.showTemplate;
+  o.grid = document.gridOn;
+  o.pinTypeArrows = p.pinTypeArrows;
+  o.junctionSizeA = p.junctionSizeA;
+  o.junctionSizeB = p.junctionSizeB;
+  return o;
+}
+
+// ---- drawing ----------------------------------------------------------------------------------
+
+void DrawSchDocument(win::HDC dc, const SchObject& document, const SchFontManager& fonts,
+                     const SchDrawMapping& mapping, const SchDrawOptions& options) {
+  Ctx c{dc, fonts, mapping, options};
+  const int32_t w = document.SheetWidth(), h = document.SheetHeight();
+  if (document.kind == eSheet && options.background) {
+    Tools t(c, eSmallest, document.areaColor & 0xFFFFFF, true, document.areaColor & 0xFFFFFF);
+    win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
+    win::RECT b = Box(c, 0, 0, w, h);
+    win::Rectangle(dc, b.left, b.top, b.right + 1, b.bottom + 1);
+  }
+  if (document.kind == eSheet && options.grid && mapping.flipY) {
+    // Grid lines every 100 mil, or every inch when those would crowd.
+    int32_t step = 1'000'000;
+    if (mapping.Length(step) < 8) step = 10'000'000;
+    if (mapping.Length(step) >= 4) {
+      Tools t(c, eSmallest, 0xE0E0E0, false, 0);
+      for (int64_t x = step; x < w; x += step) Polyline(c, {{int32_t(x), 0}, {int32_t(x), h}});
+      for (int64_t y = step; y < h; y += step) Polyline(c, {{0, int32_t(y)}, {w, int32_t(y)}});
+    }
+  }
+  if (document.kind == eSheet && options.showTemplate && document.templateGraphicsOn &&
+      (document.borderOn || document.referenceZonesOn || document.titleBlockOn))
+    DrawTemplate(c, document);
+  for (const auto& o : document.children) DrawObject(c, *o, false, -1, 0);
+  if (document.kind == eSheet && options.connectivitySymbols) {
+    for (bool buses : {false, true}) {
+      const int32_t size = buses ? options.junctionSizeB : options.junctionSizeA;
+      for (const SchConnectionPoint& p : ComputeConnections(const_cast<SchObject&>(document), buses))
+        if (!p.manual && p.objectCount > 2)
+          Dot(c, p.location, JunctionRadiusOfSize(size), options.monochrome ? 0 : kWireColor);
+    }
+  }
+}
+
+bool RenderSchDocumentPNG(const SchObject& document, const SchFontManager& fonts, const SchDrawOptions& options,
+                          const std::string& path, int maxSize, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (maxSize < 16 || maxSize > 16384) return fail("picture size out of range");
+  int32_t l, b, r, t;
+  SchPictureArea(document, l, b, r, t);
+  const double aw = std::max(1.0, double(r) - l), ah = std::max(1.0, double(t) - b);
+  const double k = maxSize / std::max(aw, ah);
+  const int width = std::max(16, int(std::lround(aw * k))), height = std::max(16, int(std::lround(ah * k)));
+
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  if (!dc) return fail("no drawing surface");
+  win::BITMAPINFO bi;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  win::HBITMAP bmp = win::CreateDIBSection(dc, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bmp) {
+    win::DeleteDC(dc);
+    return fail("no bitmap of " + std::to_string(width) + " by " + std::to_string(height));
+  }
+  win::HGDIOBJ old = win::SelectObject(dc, bmp);
+  {
+    win::HGDIOBJ oldPen = win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
+    win::HGDIOBJ oldBrush = win::SelectObject(dc, win::GetStockObject(win::WHITE_BRUSH));
+    win::Rectangle(dc, 0, 0, width + 1, height + 1);
+    win::SelectObject(dc, oldPen);
+    win::SelectObject(dc, oldBrush);
+  }
+  DrawSchDocument(dc, document, fonts, SchDrawMapping::Picture(l, b, r, t, width, height), options);
+  win::SelectObject(dc, old);
+  win::DeleteDC(dc);
+
+  // Written beside the target, then renamed, so a failed write leaves the old picture.
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  const bool saved = win::SaveBitmapPNG(bmp, tmp);
+  win::DeleteObject(bmp);
+  if (!saved || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return fail("Cannot write '" + path + "'");
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,205 @@
+// Drawing schematic documents: pixels where the objects are, pictures written whole.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/sch_draw.h"
+
+using namespace host;
+using win::ComPtr;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kInch = 10'000'000;
+
+// A bitmap DC of w by h white pixels.
+struct Canvas {
+  Canvas(int w, int h) : width(w), height(h) {
+    dc = win::CreateCompatibleDC(nullptr);
+    win::BITMAPINFO bi;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    bmp = win::CreateDIBSection(dc, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = win::SelectObject(dc, bmp);
+    win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
+    win::SelectObject(dc, win::GetStockObject(win::WHITE_BRUSH));
+    win::Rectangle(dc, 0, 0, w + 1, h + 1);
+  }
+  ~Canvas() {
+    win::SelectObject(dc, old);
+    win::DeleteObject(bmp);
+    win::DeleteDC(dc);
+  }
+  win::COLORREF At(int x, int y) const { return win::GetPixel(dc, x, y) & 0xFFFFFF; }
+  // Pixels of the colour inside [x0, x1) x [y0, y1).
+  int Count(int x0, int y0, int x1, int y1, win::COLORREF c) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += At(x, y) == c;
+    return n;
+  }
+  // Pixels that are not white.
+  int Inked(int x0, int y0, int x1, int y1) const {
+    return (x1 - x0) * (y1 - y0) - Count(x0, y0, x1, y1, 0xFFFFFF);
+  }
+  int width, height;
+  win::HDC dc;
+  win::HBITMAP bmp;
+  win::HGDIOBJ old;
+};
+
+template <class I>
+ComPtr<I> Add(SchServer& s, SchObject& to, int32_t kind) {
+  ComPtr<ISch_BasicContainer> o;
+  s.CreateSchObject(kind, 0, o.put());
+  to.AddSchObject(o.get());
+  return o.As<I>();
+}
+
+class SchDraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sheet = server.NewDocument(eSheet, "/tmp/draw.SchDoc");
+    ISch_Document* d = static_cast<ISch_Lib*>(sheet.get());
+    d->SetUseCustomSheet(true);
+    d->SetCustomSheetWidth(kInch);
+    d->SetCustomSheetHeight(kInch);
+    options.background = false;
+    options.showTemplate = false;
+  }
+  // The sheet drawn on 201 by 201 pixels: 50 pixels to 0.25 inch, y up.
+  void Draw(Canvas& c) {
+    DrawSchDocument(c.dc, *sheet, server.Fonts(), SchDrawMapping::Picture(0, 0, kInch, kInch, c.width, c.height),
+                    options);
+  }
+  SchServer server;
+  SchPtr sheet;
+  SchDrawOptions options;
+};
+
+}  // namespace
+
+TEST_F(SchDraw, LineIsDrawnWhereItLies) {
+  auto line = Add<ISch_Polyline>(server, *sheet, ePolyline);
+  line->SetVerticesCount(2);
+  line->SetVertex(1, {kInch / 4, kInch * 3 / 4});  // y up: near the top of the picture
+  line->SetVertex(2, {kInch * 3 / 4, kInch * 3 / 4});
+  line->SetLineWidth(eLarge);  // 0.05 inch: 10 pixels
+  line->SetColor(0x0000FF);
+  Canvas c(201, 201);
+  Draw(c);
+  EXPECT_EQ(c.At(100, 50), 0x0000FFu);
+  EXPECT_EQ(c.At(60, 46), 0x0000FFu);
+  EXPECT_EQ(c.At(140, 54), 0x0000FFu);
+  EXPECT_EQ(c.At(100, 150), 0xFFFFFFu);  // not mirrored to the bottom
+  EXPECT_EQ(c.At(100, 40), 0xFFFFFFu);   // thicker than its class
+  EXPECT_EQ(c.At(30, 50), 0xFFFFFFu);    // not longer than it is
+  EXPECT_EQ(c.Count(0, 0, 201, 201, 0x0000FF), c.Count(40, 40, 161, 61, 0x0000FF));
+}
+
+TEST_F(SchDraw, FillsFollowTheSolidSetting) {
+  auto solid = Add<ISch_Rectangle>(server, *sheet, eRectangle);
+  solid->SetLocation({kInch / 10, kInch / 10});
+  solid->SetCorner({kInch * 4 / 10, kInch * 4 / 10});
+  solid->SetIsSolid(true);
+  solid->SetAreaColor(0x00FF00);
+  solid->SetColor(0x000000);
+  auto hollow = Add<ISch_Ellipse>(server, *sheet, eEllipse);
+  hollow->SetLocation({kInch * 3 / 4, kInch * 3 / 4});
+  hollow->SetRadius(kInch / 10);
+  hollow->SetSecondaryRadius(kInch / 10);
+  hollow->SetAreaColor(0x00FF00);
+  hollow->SetColor(0xFF0000);
+  Canvas c(201, 201);
+  Draw(c);
+  EXPECT_EQ(c.At(50, 150), 0x00FF00u);   // inside the solid rectangle (lower left)
+  EXPECT_GT(c.Count(17, 140, 24, 160, 0x000000), 0);  // its left edge
+  EXPECT_EQ(c.At(150, 50), 0xFFFFFFu);   // inside the hollow circle (upper right)
+  EXPECT_GT(c.Count(166, 45, 173, 56, 0xFF0000), 0);  // its right edge
+  EXPECT_EQ(c.Count(0, 0, 201, 201, 0x00FF00), c.Count(20, 120, 81, 181, 0x00FF00));
+}
+
+TEST_F(SchDraw, SelectedOnlyDrawsTheSelectionAndComponentParts) {
+  auto comp = Add<ISch_Component>(server, *sheet, eSchComponent);
+  auto inComp = Add<ISch_Rectangle>(server, *SchObject::From(comp.get()), eRectangle);
+  inComp->SetLocation({kInch / 10, kInch / 10});
+  inComp->SetCorner({kInch * 3 / 10, kInch * 3 / 10});
+  inComp->SetColor(0x0000FF);
+  auto other = Add<ISch_Rectangle>(server, *sheet, eRectangle);
+  other->SetLocation({kInch * 6 / 10, kInch * 6 / 10});
+  other->SetCorner({kInch * 8 / 10, kInch * 8 / 10});
+  other->SetColor(0xFF0000);
+  comp->SetSelection(true);
+  options.selectedOnly = true;
+  Canvas c(201, 201);
+  Draw(c);
+  EXPECT_GT(c.Count(0, 0, 201, 201, 0x0000FF), 0);
+  EXPECT_EQ(c.Count(0, 0, 201, 201, 0xFF0000), 0);
+}
+
+TEST_F(SchDraw, TextStandsOnItsLocation) {
+  ComPtr<ISch_FontManager> fm;
+  server.GetFontManager(fm.put());
+  auto label = Add<ISch_Label>(server, *sheet, eLabel);
+  label->SetLocation({kInch / 2, kInch / 2});
+  label->SetText(u"HHHH");
+  label->SetFontId(fm->GetFontId(20, 0, false, false, false, false, u"Arial"));  // 0.2 inch: 40 pixels
+  label->SetColor(0x000000);
+  Canvas c(201, 201);
+  Draw(c);
+  // Above and to the right of the location, none below or to the left of it.
+  EXPECT_GT(c.Inked(100, 60, 201, 101), 200);
+  EXPECT_EQ(c.Inked(0, 102, 201, 201), 0);
+  EXPECT_EQ(c.Inked(0, 0, 99, 201), 0);
+  EXPECT_EQ(c.Inked(0, 0, 201, 55), 0);  // no taller than its font
+}
+
+TEST_F(SchDraw, PictureFileIsWrittenWhole) {
+  const fs::path dir = fs::temp_directory_path() / ("schdraw-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto line = Add<ISch_Polyline>(server, *sheet, ePolyline);
+  line->SetVerticesCount(2);
+  line->SetVertex(2, {kInch, kInch / 2});
+  std::string error;
+  ASSERT_TRUE(RenderSchDocumentPNG(*sheet, server.Fonts(), options, (dir / "a.png").string(), 300, &error)) << error;
+  std::ifstream in(dir / "a.png", std::ios::binary);
+  std::string head(24, '\0');
+  in.read(head.data(), 24);
+  EXPECT_EQ(head.substr(1, 3), "PNG");
+  auto be32 = [&](int at) {
+    return (uint32_t(uint8_t(head[at])) << 24) | (uint32_t(uint8_t(head[at + 1])) << 16) |
+           (uint32_t(uint8_t(head[at + 2])) << 8) | uint8_t(head[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 300u);  // a square sheet: 300 by 300
+  EXPECT_EQ(be32(20), 300u);
+
+  EXPECT_FALSE(RenderSchDocumentPNG(*sheet, server.Fonts(), options, (dir / "no" / "b.png").string(), 300, &error));
+  EXPECT_NE(error.find("b.png"), std::string::npos) << error;
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "a.png");
+  fs::remove_all(dir);
+}
+
+TEST_F(SchDraw, CadhostRendersADocument) {
+  const fs::path dir = fs::temp_directory_path() / ("schrender-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  server.SaveDocument(*sheet, (dir / "r.SchDoc").string());
+  auto run = [&](const std::string& args) {
+    const std::string cmd = std::string(CB_BIN_DIR) + "/cadhost --quiet --settings '" + (dir / "s").string() + "' " +
+                            args + " </dev/null >/dev/null 2>'" + (dir / "err").string() + "'";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("render '" + (dir / "r.SchDoc").string() + "' '" + (dir / "r.png").string() + "'"), 0);
+  EXPECT_GT(fs::file_size(dir / "r.png"), 100u);
+  EXPECT_EQ(run("render '" + (dir / "none.SchDoc").string() + "' '" + (dir / "n.png").string() + "'"), 1);
+  EXPECT_FALSE(fs::exists(dir / "n.png"));
+  EXPECT_EQ(run("render '" + (dir / "r.SchDoc").string() + "'"), 2);
+  fs::remove_all(dir);
+}
