@@ -955,10 +955,8 @@ void Writer::writeHeader() {
     o.str(9, "$TILEMODE");
     o.integer(70, tile ? 1 : 0);
   }
-  if (rel >= 4) {
-    o.str(9, "$MEASUREMENT");
-    o.integer(70, get<int16_t>(d.header, EDA_HDR_MEASUREMENT) ? 1 : 0);
-  }
+  o.str(9, "$MEASUREMENT");
+  o.integer(70, get<int16_t>(d.header, EDA_HDR_MEASUREMENT) ? 1 : 0);
   if (r2000) {
     int16_t u = get<int16_t>(d.header, EDA_HDR_INSUNITS);
     if (u < 0 || u > 20) u = 0;

@@ -1,0 +1,308 @@
+// Writing drawings: the records the drawing writer fills, saved in each release and read back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/vrx2.h"
+#include "vrx2_loader.h"
+
+using namespace dwg;
+
+namespace {
+
+const char* const kVersions[8] = {"AC1002", "AC1003", "AC1004", "AC1006", "AC1009", "AC1012", "AC1014", "AC1015"};
+
+// A drawing made the way the drawing writer makes one.
+struct Made {
+  uint32_t d = 0;
+  uint32_t ms = 0;
+  ObjectHandle layer{};
+};
+
+void add(Made& m, int16_t type, void (*fill)(uint8_t* rec), bool withLayer = true) {
+  Vrx2& e = Vrx2::get();
+  EntityHeader h{};
+  uint8_t rec[EntityRecordSize];
+  h.EntType = type;
+  ASSERT_EQ(e.edaSetEntityDefaults(m.d, &h, rec), 1);
+  ASSERT_EQ(h.EntType, type);
+  if (fill) fill(rec);
+  if (withLayer) {
+    ASSERT_EQ(e.edaFindLayerByName(m.d, "Sheet", h.Layer.Bytes), 1);
+  }
+  ASSERT_EQ(e.edaGenerateObjhandle(m.d, h.Handle.Bytes), 1);
+  ASSERT_EQ(e.edaAddEntityToList(m.d, m.ms, &h, rec), 1);
+}
+
+Made makeDrawing(int16_t release) {
+  Vrx2& e = Vrx2::get();
+  Made m;
+  m.d = e.edaNewFile(0, 0, 0, release);
+  if (!m.d) return m;
+  auto* hdr = static_cast<DrawingHeader*>(e.edaHeaderPointer(m.d));
+  hdr->ExtMin = {0, 0, 0};
+  hdr->ExtMax = {11, 8.5, 0};
+  hdr->Measurement = 1;
+  hdr->Field126B = 1;
+  ObjectHandle ms;
+  if (!e.edaFindBlockheaderByName(m.d, "*MODEL_SPACE", ms.Bytes)) return m;
+  m.ms = e.edaEntityList(m.d, ms.Bytes);
+  LayerRecord l;
+  e.edaSetDefaultLayer(m.d, &l);
+  l.Color = 250;
+  std::strcpy(l.Name, "Sheet");
+  e.edaGenerateObjhandle(m.d, l.Handle.Bytes);
+  e.edaAddLayer(m.d, &l);
+
+  add(m, EntPolyline, [](uint8_t* r) {
+    auto& p = *reinterpret_cast<PolylineRecord*>(r);
+    p.StartWidth = p.EndWidth = 0.25;
+    p.Field18 = 8;
+    p.Flags = 1;
+  });
+  add(m, EntVertex, [](uint8_t* r) {
+    auto& v = *reinterpret_cast<VertexRecord*>(r);
+    v.X = 1, v.Y = 2, v.Z = 0, v.StartWidth = v.EndWidth = 0.25, v.Bulge = 1;
+  });
+  add(m, EntVertex, [](uint8_t* r) {
+    auto& v = *reinterpret_cast<VertexRecord*>(r);
+    v.X = 3, v.Y = 2, v.Z = 0, v.StartWidth = v.EndWidth = 0.25, v.Bulge = -0.41421356237309503;
+  });
+  add(m, EntSequenceEnd, nullptr, false);
+  add(m, EntSolid, [](uint8_t* r) {
+    auto& q = *reinterpret_cast<QuadRecord*>(r);
+    q.Corner1 = {0, 0, 0}, q.Corner2 = {1, 0, 0}, q.Corner3 = {0.5, 1, 0}, q.Corner4 = q.Corner3;
+  });
+  add(m, EntCircle, [](uint8_t* r) {
+    auto& c = *reinterpret_cast<CircleRecord*>(r);
+    c.Center = {5, 5, 0}, c.Radius = 1.5;
+  });
+  add(m, EntEllipse, [](uint8_t* r) {
+    auto& el = *reinterpret_cast<EllipseRecord*>(r);
+    el.Center = {6, 4, 0}, el.MajorAxis = {0, 5, 0}, el.Ratio = 0.6;
+  });
+  add(m, EntText, [](uint8_t* r) {
+    auto& t = *reinterpret_cast<TextRecord*>(r);
+    t.Insertion = {2, 7, 0}, t.Height = 0.2, t.Rotation = M_PI / 2, t.WidthFactor = 0.9, t.Byte39 = 0;
+    std::strcpy(t.Text, "R\xE9sistance ^ 1%");
+  });
+  add(m, EntLine, [](uint8_t* r) {
+    auto& l = *reinterpret_cast<LineRecord*>(r);
+    l.Start = {0, 0, 0}, l.End = {11, 8.5, 0};
+  });
+  add(m, EntArc, [](uint8_t* r) {
+    auto& a = *reinterpret_cast<ArcRecord*>(r);
+    a.Center = {4, 4, 0}, a.Radius = 2, a.StartAngle = 0.5, a.EndAngle = 2.5;
+  });
+  return m;
+}
+
+std::string layerName(uint32_t d, const ObjectHandle& h) {
+  LayerRecord l;
+  if (!Vrx2::get().edaSeekLayer(d, h.Bytes, &l)) return "<none>";
+  return l.Name;
+}
+
+std::string styleName(uint32_t d, const ObjectHandle& h) {
+  ShapeFileRecord s;
+  if (!Vrx2::get().edaSeekShapefile(d, h.Bytes, &s)) return "<none>";
+  return reinterpret_cast<const char*>(s.Bytes + EDA_STYLE_NAME);
+}
+
+std::vector<Ent> modelSpace(uint32_t d) {
+  Walked w = walk(d);
+  const auto* ms = w.byName("*MODEL_SPACE");
+  if (!ms) ms = w.byName("$MODEL_SPACE");
+  return ms ? *ms : std::vector<Ent>{};
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Compares everything but the handles that name table entries, which are looked up by name instead.
+void expectSameEntity(uint32_t da, const Ent& a, uint32_t db, const Ent& b, bool sameHandles) {
+  EXPECT_EQ(a.h.EntType, b.h.EntType);
+  if (sameHandles) {
+    EXPECT_EQ(0, std::memcmp(a.h.Handle.Bytes, b.h.Handle.Bytes, 8));
+  }
+  EXPECT_EQ(layerName(da, a.h.Layer), layerName(db, b.h.Layer));
+  EXPECT_EQ(0, std::memcmp(reinterpret_cast<const uint8_t*>(&a.h) + 0x12, reinterpret_cast<const uint8_t*>(&b.h) + 0x12,
+                           2));  // colour
+  EXPECT_EQ(a.h.Value22, b.h.Value22);
+  if (a.h.EntType == EntText) {
+    const auto &ta = a.as<TextRecord>(), &tb = b.as<TextRecord>();
+    EXPECT_EQ(0, std::memcmp(a.rec, b.rec, EDA_TEXT_STYLE));
+    EXPECT_EQ(styleName(da, ta.Style), styleName(db, tb.Style));
+    EXPECT_STREQ(ta.Text, tb.Text);
+  } else {
+    EXPECT_EQ(0, std::memcmp(a.rec, b.rec, EntityRecordSize)) << "type " << a.h.EntType;
+  }
+}
+
+}  // namespace
+
+TEST(EngineWrite, NewDrawingHasModelSpaceLayerZeroAndDefaults) {
+  Vrx2& e = Vrx2::get();
+  uint32_t d = e.edaNewFile(0, 0, 0, EDA_R2000);
+  ASSERT_NE(d, 0u);
+  ObjectHandle h;
+  EXPECT_EQ(e.edaFindBlockheaderByName(d, "*MODEL_SPACE", h.Bytes), 1);
+  EXPECT_NE(e.edaEntityList(d, h.Bytes), 0u);
+  EXPECT_EQ(e.edaFindLayerByName(d, "0", h.Bytes), 1);
+  EntityHeader eh{};
+  EllipseRecord el;
+  uint8_t rec[EntityRecordSize];
+  eh.EntType = EntEllipse;
+  ASSERT_EQ(e.edaSetEntityDefaults(d, &eh, rec), 1);
+  std::memcpy(&el, rec, sizeof el);
+  EXPECT_EQ(el.StartParam, 0.0);
+  EXPECT_DOUBLE_EQ(el.EndParam, 2 * M_PI);
+  EXPECT_EQ(eh.Value22, 0.0);
+  EXPECT_EQ(layerName(d, eh.Layer), "0");
+  // handles are never repeated
+  ObjectHandle a, b;
+  e.edaGenerateObjhandle(d, a.Bytes);
+  e.edaGenerateObjhandle(d, b.Bytes);
+  EXPECT_NE(0, std::memcmp(a.Bytes, b.Bytes, 8));
+  EXPECT_EQ(e.edaNewFile(0, 0, 0, 8), 0u);
+  e.edaCloseFile(d);
+}
+
+TEST(EngineWrite, EveryReleaseReadsBackWithTheSameRecords) {
+  Vrx2& e = Vrx2::get();
+  for (int16_t rel = 0; rel < 8; ++rel) {
+    SCOPED_TRACE(kVersions[rel]);
+    Made m = makeDrawing(rel);
+    ASSERT_NE(m.d, 0u);
+    std::string path = tempPath(std::string("rel") + kVersions[rel] + ".dxf");
+    ASSERT_EQ(e.edaSaveFile(m.d, path.c_str(), 1, rel, 0, 6, 1, 49), 1) << e.edaErrorStr(e.edaError());
+    EXPECT_NE(slurp(path).find(kVersions[rel]), std::string::npos);
+    uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
+    ASSERT_NE(back, 0u) << e.edaErrorStr(e.edaError());
+    auto* h = static_cast<DrawingHeader*>(e.edaHeaderPointer(back));
+    EXPECT_EQ(h->ExtMax.X, 11.0);
+    EXPECT_EQ(h->ExtMax.Y, 8.5);
+    EXPECT_NE(h->Measurement, 0);
+
+    std::vector<Ent> a = modelSpace(m.d), b = modelSpace(back);
+    bool r13 = rel >= EDA_R13;
+    if (r13) {
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectSameEntity(m.d, a[i], back, b[i], true);
+      }
+    } else {
+      // releases without ellipses get a closed polyline along it (the second polyline); the rest is the same
+      std::vector<Ent> mine;
+      for (const Ent& x : a)
+        if (x.h.EntType != EntEllipse) mine.push_back(x);
+      std::vector<Ent> theirs;
+      bool inEllipse = false;
+      int seen = 0;
+      for (const Ent& x : b) {
+        if (x.h.EntType == EntPolyline) {
+          ++seen;
+          inEllipse = seen == 2;
+          if (inEllipse) continue;
+        }
+        if (inEllipse) {
+          if (x.h.EntType == EntSequenceEnd) inEllipse = false;
+          continue;
+        }
+        theirs.push_back(x);
+      }
+      ASSERT_EQ(mine.size(), theirs.size());
+      for (size_t k = 0; k < mine.size(); ++k) {
+        SCOPED_TRACE(k);
+        expectSameEntity(m.d, mine[k], back, theirs[k], false);
+      }
+    }
+    e.edaCloseFile(back);
+    e.edaCloseFile(m.d);
+    std::remove(path.c_str());
+  }
+}
+
+TEST(EngineWrite, DwgAndBadArgumentsAreRefusedWithoutAFile) {
+  Vrx2& e = Vrx2::get();
+  Made m = makeDrawing(EDA_R2000);
+  ASSERT_NE(m.d, 0u);
+  std::string path = tempPath("refused.dwg");
+  EXPECT_EQ(e.edaSaveFile(m.d, path.c_str(), 0, EDA_R2000, 0, 6, 1, 49), 0);
+  EXPECT_EQ(e.edaError(), EDA_ERR_DWG);
+  EXPECT_EQ(e.edaSaveFile(m.d, path.c_str(), 1, 8, 0, 6, 1, 49), 0);
+  EXPECT_EQ(access(path.c_str(), F_OK), -1);
+  // an unwritable place fails and leaves the old file alone
+  EXPECT_EQ(e.edaSaveFile(m.d, "/nonexistent-dir/x.dxf", 1, EDA_R2000, 0, 6, 1, 49), 0);
+  EXPECT_EQ(e.edaError(), EDA_ERR_WRITE);
+  e.edaCloseFile(m.d);
+}
+
+namespace {
+
+// Files the engine wrote, for the outside readers.
+std::vector<std::string> writtenSamples() {
+  Vrx2& e = Vrx2::get();
+  std::vector<std::string> files;
+  for (int16_t rel = EDA_R12; rel <= EDA_R2000; ++rel) {
+    Made m = makeDrawing(rel);
+    std::string path = tempPath(std::string("check_") + kVersions[rel] + ".dxf");
+    if (m.d && e.edaSaveFile(m.d, path.c_str(), 1, rel, 0, 6, 1, 49)) files.push_back(path);
+    e.edaCloseFile(m.d);
+    // a drawing read from a file, with blocks, lightweight polylines and splines, saved again
+    uint32_t d = e.edaLoadFile(fixture("entities_r2000.dxf").c_str(), 1, 0);
+    std::string again = tempPath(std::string("resaved_") + kVersions[rel] + ".dxf");
+    if (d && e.edaSaveFile(d, again.c_str(), 1, rel, 0, 6, 1, 49)) files.push_back(again);
+    e.edaCloseFile(d);
+  }
+  return files;
+}
+
+}  // namespace
+
+TEST(EngineWrite, EzdxfOpensAndAuditsWrittenFiles) {
+  if (!haveEzdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+  std::vector<std::string> files = writtenSamples();
+  ASSERT_EQ(files.size(), 8u);
+  std::string cmd = "/usr/bin/python3 " CB_SOURCE_DIR "/tests/engine/check_dxf.py";
+  for (const auto& f : files) cmd += " '" + f + "'";
+  std::string out;
+  ASSERT_EQ(run(cmd, &out), 0) << out;
+  std::istringstream in(out);
+  std::string line;
+  int ok = 0;
+  while (std::getline(in, line)) {
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    EXPECT_EQ(line.substr(tab + 1), "OK") << line.substr(0, tab);
+    ++ok;
+  }
+  EXPECT_EQ(ok, 8);
+  for (const auto& f : files) std::remove(f.c_str());
+}
+
+TEST(EngineWrite, LibreCadConvertsWrittenFiles) {
+  if (!haveLibrecad()) GTEST_SKIP() << "librecad is not installed";
+  std::vector<std::string> files = writtenSamples();
+  ASSERT_EQ(files.size(), 8u);
+  for (const auto& f : files) {
+    // the converter writes NAME.pdf beside NAME.dxf; a file it cannot read stops it at a message box
+    std::string pdf = f.substr(0, f.size() - 4) + ".pdf";
+    std::string out;
+    int rc = run("QT_QPA_PLATFORM=offscreen timeout 60 librecad dxf2pdf -o '" + pdf + "' '" + f + "'", &out);
+    EXPECT_EQ(rc, 0) << f << "\n" << out;
+    std::ifstream p(pdf, std::ios::binary | std::ios::ate);
+    EXPECT_TRUE(p.good() && p.tellg() > 100) << f << "\n" << out;
+    std::remove(pdf.c_str());
+    std::remove(f.c_str());
+  }
+}
