@@ -23,6 +23,12 @@ TEST(PathCase, ExactPathFirstThenEachComponentWithoutCase) {
   // Past the first component that matches nothing, the rest stays as written.
   EXPECT_EQ(ResolvePathCase(dir / "HOST/SYSTEM/New/File.TXT"), dir / "Host/System/New/File.TXT");
   EXPECT_EQ(ResolvePathCase(dir / "host/missing/VRX2.DLL"), dir / "Host/missing/VRX2.DLL");
+  char longName[MAX_PATH];
+  EXPECT_EQ(GetLongPathNameA((dir / "HOST/SYSTEM/VRX2.DLL").c_str(), longName, MAX_PATH),
+            DWORD((dir / "Host/System/VRX2.dll").size()));
+  EXPECT_EQ(std::string(longName), dir / "Host/System/VRX2.dll");
+  EXPECT_EQ(GetLongPathNameA((dir / "host/missing/VRX2.DLL").c_str(), longName, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   // An exact match wins over a case-insensitive one.
   wintest::WriteAll(dir / "Host/System/vrx2.DLL", "y");
   EXPECT_EQ(ResolvePathCase(dir / "Host/System/vrx2.DLL"), dir / "Host/System/vrx2.DLL");

@@ -131,6 +131,20 @@ TEST_F(Registry, ValueSizesTypesAndShortBuffers) {
   RegCloseKey(key);
 }
 
+TEST_F(Registry, OldFormsReadAndWriteDefaultValues) {
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "acrobat\\Shell\\Open\\Command", REG_SZ, "\"C:\\AcroRd32.exe\" \"%1\"", 0),
+            LSTATUS(ERROR_SUCCESS));
+  char buf[64];
+  LONG size = sizeof buf;
+  ASSERT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, "ACROBAT\\shell\\open\\command", buf, &size), LSTATUS(ERROR_SUCCESS));
+  EXPECT_STREQ(buf, "\"C:\\AcroRd32.exe\" \"%1\"");
+  EXPECT_EQ(size, 23);  // with its zero
+  size = sizeof buf;
+  ASSERT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, "acrobat", buf, &size), LSTATUS(ERROR_SUCCESS));  // no default value
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, ".PDF", buf, &size), LSTATUS(ERROR_FILE_NOT_FOUND));
+}
+
 TEST_F(Registry, DeletingKeys) {
   HKEY key = nullptr, child = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "PDF.PdfCtrl.5\\Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child,

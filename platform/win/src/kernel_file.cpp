@@ -711,6 +711,21 @@ BOOL SetCurrentDirectoryA(LPCSTR name) {
   return TRUE;
 }
 
+DWORD GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD n) {
+  if (!shortPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string path = ResolvePathCase(shortPath);
+  if (!detail::Exists(path)) {
+    SetLastError(MissingError(path));
+    return 0;
+  }
+  return CopyPathOut(path, longPath, n);
+}
+
+DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD n) { return GetLongPathNameA(longPath, shortPath, n); }
+
 DWORD GetFullPathNameA(LPCSTR name, DWORD n, LPSTR buf, LPSTR* filePart) {
   if (filePart) *filePart = nullptr;
   if (!name || !*name) {

@@ -384,6 +384,39 @@ LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   return ERROR_SUCCESS;
 }
 
+LSTATUS RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, LONG* lpcbData) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  HKEY key = hKey;
+  if (lpSubKey && *lpSubKey) {
+    if (LSTATUS e = RegOpenKeyExA(hKey, lpSubKey, 0, KEY_QUERY_VALUE, &key)) return e;
+  }
+  DWORD type = 0, size = lpcbData ? DWORD(*lpcbData) : 0;
+  LSTATUS e = RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(lpData), &size);
+  if (e == LSTATUS(ERROR_FILE_NOT_FOUND)) {  // no default value: an empty text
+    e = ERROR_SUCCESS;
+    size = 1;
+    if (lpData && lpcbData && *lpcbData >= 1) lpData[0] = 0;
+    else if (lpData) e = LSTATUS(ERROR_MORE_DATA);
+  } else if (e == ERROR_SUCCESS && type != REG_SZ && type != REG_EXPAND_SZ) {
+    e = LSTATUS(ERROR_INVALID_DATA);
+  }
+  if (key != hKey) RegCloseKey(key);
+  if (lpcbData) *lpcbData = LONG(size);
+  return e;
+}
+
+LSTATUS RegSetValueA(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lpData, DWORD) {
+  if (dwType != REG_SZ || !lpData) return LSTATUS(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  HKEY key = hKey;
+  if (lpSubKey && *lpSubKey) {
+    if (LSTATUS e = RegCreateKeyExA(hKey, lpSubKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)) return e;
+  }
+  LSTATUS e = RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(lpData), DWORD(std::strlen(lpData) + 1));
+  if (key != hKey) RegCloseKey(key);
+  return e;
+}
+
 static LSTATUS FindSub(HKEY hKey, LPCSTR lpSubKey, std::shared_ptr<Key>& out) {
   LSTATUS err = 0;
   OpenKey* base = Resolve(hKey, err);

@@ -252,6 +252,9 @@ DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);  // with a trailing '/'
 UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName);
 DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 BOOL SetCurrentDirectoryA(LPCSTR lpPathName);
+// There are no short names here: both answer the path of an existing file as ResolvePathCase finds it.
+DWORD GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer);
+DWORD GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer);
 DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart);
 // Searches lpPath (PATH-separated folders), or the executable's folder, the current folder, the
 // system and Windows folders and PATH when it is nullptr.
