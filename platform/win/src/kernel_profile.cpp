@@ -1,6 +1,7 @@
 // Private profile (INI file) calls. The file is read at every call; a change rewrites it whole
 // through a temporary file, keeping every line it does not touch byte for byte.
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Line {
   bool hasWide = false;  // a line of a UTF-16 file, kept as it was while untouched
   std::u16string wide;
 };
+
+// One profile call at a time in the process, as Windows serialises them.
+std::recursive_mutex g_profileMutex;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a'; }
 
@@ -267,6 +271,7 @@ bool BadFileName(LPCSTR file) {
 }  // namespace
 
 DWORD GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR buf, DWORD size, LPCSTR file) {
+  std::lock_guard<std::recursive_mutex> lock(g_profileMutex);
   if (!buf || size == 0) return 0;
   std::string dflt = def ? def : "";
   while (!dflt.empty() && dflt.back() == ' ') dflt.pop_back();
@@ -309,6 +314,7 @@ UINT GetPrivateProfileIntA(LPCSTR app, LPCSTR key, INT nDefault, LPCSTR file) {
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR str, LPCSTR file) {
+  std::lock_guard<std::recursive_mutex> lock(g_profileMutex);
   if (!app && !key && !str) return file ? TRUE : FALSE;  // flush: nothing is cached
   if (BadFileName(file)) return FALSE;
   if (!app) {
@@ -346,6 +352,7 @@ BOOL WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR str, LPCSTR file)
 }
 
 DWORD GetPrivateProfileSectionA(LPCSTR app, LPSTR buf, DWORD size, LPCSTR file) {
+  std::lock_guard<std::recursive_mutex> lock(g_profileMutex);
   if (!app || !buf || size == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -367,6 +374,7 @@ DWORD GetPrivateProfileSectionA(LPCSTR app, LPSTR buf, DWORD size, LPCSTR file) 
 }
 
 BOOL WritePrivateProfileSectionA(LPCSTR app, LPCSTR str, LPCSTR file) {
+  std::lock_guard<std::recursive_mutex> lock(g_profileMutex);
   if (BadFileName(file)) return FALSE;
   if (!app) {
     SetLastError(ERROR_FILE_NOT_FOUND);
