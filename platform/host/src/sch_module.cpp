@@ -50,6 +50,9 @@ int32_t KindOf(const std::u16string& kind, const std::u16string& path) {
   return SchKindOfPath(WideToUtf8(path)) == eSchLib ? eSchLib : eSheet;
 }
 
+// The module that answers for the server's current document.
+SchServerModule* g_active = nullptr;
+
 const bool registered = [] {
   AddBuiltInServer(u"SCH", [] { return win::ComPtr<hostapi::IServerModule>(new SchServerModule); });
   return true;
@@ -140,6 +143,7 @@ SchDocument* HostDocumentOf(const SchObject& document) {
 // ---- module -----------------------------------------------------------------------------------
 
 SchServerModule::SchServerModule() : ServerModule(u"SCH"), server_(SchServer::Instance()) {
+  g_active = this;
   server_.currentProvider = [this]() -> SchObject* {
     if (TheClient().CurrentView()) return TargetDocument(nullptr);
     return server_.CurrentDocument();
@@ -173,7 +177,11 @@ SchServerModule::SchServerModule() : ServerModule(u"SCH"), server_(SchServer::In
   });
 }
 
-SchServerModule::~SchServerModule() { server_.currentProvider = nullptr; }
+SchServerModule::~SchServerModule() {
+  if (g_active != this) return;
+  g_active = nullptr;
+  server_.currentProvider = nullptr;
+}
 
 std::u16string SchServerModule::KindOfPath(const std::u16string& path) const {
   switch (SchKindOfPath(WideToUtf8(path))) {
