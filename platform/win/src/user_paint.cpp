@@ -647,7 +647,7 @@ int SetWindowRgn(HWND h, HRGN rgn, BOOL redraw) {
     if (!IsTopLevel(w))
       if (Window* p = Find(w->parent)) {
         Rgn a;
-        a.add(RectOffset(w->rect, -p->client.left, -p->client.top));
+        a.add(w->rect);
         InvalidateTree(p, &a, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
       }
   }

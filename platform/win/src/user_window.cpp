@@ -465,7 +465,6 @@ static BOOL DoSetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UIN
   }
   if (parent && !exposed.empty()) {
     if (w->style & WS_VISIBLE) exposed.sub(w->rect);
-    exposed.offset(-parent->client.left, -parent->client.top);
     if (!exposed.empty()) InvalidateTree(parent, &exposed, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
 
