@@ -113,9 +113,10 @@ constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x00000004;
 
 // A name with a folder is loaded from exactly that path (each component matched without case
 // when the exact path does not exist). A bare name is found, in order, among the registered
-// modules and the loaded modules, beside the executable, in the system folder, then along PATH;
-// a name without extension gets ".dll". Names compare without case. The same library loaded twice
-// gives the same handle; each load needs its FreeLibrary.
+// modules and the loaded modules, beside the executable, in the system folder, the Windows
+// folder, the current folder, then along PATH; a name without extension gets ".dll". Names
+// compare without case. The same library loaded twice gives the same handle; each load needs its
+// FreeLibrary. Flags of LoadLibraryExA are ignored.
 HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 HMODULE LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
 BOOL FreeLibrary(HMODULE hLibModule);
