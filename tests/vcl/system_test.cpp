@@ -155,3 +155,29 @@ TEST(Units, AFailingStartStopsTheStartedUnits) {
   EXPECT_EQ(log, (std::vector<std::string>{"init Good", "fini Good"}));
   for (const char* n : {"Good", "Bad", "Never"}) UnregisterUnit(n);
 }
+
+namespace {
+std::vector<std::string> raised;
+uint32_t raisedCode = 0;
+void RecordRaise(uint32_t code, uint32_t, uint32_t argCount, const uintptr_t* args) {
+  raisedCode = code;
+  ASSERT_EQ(argCount, 2u);
+  raised.push_back(reinterpret_cast<const Exception*>(args[1])->Message);
+}
+}  // namespace
+
+TEST(RaiseExceptionProc, SeesEveryClassLibraryException) {
+  TRaiseExceptionProc previous = RaiseExceptionProc;
+  RaiseExceptionProc = &RecordRaise;
+  try {
+    throw EConvertError("bad text");
+  } catch (const EConvertError&) {
+  }
+  try {
+    StringToGUID("x");
+  } catch (const EConvertError&) {
+  }
+  RaiseExceptionProc = previous;
+  EXPECT_EQ(raisedCode, cDelphiException);
+  EXPECT_EQ(raised, (std::vector<std::string>{"bad text", "'x' is not a valid GUID value"}));
+}

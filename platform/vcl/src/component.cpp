@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "vcl/classes.h"
+#include "vcl/hooks.h"
 
 namespace vcl {
 
@@ -123,16 +124,22 @@ void TComponent::Remove(TComponent* AComponent) {
   FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
 }
 
-void TComponent::InsertComponent(TComponent* AComponent) {
-  AComponent->ValidateContainer(this);
-  ValidateRename(AComponent, "", AComponent->FName);
+void TComponent::InsertComponent(TComponent* AComponent) { hooks::InsertComponent(this, AComponent); }
+
+namespace hooks {
+
+__attribute__((noinline, used)) void InsertComponent(TComponent* self, TComponent* AComponent) {
+  AComponent->ValidateContainer(self);
+  self->ValidateRename(AComponent, "", AComponent->FName);
   // Two components of one owner never share a name.
-  if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
+  if (!AComponent->FName.empty() && self->FindComponent(AComponent->FName))
     throw EComponentError(Format("A component named %s already exists", AComponent->FName));
-  Insert(AComponent);
-  if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
-  Notification(AComponent, opInsert);
+  self->Insert(AComponent);
+  if (self->FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
+  self->Notification(AComponent, opInsert);
 }
+
+}  // namespace hooks
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
   ValidateRename(AComponent, AComponent->FName, "");

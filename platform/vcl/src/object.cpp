@@ -1,8 +1,12 @@
 #include "vcl/object.h"
 
+#include "vcl/exceptions.h"
+
 #include <strings.h>
 
 namespace vcl {
+
+TRaiseExceptionProc RaiseExceptionProc = nullptr;
 
 bool TClass::InheritsFromName(const std::string& ancestor) const {
   for (const TClass* c = this; c; c = c->parent)

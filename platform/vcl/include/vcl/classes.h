@@ -425,6 +425,11 @@ class TStringList : public TStrings {
 
 enum TOperation { opInsert, opRemove };
 
+class TComponent;
+namespace hooks {
+void InsertComponent(TComponent* self, TComponent* component);
+}
+
 enum TComponentStateItem {
   csLoading,
   csReading,
@@ -490,6 +495,7 @@ class TComponent : public TPersistent {
   TComponentStyle FComponentStyle{csInheritable};
 
  private:
+  friend void hooks::InsertComponent(TComponent* self, TComponent* component);
   void Insert(TComponent* AComponent);
   void Remove(TComponent* AComponent);
   void RemoveNotification(TComponent* AComponent);

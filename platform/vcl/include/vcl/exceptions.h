@@ -8,11 +8,23 @@
 
 namespace vcl {
 
+// The raise procedure: called for every exception of the class library as it is raised, with the
+// class library's exception code 0x0EEDFADE, flags 1 (not continuable) and two arguments, the
+// raising address and the exception object. A hook keeps the previous value and calls it.
+using TRaiseExceptionProc = void (*)(uint32_t code, uint32_t flags, uint32_t argCount, const uintptr_t* args);
+extern TRaiseExceptionProc RaiseExceptionProc;
+inline constexpr uint32_t cDelphiException = 0x0EEDFADE;
+
 class Exception : public TObject, public std::exception {
  public:
   // Records the address of the code that raised it (the constructor's caller).
   __attribute__((noinline)) explicit Exception(std::string msg = {})
-      : Message(std::move(msg)), ExceptAddr(__builtin_extract_return_addr(__builtin_return_address(0))) {}
+      : Message(std::move(msg)), ExceptAddr(__builtin_extract_return_addr(__builtin_return_address(0))) {
+    if (RaiseExceptionProc) {
+      const uintptr_t args[2] = {reinterpret_cast<uintptr_t>(ExceptAddr), reinterpret_cast<uintptr_t>(this)};
+      RaiseExceptionProc(cDelphiException, 1, 2, args);
+    }
+  }
   static const TClass* StaticClass() {
     static const TClass c{"Exception", TObject::StaticClass()};
     return &c;
