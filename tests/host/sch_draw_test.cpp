@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -202,4 +203,38 @@ TEST_F(SchDraw, CadhostRendersADocument) {
   EXPECT_FALSE(fs::exists(dir / "n.png"));
   EXPECT_EQ(run("render '" + (dir / "r.SchDoc").string() + "'"), 2);
   fs::remove_all(dir);
+}
+
+TEST_F(SchDraw, LibraryPictureShowsComponentsApart) {
+  SchPtr lib = server.NewDocument(eSchLib, "/tmp/draw.SchLib");
+  for (const char16_t* name : {u"A", u"B", u"C"}) {
+    auto comp = Add<ISch_Component>(server, *lib, eSchComponent);
+    comp->SetLibraryName(name);
+    auto rect = Add<ISch_Rectangle>(server, *SchObject::From(comp.get()), eRectangle);
+    rect->SetLocation({-kInch / 2, -kInch / 4});  // every one at the origin
+    rect->SetCorner({kInch / 2, kInch / 4});
+  }
+  SchPtr layout = SchLibraryLayout(*lib);
+  ASSERT_TRUE(layout);
+  std::vector<std::array<int32_t, 4>> boxes;
+  std::vector<std::u16string> names;
+  for (const auto& o : layout->children) {
+    if (o->kind == eLabel) names.push_back(o->text);
+    if (o->kind != eSchComponent) continue;
+    std::array<int32_t, 4> b{};
+    ASSERT_TRUE(SchObjectBounds(*o, b[0], b[1], b[2], b[3]));
+    boxes.push_back(b);
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Component_1", u"A", u"B", u"C"}));
+  ASSERT_EQ(boxes.size(), 4u);
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (size_t j = i + 1; j < boxes.size(); ++j) {
+      const bool apart = boxes[i][2] < boxes[j][0] || boxes[j][2] < boxes[i][0] || boxes[i][3] < boxes[j][1] ||
+                         boxes[j][3] < boxes[i][1];
+      EXPECT_TRUE(apart) << i << " and " << j << " overlap";
+    }
+  // The library itself is left as it was.
+  int32_t l, b, r, t;
+  SchObjectBounds(*lib->children[1], l, b, r, t);
+  EXPECT_EQ(l, -kInch / 2);
 }

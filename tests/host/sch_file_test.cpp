@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "host/sch_server.h"
@@ -293,4 +294,29 @@ TEST_F(SchFile, SaveReplacesTheFileWhole) {
   SchServer other;
   EXPECT_EQ(other.OpenDocument(path)->children.size(), 0u);
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "replace.SchDoc");
+}
+
+TEST(SchFixtures, CheckedInFilesStayReadable) {
+  SchServer s;
+  SchPtr sheet = s.OpenDocument(CB_TEST_DATA "/sch/sample.SchDoc");
+  ASSERT_EQ(sheet->kind, eSheet);
+  std::map<int32_t, int> kinds;
+  for (const auto& o : CollectObjects(*sheet, eIterateAllLevels, 0)) ++kinds[o->kind];
+  EXPECT_EQ(kinds, (std::map<int32_t, int>{{eRectangle, 1}, {eArc, 1}, {eEllipticalArc, 1}, {eJunction, 1},
+                                           {eWire, 2}, {eLabel, 1}, {eDesignator, 1}, {eSchComponent, 1},
+                                           {eParameter, 1}, {ePin, 2}}));
+  auto arc = SchPtr(sheet->children[4]).As<ISch_Arc>();
+  ASSERT_TRUE(arc);
+  double start = 0;
+  arc->GetStartAngle(start);
+  EXPECT_DOUBLE_EQ(start, 45);
+  EXPECT_EQ(sheet->children[6]->text, u"Sample sheet \u00b5");
+  EXPECT_TRUE(s.Fonts().Spec(sheet->children[6]->fontId).bold);
+
+  ComPtr<ISch_Component> diode;
+  s.LoadLibraryComponent(u"Diode", FromUtf8(CB_TEST_DATA "/sch/sample.SchLib"), diode.put());
+  ASSERT_TRUE(diode);
+  std::map<int32_t, int> parts;
+  for (const auto& o : CollectObjects(*SchObject::From(diode.get()), eIterateFirstLevel, 0)) ++parts[o->kind];
+  EXPECT_EQ(parts, (std::map<int32_t, int>{{ePolygon, 1}, {eLine, 1}, {eDesignator, 1}, {eParameter, 1}}));
 }

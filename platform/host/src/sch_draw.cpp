@@ -377,6 +377,35 @@ void DrawTemplate(const Ctx& c, const SchObject& doc) {
 
 }  // namespace
 
+SchPtr SchLibraryLayout(const SchObject& lib) {
+  SchPtr out = SchObject::Create(eSchLib);
+  std::vector<const SchObject*> comps;
+  int64_t cell = 2'000'000;
+  for (const auto& c : lib.children) {
+    if (c->kind != eSchComponent) continue;
+    comps.push_back(c.get());
+    int32_t l, b, r, t;
+    if (SchObjectBounds(*c, l, b, r, t)) cell = std::max({cell, int64_t(r) - l, int64_t(t) - b});
+  }
+  if (comps.empty()) return nullptr;
+  cell = std::min<int64_t>(cell + cell / 2, 200'000'000);
+  const int cols = std::max(1, int(std::ceil(std::sqrt(double(comps.size())))));
+  for (size_t i = 0; i < comps.size(); ++i) {
+    SchPtr c = comps[i]->Clone();
+    const int64_t cx = int64_t(i % cols) * cell, cy = -int64_t(i / cols) * cell;
+    int32_t l = 0, b = 0, r = 0, t = 0;
+    SchObjectBounds(*c, l, b, r, t);
+    const TLocation shift{Clamp32(double(cx - (int64_t(l) + r) / 2)), Clamp32(double(cy - (int64_t(b) + t) / 2))};
+    c->Shift(shift);
+    out->Add(c.get());
+    SchPtr name = SchObject::Create(eLabel);
+    name->text = c->libraryName;
+    name->location = {Clamp32(double(cx - cell / 3)), Clamp32(double(cy - cell * 9 / 20))};
+    out->Add(name.get());
+  }
+  return out;
+}
+
 // ---- mapping ----------------------------------------------------------------------------------
 
 win::POINT SchDrawMapping::Map(TLocation p) const {
@@ -463,8 +492,11 @@ bool RenderSchDocumentPNG(const SchObject& document, const SchFontManager& fonts
     return false;
   };
   if (maxSize < 16 || maxSize > 16384) return fail("picture size out of range");
+  // A library shows its components side by side.
+  SchPtr layout = document.kind == eSchLib ? SchLibraryLayout(document) : nullptr;
+  const SchObject& shown = layout ? *layout : document;
   int32_t l, b, r, t;
-  SchPictureArea(document, l, b, r, t);
+  SchPictureArea(shown, l, b, r, t);
   const double aw = std::max(1.0, double(r) - l), ah = std::max(1.0, double(t) - b);
   const double k = maxSize / std::max(aw, ah);
   const int width = std::max(16, int(std::lround(aw * k))), height = std::max(16, int(std::lround(ah * k)));
@@ -489,7 +521,7 @@ bool RenderSchDocumentPNG(const SchObject& document, const SchFontManager& fonts
     win::SelectObject(dc, oldPen);
     win::SelectObject(dc, oldBrush);
   }
-  DrawSchDocument(dc, document, fonts, SchDrawMapping::Picture(l, b, r, t, width, height), options);
+  DrawSchDocument(dc, shown, fonts, SchDrawMapping::Picture(l, b, r, t, width, height), options);
   win::SelectObject(dc, old);
   win::DeleteDC(dc);
 

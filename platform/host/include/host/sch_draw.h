@@ -47,7 +47,11 @@ SchDrawOptions PictureOptions(const SchObject& document, const SchPreferences& p
 void DrawSchDocument(win::HDC dc, const SchObject& document, const SchFontManager& fonts,
                      const SchDrawMapping& mapping, const SchDrawOptions& options);
 
-// Draws the document into a PNG picture at most maxSize pixels wide or high. False with a reason
+// A library laid out for a picture: copies of its components side by side in rows, each above a
+// label with its name; null for a library without components.
+SchPtr SchLibraryLayout(const SchObject& library);
+
+// Draws the document (a library as SchLibraryLayout lays it out) into a PNG picture at most maxSize pixels wide or high. False with a reason
 // when the picture cannot be made or written.
 bool RenderSchDocumentPNG(const SchObject& document, const SchFontManager& fonts, const SchDrawOptions& options,
                           const std::string& path, int maxSize, std::string* error);

@@ -124,6 +124,10 @@ class SchObject final : public SchData,
   int32_t SheetWidth() const;
   int32_t SheetHeight() const;
 
+  // The host's own moves and turns (with children), not recorded as calls.
+  void Shift(TLocation delta);
+  void Turn(TLocation centre, int32_t quarterTurns);
+
   // From an interface of ours; null for foreign objects.
   static SchObject* From(win::IUnknown* unknown);
 
@@ -271,8 +275,6 @@ class SchObject final : public SchData,
   SchObject();
   // The interface a call of the method is recorded under.
   const char* InterfaceOf(const char* method) const;
-  void Turn(TLocation centre, int32_t quarterTurns);
-  void Shift(TLocation delta);
   HRESULT Insert(SchObject* o);
   HRESULT Take(SchObject* o);
   std::atomic<win::ULONG> refs_{0};
