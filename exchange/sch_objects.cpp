@@ -276,6 +276,11 @@ void TSchObjects::PlaceComponent(int32_t x, int32_t y, int32_t rotation, const s
   if (!server) return;
   TDWGImportObject* import = ImportObject();
   std::string libraryPath = import ? import->LibraryPath : std::string();
+  if (!import && FTargetDocument) {
+    std::u16string path;
+    rt::OleCheck(FTargetDocument->GetFileName(path));
+    libraryPath = vcl::ChangeFileExt(rt::WideToAnsi(path), kLibraryExtension);
+  }
   ComPtr<hostapi::ISch_Component> loaded;
   rt::OleCheck(server->LoadLibraryComponent(rt::AnsiToWide(rt::ShortStr(blockName)), rt::AnsiToWide(libraryPath),
                                             loaded.put()));

@@ -8,7 +8,6 @@
 
 #include "cli.h"
 #include "host/client.h"
-#include "host/sch_server.h"
 #include "host/text.h"
 
 namespace cadhost {
@@ -36,19 +35,7 @@ int Import(const Options& options, const std::vector<std::string>& args) {
   const std::string drawing = fs::absolute(args[0]).lexically_normal().string();
   const std::string sheet = fs::absolute(args[1]).lexically_normal().string();
 
-  // A missing sheet is made as an empty one.
-  if (!fs::exists(sheet)) {
-    try {
-      host::SchServer& server = host::SchServer::Instance();
-      host::SchPtr document = server.NewDocument(host::eSheet, sheet);
-      server.SaveDocument(*document);
-      server.CloseDocument(*document);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "cadhost: cannot create %s: %s\n", sheet.c_str(), e.what());
-      return kExitFailed;
-    }
-  }
-
+  // A missing sheet is made by the schematic server as an empty one.
   Options withSheet = options;
   withSheet.open.insert(withSheet.open.begin(), sheet);
   Session session(withSheet);

@@ -1,0 +1,163 @@
+// The import run: engine, messages, sheet size, progress, failures and what they release.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "cad_bridge_main.h"
+#include "import_host.h"
+#include "rt_progress.h"
+
+namespace importtest {
+namespace {
+
+class Driver : public ImportHost {
+ protected:
+  void SmallSheet(host::SchObject* sheet, int32_t width, int32_t height) {
+    sheet->useCustomSheet = true;
+    sheet->customWidth = width;
+    sheet->customHeight = height;
+  }
+  int CountOf(int32_t code) const { return host::TheClient().GUI().StatusCount(code); }
+  bool Launched(const std::string& name) const {
+    for (auto& p : host::TheClient().LaunchedProcesses())
+      if (p.name == name) return true;
+    return false;
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+};
+
+TEST_F(Driver, ADrawingThatFitsLeavesTheSheetButZoomsIt) {
+  host::SchObject* sheet = OpenSheet();
+  SmallSheet(sheet, 60000000, 40000000);
+  ASSERT_TRUE(Import(Fixture("lines.dxf")));
+  EXPECT_EQ(sheet->SheetWidth(), 60000000);
+  EXPECT_EQ(sheet->SheetHeight(), 40000000);
+  EXPECT_FALSE(Said("Sheet size was increased to fit all objects."));
+  EXPECT_TRUE(Launched("SCH:ZoomDocument"));
+  EXPECT_TRUE(Launched("Sch:Zoom"));
+}
+
+TEST_F(Driver, ASmallSheetGrowsButNeverShrinks) {
+  struct Case {
+    const char* fixture;
+    int32_t width, height, grownWidth, grownHeight;
+  };
+  const Case cases[] = {
+      // 5 by 3 inches on a sheet 4 inches wide: the minimum custom sheet.
+      {"lines.dxf", 40000000, 30000000, 95000000, 75000000},
+      // A tall sheet keeps its height.
+      {"lines.dxf", 40000000, 200000000, 95000000, 200000000},
+      // 6 by 4 inches on a sheet 2 inches high and wide enough.
+      {"blocks.dxf", 120000000, 20000000, 120000000, 75000000},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    host::SchObject* sheet = OpenSheet("Grow" + std::to_string(n++) + ".SchDoc");
+    SmallSheet(sheet, c.width, c.height);
+    messages_.clear();
+    ASSERT_TRUE(Import(Fixture(c.fixture)));
+    EXPECT_EQ(sheet->SheetWidth(), c.grownWidth) << c.fixture << " " << c.width;
+    EXPECT_EQ(sheet->SheetHeight(), c.grownHeight) << c.fixture << " " << c.height;
+    EXPECT_FALSE(sheet->titleBlockOn);
+    EXPECT_FALSE(sheet->borderOn);
+    EXPECT_TRUE(Said("Sheet size was increased to fit all objects."));
+  }
+}
+
+TEST_F(Driver, ProgressStepsThroughModelSpaceAndEndsWithImportFinished) {
+  OpenSheet();
+  std::vector<std::pair<int32_t, std::u16string>> seen;
+  host::TheClient().GUI().SetListener([&](int32_t code, const std::u16string& text) { seen.emplace_back(code, text); });
+  ASSERT_TRUE(Import(Fixture("lwpoly_pieces.dxf")));
+  host::TheClient().GUI().SetListener(nullptr);
+
+  auto caption = std::find(seen.begin(), seen.end(),
+                           std::pair<int32_t, std::u16string>{rt::StatusCode::ProgressCaption,
+                                                              u"Processing Model Space Entities"});
+  ASSERT_NE(caption, seen.end());
+  int steps = 0;
+  auto it = caption;
+  for (; it != seen.end() && it->first != rt::StatusCode::ProgressEnd; ++it)
+    if (it->first == rt::StatusCode::ProgressStep) ++steps;
+  EXPECT_EQ(steps, 100) << "four entities, a quarter each";
+  EXPECT_EQ(host::TheClient().GUI().CurrentProgress().active, false);
+  EXPECT_EQ(host::TheClient().GUI().StatusText(rt::StatusCode::ProgressCaption), u"Import Finished");
+  EXPECT_FALSE(rt::HostProgressActive());
+}
+
+TEST_F(Driver, ADrawingThatDoesNotLoadIsReported) {
+  OpenSheet();
+  const std::string missing = (dir_ / "missing.dxf").string();
+  const std::string garbage = Write("garbage.dxf", std::string("\x7f\x01\x00 no drawing \xff\xfe", 18));
+  const std::string longName = (dir_ / (std::string(300, 'x') + ".dxf")).string();
+  for (const std::string& path : {missing, garbage}) {
+    messages_.clear();
+    EXPECT_FALSE(Import(path));
+    ASSERT_EQ(messages_.size(), 1u) << path;
+    EXPECT_EQ(messages_[0].text, "Unable to load '" + path + "'.");
+    EXPECT_EQ(messages_[0].caption, "Error");
+  }
+  messages_.clear();
+  EXPECT_FALSE(Import(longName));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "Unable to load '" + longName.substr(0, 255) + "'.");
+
+  // Nothing stays behind: the next import runs.
+  EXPECT_EQ(ex::ImportObject(), nullptr);
+  EXPECT_EQ(ex::CurrentDrawing(), 0u);
+  EXPECT_TRUE(Import(Fixture("lines.dxf")));
+}
+
+TEST_F(Driver, NoFileNameOrNoSheetDoesNothing) {
+  EXPECT_TRUE(ex::ImportFromDwgFile("FileName=whatever.dxf")) << "no current sheet";
+  OpenSheet();
+  EXPECT_TRUE(ex::ImportFromDwgFile("Other=1"));
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(host::TheClient().GUI().StatusText(rt::StatusCode::ProgressCaption), u"Import Finished");
+}
+
+TEST_F(Driver, AFailedLibrarySaveFailsTheImportAndReleasesEverything) {
+  SetOption("ExplodeBlocks", "0");
+  host::SchObject* sheet = OpenSheet();
+  // A folder where the library file would go cannot be written over.
+  std::filesystem::create_directories(SheetPath("Sheet.SchLib"));
+  EXPECT_THROW(Import(Fixture("blocks.dxf")), vcl::EAbort);
+  EXPECT_TRUE(Said("Unable to save '" + SheetPath("Sheet.SchLib") + "'."));
+  EXPECT_EQ(ex::ImportObject(), nullptr);
+  EXPECT_EQ(ex::CurrentDrawing(), 0u);
+  EXPECT_EQ(ex::SchObjects(), nullptr);
+  EXPECT_FALSE(rt::HostProgressActive());
+  EXPECT_TRUE(Children(sheet, hostapi::eSchComponent).empty());
+
+  // The engine was shut down: it starts again for the next import (into the sheet, made current
+  // again after the library was shown).
+  SetOption("ExplodeBlocks", "1");
+  ASSERT_EQ(OpenSheet(), sheet);
+  EXPECT_TRUE(Import(Fixture("lines.dxf")));
+  EXPECT_EQ(Children(sheet, hostapi::ePolyline).size(), 2u);
+}
+
+TEST_F(Driver, AScaleThatIsNoNumberEndsTheImport) {
+  OpenSheet();
+  SetOption("Scale", "two");
+  EXPECT_THROW(Import(Fixture("lines.dxf")), vcl::EConvertError);
+  EXPECT_EQ(ex::ImportObject(), nullptr);
+}
+
+TEST_F(Driver, TheCommandImportsTheDrawingItIsGiven) {
+  host::SchObject* sheet = OpenSheet();
+  std::string parameters = "DXFFileName=" + Fixture("lines.dxf");
+  ex::RunImportFromDwg(nullptr, parameters.c_str());
+  EXPECT_EQ(Children(sheet, hostapi::ePolyline).size(), 2u);
+  EXPECT_TRUE(host::TheClient().FindDocument(host::Utf8ToWide(SheetPath()))->Changed());
+
+  std::string missing = "DXFFileName=" + (dir_ / "none.dxf").string();
+  EXPECT_THROW(ex::RunImportFromDwg(nullptr, missing.c_str()), vcl::EAbort);
+}
+
+}  // namespace
+}  // namespace importtest
