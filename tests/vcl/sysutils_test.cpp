@@ -181,7 +181,7 @@ TEST(Format, SpecifiersWidthsPrecisionsAndIndexes) {
   EXPECT_EQ(Format("%g", 1.5), "1.5");
   EXPECT_EQ(Format("%n", 1234567.891), "1,234,567.89");
   EXPECT_EQ(Format("%1:s %0:s %s", "a", "b"), "b a b");
-  EXPECT_EQ(Format("%*d|%-*d|", 4, 7, 3, 1), "   7|1  |");
+  EXPECT_EQ(Format("%*d|%-*d|%*d|", 4, 7, 3, 1, -3, 2), "   7|1  |2  |");
   EXPECT_EQ(Format("100%%"), "100%");
   EXPECT_EQ(Format("'%s' does not exist", {"x.dwg"}), "'x.dwg' does not exist");
   EXPECT_EQ(Format("%p", static_cast<const void*>(nullptr)), std::string(sizeof(void*) * 2, '0'));

@@ -654,8 +654,8 @@ std::string Format(const std::string& fmt, const TVarRec* args, size_t count) {
       left = true;
       ++i;
     }
-    number(width);
-    if (width < 0 && width != -1) {
+    if (number(width) && width < 0) {
+      // A negative width from '*' left-justifies.
       left = true;
       width = -width;
     }
