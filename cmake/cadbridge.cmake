@@ -15,6 +15,8 @@ function(cb_test_program name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # The host's exports must be in the process even when a test names none of its symbols.
+  target_link_options(${name} PRIVATE -Wl,--no-as-needed)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     CB_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -17,8 +17,13 @@ std::string lowerName(std::string_view s) {
 Drawing::Drawing() { std::memset(header, 0, sizeof header); }
 
 int Drawing::findBlock(std::string_view name) const {
-  auto it = blockByName.find(lowerName(name));
-  return it == blockByName.end() ? -1 : static_cast<int>(it->second);
+  std::string key = lowerName(name);
+  auto it = blockByName.find(key);
+  if (it != blockByName.end()) return static_cast<int>(it->second);
+  // Older files name the layouts "$MODEL_SPACE" and "$PAPER_SPACE": either spelling finds them.
+  if (key == "*model_space" || key == "$model_space") return modelSpace;
+  if (key == "*paper_space" || key == "$paper_space") return paperSpace;
+  return -1;
 }
 
 int Drawing::findLayer(std::string_view name) const {
