@@ -22,6 +22,14 @@ constexpr double kRad = 180.0 / M_PI;
 const char* const kVersions[8] = {"AC1002", "AC1003", "AC1004", "AC1006",
                                   "AC1009", "AC1012", "AC1014", "AC1015"};
 
+bool validLineweight(int16_t lw) {
+  static const int16_t ok[] = {-3, -2, -1, 0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53,
+                               60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+  for (int16_t v : ok)
+    if (v == lw) return true;
+  return false;
+}
+
 class Out {
  public:
   std::string s;
@@ -91,6 +99,7 @@ struct Writer {
            hAppidTab = 0, hDimTab = 0, hBrTab = 0, hRootDict = 0, hPlaceholder = 0;
   uint64_t hMsLayout = 0, hPsLayout = 0, hLayoutDict = 0;
   std::vector<uint64_t> blockRecord;  // per block: the written block record handle
+  std::vector<std::string> layerNames, styleNames, blockNames;  // names as written: valid and unique
   std::vector<bool> writeBlock;
 
   Writer(const Drawing& dr, int r) : d(dr), rel(r) {
@@ -138,15 +147,31 @@ struct Writer {
 
 std::string Writer::layerName(const uint8_t* h) const {
   auto it = d.layerByHandle.find(getHandle(h, EDA_ENT_LAYER));
-  if (it == d.layerByHandle.end()) return "0";
-  const std::string& n = d.layers[it->second].name;
-  return n.empty() ? "0" : n;
+  if (it == d.layerByHandle.end() || layerNames[it->second].empty()) return "0";
+  return layerNames[it->second];
 }
 
 std::string Writer::styleName(uint64_t handle) const {
   auto it = d.styleByHandle.find(handle);
-  if (it == d.styleByHandle.end() || d.styles[it->second].name.empty()) return "STANDARD";
-  return d.styles[it->second].name;
+  if (it == d.styleByHandle.end() || styleNames[it->second].empty()) return "STANDARD";
+  return styleNames[it->second];
+}
+
+// A table name other readers accept: no characters they reserve, unique without regard to case.
+std::string validName(const std::string& name, bool block, std::unordered_set<std::string>& taken) {
+  std::string n;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    bool bad = std::strchr("<>/\\\":;?*|=`", c) != nullptr || static_cast<unsigned char>(c) < 0x20;
+    if (block && c == '*' && i == 0) bad = false;
+    n += bad ? '_' : c;
+  }
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  if (n.empty()) return n;
+  std::string u = n;
+  for (int k = 1; taken.count(lowerName(u)); ++k) u = n + "_" + std::to_string(k);
+  taken.insert(lowerName(u));
+  return u;
 }
 
 const Block* Writer::blockOf(uint64_t handle) const {
@@ -170,7 +195,7 @@ void Writer::common(Out& o, const uint8_t* h, uint64_t owner, const char* subcla
     if (th != 0 && std::isfinite(th)) o.num(39, th);
     if (r2000) {
       int16_t lw = get<int16_t>(h, EDA_ENT_LINEWEIGHT);
-      if (lw != -1 && (lw == -3 || lw == -2 || (lw >= 0 && lw <= 211))) o.integer(370, lw);
+      if (lw != -1 && validLineweight(lw)) o.integer(370, lw);
     }
   }
   if (r13 && subclass) o.str(100, subclass);
@@ -386,7 +411,7 @@ void Writer::entity(Out& o, const uint8_t* h, const uint8_t* rec, size_t len, ui
       if (!b) break;
       o.str(0, "INSERT");
       common(o, h, owner, "AcDbBlockReference", paper);
-      o.str(2, b->name);
+      o.str(2, blockNames[b - d.blocks.data()]);
       o.pt(10, getPt(rec, EDA_INSERT_POS));
       double sx = get<double>(rec, EDA_INSERT_XSCALE), sy = get<double>(rec, EDA_INSERT_YSCALE),
              sz = get<double>(rec, EDA_INSERT_ZSCALE);
@@ -652,12 +677,12 @@ void Writer::writeTables() {
     return false;
   };
   std::vector<const Layer*> lays;
-  for (const Layer& l : d.layers)
-    if (!l.name.empty()) lays.push_back(&l);
+  for (size_t i = 0; i < d.layers.size(); ++i)
+    if (!layerNames[i].empty()) lays.push_back(&d.layers[i]);
   table(o, "LAYER", hLayerTab, static_cast<int>(lays.size()));
   for (const Layer* l : lays) {
     tableEntry(o, "LAYER", hLayerTab, "AcDbLayerTableRecord");
-    o.str(2, l->name);
+    o.str(2, layerNames[l - d.layers.data()]);
     o.integer(70, l->flags & (r13 ? 0x7F : 0x07));
     int16_t c = l->color;
     if (c == 0 || c > 255 || c < -255) c = 7;
@@ -665,7 +690,7 @@ void Writer::writeTables() {
     o.str(6, ltKnown(l->ltname) ? l->ltname : "CONTINUOUS");
     if (r2000) {
       int16_t lw = l->lineweight;
-      if (!(lw == -3 || (lw >= 0 && lw <= 211))) lw = -3;
+      if (lw == -1 || lw == -2 || !validLineweight(lw)) lw = -3;
       o.integer(370, lw);
       o.handle(390, hPlaceholder);
     }
@@ -673,12 +698,12 @@ void Writer::writeTables() {
   o.str(0, "ENDTAB");
 
   std::vector<const Style*> sts;
-  for (const Style& s : d.styles)
-    if (!s.name.empty()) sts.push_back(&s);
+  for (size_t i = 0; i < d.styles.size(); ++i)
+    if (!styleNames[i].empty()) sts.push_back(&d.styles[i]);
   table(o, "STYLE", hStyleTab, static_cast<int>(sts.size()));
   for (const Style* s : sts) {
     tableEntry(o, "STYLE", hStyleTab, "AcDbTextStyleTableRecord");
-    o.str(2, s->name);
+    o.str(2, styleNames[s - d.styles.data()]);
     o.integer(70, s->flags & 0x45);
     o.num(40, s->height >= 0 ? s->height : 0);
     o.num(41, s->width > 0 ? s->width : 1);
@@ -718,7 +743,7 @@ void Writer::writeTables() {
       const char* special = static_cast<int>(i) == d.modelSpace ? "*Model_Space"
                             : static_cast<int>(i) == d.paperSpace ? "*Paper_Space"
                                                                    : nullptr;
-      o.str(2, special ? std::string_view(special) : std::string_view(d.blocks[i].name));
+      o.str(2, special ? std::string_view(special) : std::string_view(blockNames[i]));
       if (r2000) {
         uint64_t layout = static_cast<int>(i) == d.modelSpace ? hMsLayout
                           : static_cast<int>(i) == d.paperSpace ? hPsLayout
@@ -745,7 +770,7 @@ void Writer::writeBlocks() {
     if ((ms || ps) && rel < 4) continue;
     std::string name = ms ? (r13 ? "*Model_Space" : "$MODEL_SPACE")
                        : ps ? (r13 ? "*Paper_Space" : "$PAPER_SPACE")
-                            : b.name;
+                            : blockNames[i];
     o.str(0, "BLOCK");
     if (r13) {
       o.handle(5, fresh());
@@ -985,10 +1010,27 @@ std::string Writer::run() {
     bool special = static_cast<int>(i) == d.modelSpace || static_cast<int>(i) == d.paperSpace;
     writeBlock[i] = special || (!b.name.empty() && !b.skip && !(b.flags & (4 | 8 | 16)));
   }
-  // a block name may appear once only
+  // names as written; a block whose name is taken already is left out, with its inserts
   std::unordered_set<std::string> names;
-  for (size_t i = 0; i < nb; ++i)
-    if (writeBlock[i] && !names.insert(lowerName(d.blocks[i].name)).second) writeBlock[i] = false;
+  names.insert("*model_space");
+  names.insert("*paper_space");
+  names.insert("$model_space");
+  names.insert("$paper_space");
+  blockNames.assign(nb, std::string());
+  for (size_t i = 0; i < nb; ++i) {
+    if (!writeBlock[i] || static_cast<int>(i) == d.modelSpace || static_cast<int>(i) == d.paperSpace) continue;
+    if (names.count(lowerName(d.blocks[i].name))) {
+      writeBlock[i] = false;
+      continue;
+    }
+    blockNames[i] = validName(d.blocks[i].name, true, names);
+    if (blockNames[i].empty()) writeBlock[i] = false;
+  }
+  std::unordered_set<std::string> lnames, snames;
+  layerNames.clear();
+  styleNames.clear();
+  for (const Layer& l : d.layers) layerNames.push_back(validName(l.name, false, lnames));
+  for (const Style& st : d.styles) styleNames.push_back(validName(st.name, false, snames));
   if (r13) {
     // entity handles are kept where they are unique; everything else is numbered after them
     uint64_t top = 0;
