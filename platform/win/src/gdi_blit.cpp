@@ -5,6 +5,7 @@
 
 #include "win/gdi.h"
 #include "win/internal/gdi_dc.h"
+#include "win/kernel32.h"
 #include "win/internal/gdi_raster.h"
 
 namespace win {
@@ -469,3 +470,15 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* pVertex, ULONG nVertex, LPVOID pMesh, ULON
 }
 
 }  // namespace win
+
+// msimg32.dll is part of every system: its three exports are the blits above.
+namespace win::detail {
+namespace {
+const bool kMsimg32 = [] {
+  RegisterModule("msimg32.dll", {{"AlphaBlend", reinterpret_cast<void*>(&AlphaBlend)},
+                                 {"GradientFill", reinterpret_cast<void*>(&GradientFill)},
+                                 {"TransparentBlt", reinterpret_cast<void*>(&TransparentBlt)}});
+  return true;
+}();
+}  // namespace
+}  // namespace win::detail

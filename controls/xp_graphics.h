@@ -1,0 +1,46 @@
+// Raster operations of the skinned look: nine-slice cells, alpha and colour-keyed copies, gradients.
+#pragma once
+#include <cstdint>
+
+#include "win/gdi.h"
+
+namespace ctl {
+
+using TColor = uint32_t;  // 0x00BBGGRR, or a system colour (0xFF000000 / 0x80000000 + index)
+
+// A TColor as RGB, system colours resolved.
+win::COLORREF ColorToRGB(TColor c);
+
+// One skin cell: corners copied at their own size, edges and middle stretched (HALFTONE).
+void NineSliceBlit(const win::RECT& dest, const win::RECT& inner, const win::RECT& source, win::HDC dc,
+                   win::HBITMAP bitmap, bool alpha);
+
+// AlphaBlend with per-pixel alpha (premultiplied source), constant alpha 255.
+void AlphaBlit(win::HDC dst, int x, int y, int width, int height, win::HDC src, int sx, int sy);
+void AlphaStretchBlit(win::HDC dst, int x, int y, int width, int height, win::HDC src, int sx, int sy, int sw, int sh);
+
+// Copies the source area, leaving the destination wherever the source pixel is the key colour.
+void TransparentBlit(win::HDC dst, int x, int y, int width, int height, win::HDC src, int sx, int sy, TColor key);
+void TransparentStretchBlit(win::HDC dst, int x, int y, int width, int height, win::HDC src, int sx, int sy, int sw,
+                            int sh, TColor key);
+
+// The two gradient slots.
+using TGradientFillRectProc = void (*)(win::HDC dc, const win::RECT& r, TColor start, TColor end, bool horizontal);
+using TGradientFill4Proc = void (*)(win::HDC dc, const win::RECT& r, TColor c1, TColor c2, float tl, float tr, float bl,
+                                    float br);
+extern TGradientFillRectProc GradientFillRectProc;
+extern TGradientFill4Proc GradientFill4Proc;
+
+// Two-colour gradient through the rectangle slot: left to right when horizontal, else top to bottom.
+void GradientFillRect(win::HDC dc, const win::RECT& r, TColor start, TColor end, bool horizontal);
+
+// Both slots start as the software versions and take msimg32's GradientFill when it loads.
+void InitGradientFill();
+void DoneGradientFill();
+
+void SoftGradientFillRect(win::HDC dc, const win::RECT& r, TColor start, TColor end, bool horizontal);
+void SoftGradientFill4(win::HDC dc, const win::RECT& r, TColor c1, TColor c2, float tl, float tr, float bl, float br);
+void MsimgGradientFillRect(win::HDC dc, const win::RECT& r, TColor start, TColor end, bool horizontal);
+void MsimgGradientFill4(win::HDC dc, const win::RECT& r, TColor c1, TColor c2, float tl, float tr, float bl, float br);
+
+}  // namespace ctl
