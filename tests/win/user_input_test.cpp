@@ -348,6 +348,23 @@ TEST_F(InputTest, CaptionButtonsActOnReleaseOverTheButton) {
   EXPECT_FALSE(IsWindow(h));
 }
 
+TEST_F(InputTest, LoopInsideAnInputMessageDoesNotTakeTheSameInputAgain) {
+  HWND a = Top("a", 0, 0, 200, 100);
+  HWND b = Top("b", 300, 0, 200, 100);
+  SetActiveWindow(a);
+  input::Pump();
+  int downs = 0;
+  Handlers()[b] = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
+    if (m == WM_MOUSEACTIVATE) input::Pump();  // a nested loop while the click is delivered
+    if (m == WM_LBUTTONDOWN) downs++;
+    return false;
+  };
+  input::ClickClient(b, 10, 10);
+  input::Pump();
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(GetActiveWindow(), b);
+}
+
 TEST_F(InputTest, WheelGoesToTheFocusAndMouseLeaveIsTracked) {
   HWND top = Top("t", 0, 0, 300, 200);
   HWND a = Child(top, 10, 10, 50, 50), b = Child(top, 100, 10, 50, 50);

@@ -32,6 +32,7 @@ static bool CaptionButton(LRESULT ht) { return ht == HTCLOSE || ht == HTMINBUTTO
 static LRESULT DefProc(HWND h, UINT m, WPARAM wp, LPARAM lp, bool wide) {
   Window* w = Find(h);
   if (!w) return 0;
+  auto keep = Keep(h);
   auto& s = S();
   switch (m) {
     case WM_NCCREATE: {

@@ -113,7 +113,10 @@ static bool TranslateMouse(InputEvent& e, MSG* out, int mode, bool& discard) {
     target = s.capture;
   } else {
     target = WindowAt(e.pt, &ht);
-    if (!target) return false;
+    if (!target) {
+      if (mode == 2) std::copy(std::begin(keys), std::end(keys), s.keys);
+      return false;
+    }
   }
   UINT msg = e.message;
   bool client = s.capture || ht == HTCLIENT;

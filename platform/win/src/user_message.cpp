@@ -129,31 +129,28 @@ static bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, Take take) {
     MSG m;
     bool discard = false;
     InputEvent e = s.input[i];
-    if (!TranslateInput(e, &m, 0, discard)) {
-      // nobody to receive it
-      if (take != Take::Probe) {
-        TranslateInput(e, &m, 2, discard);
-        s.input.erase(s.input.begin() + long(i));
-        continue;
-      }
-      i++;
-      continue;
-    }
-    if (!FilterMatch(filter, m.hwnd) || !RangeMatch(lo, hi, m.message)) {
+    bool target = TranslateInput(e, &m, 0, discard);
+    if (target && (!FilterMatch(filter, m.hwnd) || !RangeMatch(lo, hi, m.message))) {
       i++;
       continue;
     }
     if (take == Take::Probe) {
+      if (!target) {
+        i++;
+        continue;
+      }
       *out = m;
       return true;
     }
-    discard = false;
-    bool ok = TranslateInput(e, &m, take == Take::Remove ? 2 : 1, discard);
-    if (take == Take::Remove || discard) {
+    // taken out before its messages are sent, so that a loop inside them cannot take it again
+    if (take == Take::Remove || !target) s.input.erase(s.input.begin() + long(i));
+    bool ok = TranslateInput(e, &m, (take == Take::Remove || !target) ? 2 : 1, discard);
+    if (!target || !ok) continue;
+    if (discard) {
       auto pos = std::find_if(s.input.begin(), s.input.end(), [&](const InputEvent& x) { return x.seq == e.seq; });
       if (pos != s.input.end()) s.input.erase(pos);
+      continue;
     }
-    if (!ok || discard) continue;
     *out = m;
     return true;
   }
