@@ -1,5 +1,6 @@
 // Input: mouse hooks, hit testing, capture, activation and focus on click, keys and characters.
 #include "user_test_util.h"
+#include "win/user_imm.h"
 
 using namespace win;
 using namespace usertest;
@@ -389,6 +390,49 @@ TEST_F(InputTest, WheelGoesToTheFocusAndMouseLeaveIsTracked) {
     }
   EXPECT_TRUE(wheel);
   EXPECT_TRUE(Has(MessagesOf(a), WM_MOUSELEAVE));
+}
+
+TEST_F(InputTest, InputMethodResultIsEchoedAsCharacters) {
+  HWND top = Top("t", 0, 0, 200, 100);
+  HWND edit = Child(top, 0, 0, 100, 20);
+  SetFocus(edit);
+  input::Pump();
+  EXPECT_EQ(ImmGetContext(edit), nullptr);  // off by default
+  input::ImeResult(u"\u00E9t\u00E9");
+  EXPECT_EQ(input::Pump(), 0);
+
+  imm::SetEnabled(true);
+  HIMC imc = ImmGetContext(edit);
+  ASSERT_NE(imc, nullptr);
+  COMPOSITIONFORM cf;
+  cf.dwStyle = CFS_POINT;
+  cf.ptCurrentPos = POINT{7, 3};
+  Log().clear();
+  EXPECT_TRUE(ImmSetCompositionWindow(imc, &cf));
+  bool notified = false;
+  for (auto& e : Log())
+    if (e.hwnd == edit && e.msg == WM_IME_NOTIFY && e.wp == IMN_SETCOMPOSITIONWINDOW) notified = true;
+  EXPECT_TRUE(notified);
+  ImmReleaseContext(edit, imc);
+
+  LONG bytes = -5;
+  Handlers()[edit] = [&](HWND h, UINT m, WPARAM, LPARAM lp, LRESULT&) {
+    if (m == WM_IME_COMPOSITION && (lp & GCS_RESULTSTR)) {
+      HIMC c = ImmGetContext(h);
+      bytes = ImmGetCompositionStringW(c, GCS_RESULTSTR, nullptr, 0);
+      ImmReleaseContext(h, c);
+    }
+    return false;
+  };
+  Log().clear();
+  input::ImeResult(u"\u00E9t\u00E9");
+  input::Pump();
+  EXPECT_EQ(bytes, 6);
+  std::string chars;
+  for (auto& e : Log())
+    if (e.hwnd == edit && e.msg == WM_CHAR) chars += char(e.wp);
+  EXPECT_EQ(chars, "\xE9t\xE9");
+  EXPECT_TRUE(InOrder(MessagesOf(edit), {WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_CHAR, WM_IME_ENDCOMPOSITION, WM_CHAR}));
 }
 
 }  // namespace

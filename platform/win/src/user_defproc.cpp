@@ -279,6 +279,14 @@ static LRESULT DefProc(HWND h, UINT m, WPARAM wp, LPARAM lp, bool wide) {
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:
       return TRUE;
+    case WM_IME_COMPOSITION:
+      DefImeComposition(h, lp, wide);
+      return 0;
+    case WM_IME_CHAR:
+      // echoed as characters; a double-byte character would come as its two bytes
+      if (!wide && (wp & 0xFF00)) PostMessageA(h, WM_CHAR, (wp >> 8) & 0xFF, lp);
+      PostMessageA(h, WM_CHAR, wide ? wp : (wp & 0xFF), lp);
+      return 0;
     case WM_NOTIFYFORMAT:
       return w->unicode ? 2 : 1;  // NFR_UNICODE, NFR_ANSI
   }
@@ -336,6 +344,7 @@ void ResetWindowManager() {
   s.last = MSG{};
   s.idleSince = Now();
   ResetClipboard();
+  ResetImm();
   settings::ResetSettings();
   unsigned char* e = detail::GetWindowDCEntry();
   std::fill(e, e + 8, 0x90);

@@ -268,6 +268,7 @@ void PaintNonClient(Window* w, HDC hdc, bool active);
 void DefNcPaint(Window* w);
 LRESULT DefEraseBackground(Window* w, HDC dc);
 void DefPrint(Window* w, HDC dc, LPARAM flags);
+void DefImeComposition(HWND h, LPARAM lp, bool wide);
 Rgn RegionFromHandle(HRGN h);
 HRGN HandleFromRegion(const Rgn& r);
 void FreeWindowRegion(Window* w);
@@ -295,5 +296,6 @@ void IdleWait(bool (*ready)());
 // Clipboard, memory
 void ResetClipboard();
 void ResetGlobals();
+void ResetImm();
 
 }  // namespace win::user
