@@ -150,3 +150,48 @@ TEST(EngineCorpus, CountsAgreeWithEzdxf) {
   }
   EXPECT_GT(compared, 0);
 }
+
+TEST(EngineCorpus, ResavedDrawingsPassEzdxfAudit) {
+  if (!haveEzdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+  Vrx2& e = Vrx2::get();
+  std::vector<std::string> written;
+  for (const std::string& f : drawings()) {
+    uint32_t h = e.edaLoadFile(f.c_str(), 1, 0);
+    if (!h) continue;
+    std::string base = fs::path(f).stem().string();
+    for (int16_t rel : {EDA_R12, EDA_R2000}) {
+      std::string out = tempPath("resave_" + base + "_" + std::to_string(rel) + ".dxf");
+      EXPECT_EQ(e.edaSaveFile(h, out.c_str(), 1, rel, 0, 6, 1, 49), 1) << f;
+      written.push_back(out);
+    }
+    e.edaCloseFile(h);
+  }
+  ASSERT_FALSE(written.empty());
+  std::string cmd = "/usr/bin/python3 " CB_SOURCE_DIR "/tests/engine/check_dxf.py";
+  for (const auto& f : written) cmd += " '" + f + "'";
+  std::string out;
+  ASSERT_EQ(run(cmd, &out), 0) << out;
+  std::istringstream in(out);
+  std::string line;
+  int checked = 0;
+  while (std::getline(in, line)) {
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos || line.compare(0, 1, "/") != 0) continue;
+    ++checked;
+    std::string verdict = line.substr(tab + 1);
+    if (verdict == "OK") continue;
+    // ezdxf's recovery flags the end of every polyline inside an R12 block, its own files included
+    bool r12 = line.find("_4.dxf\t") != std::string::npos;
+    std::string rest = verdict;
+    size_t p;
+    while (r12 && (p = rest.find("fix: Deleted SEQEND(#")) != std::string::npos) {
+      size_t end = rest.find("invalid owner handle #None.", p);
+      if (end == std::string::npos) break;
+      rest.erase(p, end + std::strlen("invalid owner handle #None.") - p);
+    }
+    for (char c : {' ', '|'}) rest.erase(std::remove(rest.begin(), rest.end(), c), rest.end());
+    EXPECT_TRUE(rest.empty()) << line;
+  }
+  EXPECT_EQ(checked, static_cast<int>(written.size()));
+  for (const auto& f : written) std::remove(f.c_str());
+}

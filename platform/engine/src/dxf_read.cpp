@@ -95,6 +95,10 @@ struct Loader {
   };
   std::vector<Link> links;
 
+  // strings reused from entity to entity, and the last layer looked up
+  std::string text, blockName, styleName, lastLayerName;
+  int lastLayer = -1;
+
   // sequence state in one entity stream
   bool skipAttribs = false;
   bool polyMirror = false;
@@ -520,7 +524,7 @@ void Loader::entity(int block, bool fromEntities) {
   double xaxis[2] = {1, 0};
   double mtextRot = 0;
   int attach = 1;
-  std::string text, blockName, styleName;
+  text.clear(), blockName.clear(), styleName.clear();
   bool textSet = false, styleSet = false, blockSet = false;
   knots.clear(), ctrl.clear(), fit.clear(), weights.clear(), verts.clear();
   bool firstHatch70 = true, firstHatch2 = true, firstHatch91 = true;
@@ -563,7 +567,14 @@ void Loader::entity(int block, bool fromEntities) {
     // groups common to all entities
     switch (c) {
       case 5: own = g.toHandle(); continue;
-      case 8: decode(g.trimmed(), tmp); layer = d.layerFor(tmp); continue;
+      case 8:
+        decode(g.trimmed(), tmp);
+        if (lastLayer < 0 || tmp != lastLayerName) {
+          lastLayer = d.layerFor(tmp);
+          lastLayerName = tmp;
+        }
+        layer = lastLayer;
+        continue;
       case 6: {
         decode(g.trimmed(), tmp);
         auto it = d.ltypeByName.find(lowerName(tmp));
