@@ -50,7 +50,10 @@ constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 constexpr DWORD ERROR_DIRECTORY = 267;
+constexpr DWORD ERROR_PARTIAL_COPY = 299;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+constexpr DWORD ERROR_NOACCESS = 998;
+constexpr DWORD ERROR_INVALID_ADDRESS = 487;
 constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 constexpr DWORD ERROR_BADDB = 1009;
 constexpr DWORD ERROR_BADKEY = 1010;
@@ -96,6 +99,25 @@ BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode);
 [[noreturn]] void ExitProcess(UINT uExitCode);
 LPSTR GetCommandLineA();
 
+// ---- memory of the own process (code patches) --------------------------------------------------
+constexpr DWORD PAGE_NOACCESS = 0x01;
+constexpr DWORD PAGE_READONLY = 0x02;
+constexpr DWORD PAGE_READWRITE = 0x04;
+constexpr DWORD PAGE_WRITECOPY = 0x08;
+constexpr DWORD PAGE_EXECUTE = 0x10;
+constexpr DWORD PAGE_EXECUTE_READ = 0x20;
+constexpr DWORD PAGE_EXECUTE_READWRITE = 0x40;
+
+// Only the current process. Writing lifts the pages' write protection for the copy, puts it back
+// and flushes the instruction cache, as Windows does for code pages; memory that is not mapped
+// fails with ERROR_NOACCESS and nothing is written.
+BOOL WriteProcessMemory(HANDLE hProcess, LPVOID lpBaseAddress, LPCVOID lpBuffer, size_t nSize,
+                        size_t* lpNumberOfBytesWritten);
+BOOL ReadProcessMemory(HANDLE hProcess, LPCVOID lpBaseAddress, LPVOID lpBuffer, size_t nSize,
+                       size_t* lpNumberOfBytesRead);
+BOOL FlushInstructionCache(HANDLE hProcess, LPCVOID lpBaseAddress, size_t dwSize);
+BOOL VirtualProtect(LPVOID lpAddress, size_t dwSize, DWORD flNewProtect, DWORD* lpflOldProtect);
+
 // ---- modules -----------------------------------------------------------------------------------
 constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
 constexpr UINT SEM_NOGPFAULTERRORBOX = 0x0002;
@@ -126,6 +148,8 @@ HMODULE GetModuleHandleA(LPCSTR lpModuleName);
 // FROM_ADDRESS: the module holding the address (lpModuleName is then the address).
 BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);
 DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+// Nothing to switch off here: TRUE for any module handle.
+BOOL DisableThreadLibraryCalls(HMODULE hLibModule);
 // The loader's own message for the last load of this thread that failed with ERROR_BAD_EXE_FORMAT
 // (a missing dependency, a missing symbol, not a library); "" otherwise. For diagnostics only.
 std::string LoadLibraryErrorText();
