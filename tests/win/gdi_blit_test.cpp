@@ -179,14 +179,20 @@ TEST(GdiBlit, GradientRectanglesInterpolateSixteenBitChannels) {
   EXPECT_FALSE(GradientFill(cv.dc, v, 2, &bad, 1, GRADIENT_FILL_RECT_H));
 }
 
-TEST(GdiBlit, GradientTrianglesCoverTheirHalf) {
+TEST(GdiBlit, GradientTrianglesCoverTheirHalfAndHitVertexColours) {
   Canvas cv(8, 8);
   TRIVERTEX v[3] = {{0, 0, 0xFF00, 0, 0, 0}, {8, 0, 0xFF00, 0, 0, 0}, {0, 8, 0xFF00, 0, 0, 0}};
   GRADIENT_TRIANGLE t{0, 1, 2};
   GradientFill(cv.dc, v, 3, &t, 1, GRADIENT_FILL_TRIANGLE);
   EXPECT_EQ(cv.At(1, 1), kRed);
   EXPECT_EQ(cv.At(6, 6), kWhite);
-  EXPECT_EQ(cv.Count(kRed), 36);  // pixels whose centres are inside: x + y <= 7
+  EXPECT_EQ(cv.Count(kRed), 43);  // x + y <= 8, without column 8 and row 8
+  // colours interpolate from the vertices: the vertex pixel has the vertex colour
+  TRIVERTEX c[3] = {{0, 0, 0xFF00, 0, 0, 0}, {8, 0, 0, 0xFF00, 0, 0}, {0, 8, 0, 0, 0xFF00, 0}};
+  GradientFill(cv.dc, c, 3, &t, 1, GRADIENT_FILL_TRIANGLE);
+  EXPECT_EQ(cv.At(0, 0), kRed);
+  EXPECT_EQ(cv.At(4, 0), RGB(0x7F, 0x7F, 0));  // halfway along the top edge
+  EXPECT_EQ(cv.At(0, 4), RGB(0x7F, 0, 0x7F));
 }
 
 TEST(GdiBlit, DibTransfersKeepOrientation) {

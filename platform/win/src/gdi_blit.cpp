@@ -449,10 +449,11 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* pVertex, ULONG nVertex, LPVOID pMesh, ULON
       for (int k = 0; k < 3; ++k) ToDevice(*dc, v[k]->x, v[k]->y, X[k], Y[k]);
       double det = (Y[1] - Y[2]) * (X[0] - X[2]) + (X[2] - X[1]) * (Y[0] - Y[2]);
       if (det == 0) continue;
+      // integer pixel positions, the right and bottom ends left out (as for rectangles)
       RECT box{LONG(std::floor(std::min({X[0], X[1], X[2]}))), LONG(std::floor(std::min({Y[0], Y[1], Y[2]}))),
-               LONG(std::ceil(std::max({X[0], X[1], X[2]}))) + 1, LONG(std::ceil(std::max({Y[0], Y[1], Y[2]}))) + 1};
+               LONG(std::ceil(std::max({X[0], X[1], X[2]}))), LONG(std::ceil(std::max({Y[0], Y[1], Y[2]})))};
       p.FillRect(box, [&](int x, int y, uint32_t d) {
-        double px = x + 0.5, py = y + 0.5;
+        double px = x, py = y;
         double w0 = ((Y[1] - Y[2]) * (px - X[2]) + (X[2] - X[1]) * (py - Y[2])) / det;
         double w1 = ((Y[2] - Y[0]) * (px - X[2]) + (X[0] - X[2]) * (py - Y[2])) / det;
         double w2 = 1 - w0 - w1;

@@ -677,7 +677,8 @@ BOOL AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hD
                 int yoriginSrc, int wSrc, int hSrc, BLENDFUNCTION ftn);
 // Rectangles: at offset i of n pixels along the gradient, each 16-bit channel is
 // (c0*(n-i) + c1*i) / n (integer division), stored as its high byte. Triangles: barycentric weights at the
-// pixel's centre, the 16-bit result truncated, stored as its high byte.
+// pixel's integer position (edges included, the right and bottom ends of the bounding box left out), the
+// 16-bit result truncated, stored as its high byte.
 BOOL GradientFill(HDC hdc, TRIVERTEX* pVertex, ULONG nVertex, LPVOID pMesh, ULONG nMesh, ULONG ulMode);
 
 // Text
