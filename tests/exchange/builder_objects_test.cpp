@@ -42,6 +42,18 @@ TEST_F(Builder, BoundsAreTheSheetInclusiveAndAnOutsidePointIsRemembered) {
   EXPECT_TRUE(b.Outside()) << "the flag is never cleared";
 }
 
+TEST_F(Builder, ALibraryAcceptsBothSidesOfItsOrigin) {
+  host::SchPtr library = host::SchServer::Instance().NewDocument(hostapi::eSchLib, SheetPath("Parts.SchLib"));
+  ex::TSchObjects b(nullptr, SheetPath("Parts.SchLib"));
+  ASSERT_TRUE(b.TargetDocument());
+  EXPECT_EQ(b.RightBound(), library->SheetWidth());
+  EXPECT_EQ(b.LeftBound(), -b.RightBound());
+  EXPECT_EQ(b.BottomBound(), -b.TopBound());
+  EXPECT_TRUE(b.InBounds(-1000, -1000));
+  EXPECT_FALSE(b.Outside());
+  host::SchServer::Instance().CloseDocument(*library);
+}
+
 TEST_F(Builder, PolylineWithAnOutsideVertexIsLeftOutAndAnEmptyOneSetsNoFlag) {
   ex::TSchObjects b(nullptr, "");
   b.AddPolyline(Points({}), 0);

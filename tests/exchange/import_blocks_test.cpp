@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "import_host.h"
 
@@ -123,6 +124,29 @@ TEST_F(Blocks, ExplodedInsertsLandWhereTheDrawingPutsThem) {
   EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(Blocks, TheBasePointGoesToTheInsertionPointAndComponentsKeepTheirLeftSide) {
+  for (const char* explode : {"1", "0"}) {
+    SetOption("ExplodeBlocks", explode);
+    host::SchObject* sheet = OpenSheet(std::string("Base") + explode + ".SchDoc");
+    ASSERT_TRUE(Import(Fixture("basepoint.dxf"))) << explode;
+    std::vector<host::SchObject*> lines, ellipses;
+    if (explode[0] == '1') {
+      lines = Children(sheet, ePolyline);
+      ellipses = Children(sheet, eEllipse);
+    } else {
+      auto placed = Children(sheet, eSchComponent);
+      ASSERT_EQ(placed.size(), 1u);
+      lines = Children(placed[0], ePolyline);
+      ellipses = Children(placed[0], eEllipse);
+    }
+    ASSERT_EQ(lines.size(), 1u) << explode;
+    EXPECT_EQ(Vertices(lines[0]), (Points{{2 * kInch, 2 * kInch}, {3 * kInch, 2 * kInch}})) << explode;
+    // Left of the block's base point: kept in the component as on the sheet.
+    ASSERT_EQ(ellipses.size(), 1u) << explode;
+    EXPECT_EQ(ellipses[0]->location, (hostapi::TLocation{12500000, 2 * kInch})) << explode;
+  }
+}
+
 TEST_F(Blocks, ABlockThatInsertsItselfIsReportedAndCutOff) {
   for (const char* explode : {"1", "0"}) {
     SetOption("ExplodeBlocks", explode);
@@ -138,6 +162,29 @@ TEST_F(Blocks, ABlockThatInsertsItselfIsReportedAndCutOff) {
       EXPECT_EQ(Children(sheet, eSchComponent).size(), 1u);
     }
   }
+}
+
+}  // namespace
+}  // namespace importtest
+
+namespace importtest {
+namespace {
+
+TEST(BlockNames, HandleCompletesFlaggedNamesAndSpacesAreReserved) {
+  dwg::BlockHeaderRecord header{};
+  std::strcpy(header.Name, "*U");
+  const uint8_t handle[8] = {0x3C, 0x01, 0x00, 0x00, 0xAA, 0xBB, 0xCC, 0xDD};
+  std::memcpy(header.Handle.Bytes, handle, 8);
+  EXPECT_EQ(ex::TDWGImportObject::BlockName(header), "*U");
+  header.Flags = 1;
+  EXPECT_EQ(ex::TDWGImportObject::BlockName(header), "*U0000013C");
+  // A name filling the whole field, without a terminator, is cut to 255 characters.
+  std::memset(header.Name, 'N', sizeof header.Name);
+  EXPECT_EQ(ex::TDWGImportObject::BlockName(header), std::string(255, 'N'));
+
+  for (const char* name : {"*MODEL_SPACE", "$model_space", "*paper_space", "$PAPER_SPACE"})
+    EXPECT_TRUE(ex::IsReservedBlockName(name)) << name;
+  for (const char* name : {"MODEL_SPACE", "*PAPER_SPACE0", ""}) EXPECT_FALSE(ex::IsReservedBlockName(name)) << name;
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// cadhost import: the sheet and library it saves open again, list their objects and render.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CadhostRunResult {
+  int exitCode;
+  std::string output;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class CadhostImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("cb_cadhost_import_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "settings");
+    if (!fs::exists(fs::path(CB_BIN_DIR) / "CadBridge.so")) GTEST_SKIP() << "CadBridge.so is not built";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  CadhostRunResult Cadhost(const std::string& args) {
+    std::string cmd = Quote(std::string(CB_BIN_DIR) + "/cadhost") + " --quiet --settings " +
+                      Quote((dir_ / "settings").string()) + " " + args + " 2>&1 </dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string Fixture(const std::string& name) { return std::string(CB_TEST_DATA) + "/import/" + name; }
+
+  fs::path dir_;
+};
+
+TEST_F(CadhostImport, SheetAndLibraryAreSavedAndOpenAgain) {
+  CadhostRunResult r = Cadhost("--set ImportOptions.ExplodeBlocks=0 import " + Quote(Fixture("blocks.dxf")) + " " +
+                  Quote(Path("Board.SchDoc")));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_TRUE(fs::exists(Path("Board.SchDoc")));
+  ASSERT_TRUE(fs::exists(Path("Board.SchLib")));
+
+  CadhostRunResult sheet = Cadhost("info " + Quote(Path("Board.SchDoc")));
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.output;
+  EXPECT_NE(sheet.output.find("SchComponent 4\n"), std::string::npos) << sheet.output;
+  CadhostRunResult library = Cadhost("info " + Quote(Path("Board.SchLib")));
+  ASSERT_EQ(library.exitCode, 0) << library.output;
+  EXPECT_NE(library.output.find("SchComponent 2\n"), std::string::npos) << library.output;
+
+  CadhostRunResult png = Cadhost("render " + Quote(Path("Board.SchDoc")) + " " + Quote(Path("Board.png")));
+  ASSERT_EQ(png.exitCode, 0) << png.output;
+  EXPECT_GT(fs::file_size(Path("Board.png")), 1000u);
+}
+
+TEST_F(CadhostImport, ExplodedDrawingListsItsPrimitives) {
+  CadhostRunResult r = Cadhost("import " + Quote(Fixture("blocks.dxf")) + " " + Quote(Path("Flat.SchDoc")));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  CadhostRunResult info = Cadhost("info " + Quote(Path("Flat.SchDoc")));
+  ASSERT_EQ(info.exitCode, 0) << info.output;
+  EXPECT_NE(info.output.find("Polyline 5\n"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("Ellipse 4\n"), std::string::npos) << info.output;
+  EXPECT_EQ(info.output.find("SchComponent"), std::string::npos) << info.output;
+  EXPECT_FALSE(fs::exists(Path("Flat.SchLib")));
+}
+
+TEST_F(CadhostImport, ADrawingThatDoesNotLoadFailsWithItsMessage) {
+  const std::string missing = Path("none.dxf");
+  CadhostRunResult r = Cadhost("import " + Quote(missing) + " " + Quote(Path("Sheet.SchDoc")));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("Unable to load '" + missing + "'."), std::string::npos) << r.output;
+}
+
+}  // namespace
