@@ -151,7 +151,7 @@ TEST_F(QueueTest, StuckLoopIsReportedInsteadOfHanging) {
   EXPECT_GE(timers, 9);
   EXPECT_LE(clock::Now() - start, 11000u);
   clock::SetStuckHandler(nullptr);
-  clock::SetStuckBudget(600000);
+  clock::ResetStuckBudget();
 }
 
 TEST(QueueDeathTest, StuckLoopWithoutHandlerStopsWithAMessage) {

@@ -345,6 +345,8 @@ void ResetWindowManager() {
   s.idleSince = Now();
   ResetClipboard();
   ResetImm();
+  clock::SetStuckHandler(nullptr);
+  clock::ResetStuckBudget();
   settings::ResetSettings();
   unsigned char* e = detail::GetWindowDCEntry();
   std::fill(e, e + 8, 0x90);

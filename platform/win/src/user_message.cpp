@@ -22,7 +22,9 @@ struct ClockState {
   ULONGLONG manualNow = 0;
   long long offset = 0x100000;  // added to the real milliseconds
   std::function<void()> stuck;
-  DWORD budget = 600000;
+  DWORD budgetManual = 600000;  // simulated time costs nothing
+  DWORD budgetReal = 30000;
+  DWORD budget() const { return manual ? budgetManual : budgetReal; }
 };
 ClockState& C() {
   static ClockState* c = new ClockState();
@@ -233,7 +235,7 @@ static bool WaitFor(DWORD timeout, HWND filter = nullptr, UINT lo = 0, UINT hi =
       continue;
     }
     ULONGLONG until = std::min(next, limit);
-    if (until != limit && until > s.idleSince && until - s.idleSince > c.budget) {
+    if (until != limit && until > s.idleSince && until - s.idleSince > c.budget()) {
       Stuck();
       continue;
     }
@@ -377,7 +379,11 @@ void Advance(DWORD ms) {
 }
 ULONGLONG Now() { return user::Now(); }
 void SetStuckHandler(std::function<void()> handler) { C().stuck = std::move(handler); }
-void SetStuckBudget(DWORD ms) { C().budget = ms; }
+void SetStuckBudget(DWORD ms) { C().budgetManual = C().budgetReal = ms; }
+void ResetStuckBudget() {
+  C().budgetManual = 600000;
+  C().budgetReal = 30000;
+}
 }  // namespace clock
 
 // ---------------------------------------------------------------------------------------------

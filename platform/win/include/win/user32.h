@@ -981,11 +981,13 @@ void SetManual(bool manual);
 bool IsManual();
 void Advance(DWORD ms);
 ULONGLONG Now();
-// A wait that can never end (no timers, no messages, nothing else in the thread to post one):
-// the handler runs after `budgetMs` of waiting (real or manual). Without a handler, or when the
-// handler leaves the queue empty, the process stops with a message on standard error.
+// A wait that can never end: no messages and no timers (nothing else in the thread could post
+// one), or only timers firing for longer than the budget without any other message (by default
+// 600 s on the manual clock, 30 s on the real one). Then the handler runs; without a handler, or
+// when it leaves the queue empty, the process stops with a message on standard error.
 void SetStuckHandler(std::function<void()> handler);
-void SetStuckBudget(DWORD budgetMs);
+void SetStuckBudget(DWORD budgetMs);  // both clocks
+void ResetStuckBudget();
 }  // namespace clock
 
 // ---------------------------------------------------------------------------------------------
@@ -1404,7 +1406,7 @@ unsigned char* GetWindowDCEntry();
 }  // namespace detail
 
 // Resets every window, class, hook, timer, queue, focus, clipboard and setting to the start state
-// (for tests). The clock stays as it is.
+// (for tests), with the stuck-loop handler and budget. The clock keeps its mode and time.
 void ResetWindowManager();
 
 }  // namespace win
