@@ -138,6 +138,25 @@ TEST_F(WindowTest, SetWindowPosMessagesDependOnWhatChanged) {
   EXPECT_EQ(r.right - r.left, 77);
 }
 
+TEST_F(WindowTest, SizeableWindowsKeepTheTrackingLimits) {
+  HWND h = Top("t", 0, 0, 50, 10);  // below the classic minimum of 112 x 27
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXMINTRACK));
+  EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYMINTRACK));
+  Handlers()[h] = [](HWND, UINT m, WPARAM, LPARAM l, LRESULT&) {
+    if (m == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize.y = 80;
+    return false;
+  };
+  SetWindowPos(h, nullptr, 0, 0, 300, 40, SWP_NOMOVE | SWP_NOZORDER);
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_EQ(r.bottom - r.top, 80);
+  HWND popup = Top("p", 0, 0, 50, 10, WS_POPUP);  // popups without a sizing frame are left alone
+  GetWindowRect(popup, &r);
+  EXPECT_EQ(r.right - r.left, 50);
+}
+
 TEST_F(WindowTest, FramesOfTheClassicDesktop) {
   struct Case {
     const char* name;

@@ -224,10 +224,8 @@ static LRESULT DefProc(HWND h, UINT m, WPARAM wp, LPARAM lp, bool wide) {
         mm.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
         mm.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
         SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
-        if (w->style & WS_THICKFRAME) {
-          wpos->cx = std::clamp<int>(wpos->cx, mm.ptMinTrackSize.x, std::max(mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x));
-          wpos->cy = std::clamp<int>(wpos->cy, mm.ptMinTrackSize.y, std::max(mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y));
-        }
+        wpos->cx = std::clamp<int>(wpos->cx, mm.ptMinTrackSize.x, std::max(mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x));
+        wpos->cy = std::clamp<int>(wpos->cy, mm.ptMinTrackSize.y, std::max(mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y));
       }
       return 0;
     }

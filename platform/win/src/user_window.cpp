@@ -820,10 +820,8 @@ static HWND CreateCommon(DWORD ex, LPCSTR className, const std::string& title, D
     MINMAXINFO mm;
     GetMinMax(w.get(), &mm);
     if (!Find(h)) return nullptr;
-    if (style & WS_THICKFRAME) {
-      cx = std::clamp<int>(cx, mm.ptMinTrackSize.x, std::max(mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x));
-      cy = std::clamp<int>(cy, mm.ptMinTrackSize.y, std::max(mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y));
-    }
+    cx = std::clamp<int>(cx, mm.ptMinTrackSize.x, std::max(mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x));
+    cy = std::clamp<int>(cy, mm.ptMinTrackSize.y, std::max(mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y));
     w->rect = w->client = w->normal = RECT{x, y, x + cx, y + cy};
     cs.cx = csw.cx = cx;
     cs.cy = csw.cy = cy;
