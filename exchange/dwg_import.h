@@ -106,6 +106,9 @@ class TDWGImportObject : public vcl::TComponent {
   std::vector<std::string> RecursiveBlocks;
   // Some builder dropped an object outside its bounds (blocks and model space).
   bool AnyOutside = false;
+  // Entities converted through exploded inserts so far, and whether the limit was reported.
+  int64_t ExplodedEntities = 0;
+  bool ExplodeLimitReported = false;
 
   // Old-style polyline being collected (head, vertices, end).
   struct TPolyVertex {
@@ -146,7 +149,10 @@ void ConvertModelSpace();
 void ConvertEntity(const dwg::EntityHeader& header, const uint8_t* record);
 double LineAngleDegrees(double px, double py, double cx, double cy);
 
-// Exploded inserts.
+// Exploded inserts. Inserts nested many times over multiply: past this many entities converted
+// through inserts in one import, further inserts are left out and the user is told once.
+int64_t ExplodedEntityLimit();
+void SetExplodedEntityLimit(int64_t limit);
 void ExplodeBlock(const dwg::BlockHeaderRecord& header, bool makeComponent, double rotation);
 void ConvertInsertEntity(const dwg::EntityHeader& header, const uint8_t* record, double rotation);
 

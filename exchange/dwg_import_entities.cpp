@@ -27,6 +27,7 @@ constexpr size_t kMaxInsertDepth = 64;
 constexpr size_t kMaxOldPolylineVertices = 1000000;
 // Segments of a full turn when a rotated ellipse is drawn as polylines.
 constexpr int kSegmentsPerTurn = 96;
+int64_t g_explodedEntityLimit = 1000000;
 
 template <class T>
 T Record(const uint8_t* p) {
@@ -532,6 +533,13 @@ void ExplodeInsert(const dwg::InsertRecord& insert, const dwg::BlockHeaderRecord
     }
     return;
   }
+  if (im.ExplodedEntities >= g_explodedEntityLimit) {
+    if (!im.ExplodeLimitReported) {
+      im.ExplodeLimitReported = true;
+      ShowPlainMessage("The drawing's inserts hold too many entities; the remaining inserts have not been imported.");
+    }
+    return;
+  }
   const TDwgTransform savedTransform = im.Transform;
   const double savedScaleX = im.InsertScaleXFactor, savedScaleY = im.InsertScaleYFactor;
   const int32_t savedX = im.XOffset, savedY = im.YOffset;
@@ -588,6 +596,9 @@ void WalkEntities(uint32_t list, const std::function<void(const dwg::EntityHeade
 }
 
 }  // namespace detail
+
+int64_t ExplodedEntityLimit() { return g_explodedEntityLimit; }
+void SetExplodedEntityLimit(int64_t limit) { g_explodedEntityLimit = limit; }
 
 double LineAngleDegrees(double px, double py, double cx, double cy) {
   double dx = px - cx, dy = py - cy;
@@ -735,7 +746,8 @@ void ExplodeBlock(const dwg::BlockHeaderRecord& header, bool makeComponent, doub
       if (!im.ExplodeBlocks)
         rt::StartHostProgress("Processing Single Block - Creating Component for " + name,
                               eda::edaNumEntities(drawing, header.Handle.Bytes));
-      detail::WalkEntities(header.EntityList, [rotation](const dwg::EntityHeader& entity, const uint8_t* record) {
+      detail::WalkEntities(header.EntityList, [&im, rotation](const dwg::EntityHeader& entity, const uint8_t* record) {
+        ++im.ExplodedEntities;
         ConvertInsertEntity(entity, record, rotation);
         rt::StepHostProgress();
       });

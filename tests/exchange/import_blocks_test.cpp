@@ -164,6 +164,22 @@ TEST_F(Blocks, ABlockThatInsertsItselfIsReportedAndCutOff) {
   }
 }
 
+TEST_F(Blocks, InsertsThatMultiplyAreCutOffAtTheLimit) {
+  SetOption("ExplodeBlocks", "1");
+  const int64_t limit = ex::ExplodedEntityLimit();
+  ex::SetExplodedEntityLimit(1000);
+  host::SchObject* sheet = OpenSheet();
+  bool ok = Import(Fixture("doubling.dxf"));
+  ex::SetExplodedEntityLimit(limit);
+  ASSERT_TRUE(ok);
+  // Twenty levels of two inserts each would make 2^20 lines.
+  size_t lines = Children(sheet, ePolyline).size();
+  EXPECT_GT(lines, 100u);
+  EXPECT_LE(lines, 1000u);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "The drawing's inserts hold too many entities; the remaining inserts have not been imported.");
+}
+
 }  // namespace
 }  // namespace importtest
 
