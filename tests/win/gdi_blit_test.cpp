@@ -47,6 +47,20 @@ TEST(GdiBlit, CopiesOverlappingAreasOfTheSameBitmap) {
   for (int x = 1; x < 6; ++x) EXPECT_EQ(cv.At(x, 0), RGB((x - 1) * 10, 0, 0)) << x;
 }
 
+TEST(GdiBlit, CopiesUnderAWorldTransform) {
+  Canvas src(3, 1), dst(4, 4);
+  SetPixel(src.dc, 0, 0, kRed);
+  SetPixel(src.dc, 2, 0, kBlue);
+  SetGraphicsMode(dst.dc, GM_ADVANCED);
+  XFORM quarter{0, 1, -1, 0, 1, 0};  // x down the screen, y to the left
+  SetWorldTransform(dst.dc, &quarter);
+  BitBlt(dst.dc, 0, 0, 3, 1, src.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(dst.At(0, 0), kRed);
+  EXPECT_EQ(dst.At(0, 1), kWhite);
+  EXPECT_EQ(dst.At(0, 2), kBlue);
+  EXPECT_EQ(S(dst.Ink()), "(0,0,1,3)");
+}
+
 TEST(GdiBlit, StretchNearestAndHalftone) {
   Canvas src(2, 1), dst(4, 2);
   SetPixel(src.dc, 0, 0, kRed);

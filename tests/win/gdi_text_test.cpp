@@ -187,6 +187,21 @@ TEST(GdiText, DrawTextAlignsAndUnderlinesTheHotKey) {
   EXPECT_EQ(S(cv.Ink()), "(0,0,15,8)");
 }
 
+TEST(GdiText, DrawTextUnderAQuarterTurnReadsUpwards) {
+  // the layout rectangle (0,0)-(30,10) mapped onto the screen rectangle (5,0)-(15,30), bottom to top
+  Canvas cv(20, 40);
+  WithFont f(cv.dc, TestFont(10, 5));
+  SetBkMode(cv.dc, TRANSPARENT);
+  SetGraphicsMode(cv.dc, GM_ADVANCED);
+  const int L = 5, T = 0, B = 30;
+  XFORM x{0, -1, 1, 0, float(L - T), float(L + B)};
+  ASSERT_TRUE(SetWorldTransform(cv.dc, &x));
+  RECT r{0, 0, 30, 10};
+  DrawTextA(cv.dc, "abc", 3, &r, DT_SINGLELINE);
+  // 15 long along the baseline, 8 (the ascent) across, starting at the bottom
+  EXPECT_EQ(S(cv.Ink()), "(5,20,13,35)");
+}
+
 TEST(GdiText, DejaVuFacesHaveSensibleMetricsAndInk) {
   if (!HaveDejaVu()) GTEST_SKIP() << "DejaVu fonts not installed";
   EXPECT_NE(ResolveFontFile("Tahoma", FW_BOLD, false).find("DejaVuSans-Bold.ttf"), std::string::npos);

@@ -113,25 +113,6 @@ void Select(HGDIOBJ h) {
   if (it != T().objects.end()) ++it->second->selections;
 }
 
-std::unique_ptr<DC> NewDC(DWORD type) {
-  EnsureStock();
-  auto dc = std::make_unique<DC>();
-  dc->type = type;
-  dc->s.pen = T().stock[BLACK_PEN];
-  dc->s.brush = T().stock[WHITE_BRUSH];
-  dc->s.font = T().stock[SYSTEM_FONT];
-  Select(dc->s.pen);
-  Select(dc->s.brush);
-  Select(dc->s.font);
-  if (type == OBJ_MEMDC) {
-    dc->s.bitmap = T().stock[9];
-    Select(dc->s.bitmap);
-  }
-  static uint64_t serial = 0;
-  dc->serial = ++serial;
-  return dc;
-}
-
 void SelectState(const DCState& s) {
   Select(s.pen);
   Select(s.brush);
@@ -172,6 +153,25 @@ HDC AddDC(std::unique_ptr<DC> dc) {
   void* key = dc.get();
   T().dcs.emplace(key, std::move(dc));
   return static_cast<HDC>(key);
+}
+
+std::unique_ptr<DC> NewDC(DWORD type) {
+  EnsureStock();
+  auto dc = std::make_unique<DC>();
+  dc->type = type;
+  dc->s.pen = T().stock[BLACK_PEN];
+  dc->s.brush = T().stock[WHITE_BRUSH];
+  dc->s.font = T().stock[SYSTEM_FONT];
+  Select(dc->s.pen);
+  Select(dc->s.brush);
+  Select(dc->s.font);
+  if (type == OBJ_MEMDC) {
+    dc->s.bitmap = T().stock[9];
+    Select(dc->s.bitmap);
+  }
+  static uint64_t serial = 0;
+  dc->serial = ++serial;
+  return dc;
 }
 
 HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const std::vector<RECT>& clip) {

@@ -102,6 +102,39 @@ std::map<AdvKey, std::unordered_map<char32_t, GlyphInfo>>& AdvCache() {
   return *m;
 }
 
+// Rendered glyphs of untransformed text: coverage 0..255, rows from the top.
+struct GlyphImage {
+  int left = 0, top = 0, width = 0, rows = 0;
+  std::vector<uint8_t> coverage;
+};
+
+struct ImageCache {
+  std::map<AdvKey, std::unordered_map<char32_t, GlyphImage>> fonts;
+  size_t count = 0;
+};
+
+ImageCache& Images() {
+  static auto* c = new ImageCache;
+  return *c;
+}
+
+GlyphImage ImageOf(FT_GlyphSlot g) {
+  GlyphImage im;
+  const FT_Bitmap& bm = g->bitmap;
+  im.left = g->bitmap_left;
+  im.top = g->bitmap_top;
+  im.width = int(bm.width);
+  im.rows = int(bm.rows);
+  im.coverage.resize(size_t(im.width) * size_t(im.rows));
+  for (int r = 0; r < im.rows; ++r) {
+    const unsigned char* row = bm.buffer + ptrdiff_t(r) * bm.pitch;
+    for (int c = 0; c < im.width; ++c)
+      im.coverage[size_t(r) * size_t(im.width) + size_t(c)] =
+          bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0) : row[c];
+  }
+  return im;
+}
+
 void SetSize(const Realized& f) { FT_Set_Pixel_Sizes(f.face, FT_UInt(std::max(1, f.emX)), FT_UInt(std::max(1, f.em))); }
 
 FT_Int32 LoadFlags(const Realized& f) { return f.mono ? (FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) : FT_LOAD_TARGET_NORMAL; }
@@ -577,30 +610,40 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
     if (f.test) {
       if (ch > 0x20) FillQuad(*dc, p, ox, oy, T, pen, top, pen + f.advance, base, fg);
     } else if (ch >= 0x20) {
-      SetSize(f);
+      const GlyphImage* im = nullptr;
+      GlyphImage fresh;
       if (identity) {
-        FT_Set_Transform(f.face, nullptr, nullptr);
+        ImageCache& cache = Images();
+        auto& font = cache.fonts[AdvKey{f.path, f.em, f.emX, f.mono}];
+        auto it = font.find(ch);
+        if (it == font.end()) {
+          SetSize(f);
+          FT_Set_Transform(f.face, nullptr, nullptr);
+          if (FT_Load_Char(f.face, ch, FT_LOAD_RENDER | LoadFlags(f)) == 0) fresh = ImageOf(f.face->glyph);
+          if (cache.count > 50000) {
+            cache.fonts.clear();
+            cache.count = 0;
+          }
+          ++cache.count;
+          it = cache.fonts[AdvKey{f.path, f.em, f.emX, f.mono}].emplace(ch, std::move(fresh)).first;
+        }
+        im = &it->second;
       } else {
+        SetSize(f);
         FT_Matrix fm;
         fm.xx = FT_Fixed(std::lround(T.a * 65536));
         fm.xy = FT_Fixed(std::lround(-T.b * 65536));
         fm.yx = FT_Fixed(std::lround(-T.c * 65536));
         fm.yy = FT_Fixed(std::lround(T.d * 65536));
         FT_Set_Transform(f.face, &fm, nullptr);
+        if (FT_Load_Char(f.face, ch, FT_LOAD_RENDER | LoadFlags(f)) == 0) fresh = ImageOf(f.face->glyph);
+        FT_Set_Transform(f.face, nullptr, nullptr);
+        im = &fresh;
       }
-      if (FT_Load_Char(f.face, ch, FT_LOAD_RENDER | LoadFlags(f)) == 0) {
-        FT_GlyphSlot g = f.face->glyph;
-        const FT_Bitmap& bm = g->bitmap;
-        int left = ix + g->bitmap_left, topRow = iy - g->bitmap_top;
-        for (unsigned r = 0; r < bm.rows; ++r) {
-          const unsigned char* row = bm.buffer + ptrdiff_t(r) * bm.pitch;
-          for (unsigned col = 0; col < bm.width; ++col) {
-            int cov = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0) : row[col];
-            put(left + int(col), topRow + int(r), cov);
-          }
-        }
-      }
-      FT_Set_Transform(f.face, nullptr, nullptr);
+      int left = ix + im->left, topRow = iy - im->top;
+      for (int r = 0; r < im->rows; ++r)
+        for (int col = 0; col < im->width; ++col)
+          put(left + col, topRow + r, im->coverage[size_t(r) * size_t(im->width) + size_t(col)]);
     }
     pen += adv[i];
   }

@@ -193,6 +193,9 @@ T* Lookup(HGDIOBJ h, DWORD type) {
   return o && o->type == type ? static_cast<T*>(o) : nullptr;
 }
 HGDIOBJ AddObject(std::unique_ptr<GdiObject> o);
+// A DC of the given type with the default objects selected (a memory DC gets the 1x1 bitmap);
+// AddDC turns it into a handle. A recording DC sets its recorder (and a surface, to draw too).
+std::unique_ptr<DC> NewDC(DWORD type);
 HDC AddDC(std::unique_ptr<DC> dc);
 
 // Runs the recorder of a recording DC; true when the caller must not draw.
