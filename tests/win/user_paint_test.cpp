@@ -114,6 +114,18 @@ TEST_F(PaintTest, ClipChildrenKeepsTheParentOffItsChildren) {
   EXPECT_EQ(Pixel(top, 15, 15), 0xFF0000u);
 }
 
+TEST_F(PaintTest, WindowRegionClipsPaintingAndRecalculatesTheFrame) {
+  HWND top = Top("t", 0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  HWND child = Child(top, 10, 10, 40, 20);
+  COLORREF red = RGB(255, 0, 0);
+  PaintsWith(child, &red);
+  Log().clear();
+  SetWindowRgn(child, CreateRectRgn(0, 0, 10, 10), TRUE);
+  EXPECT_TRUE(InOrder(MessagesOf(child), {WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED}));
+  EXPECT_EQ(Pixel(top, 10 + 5, 10 + 5), 0xFF0000u);
+  EXPECT_EQ(Pixel(top, 10 + 15, 10 + 15), 0xFFFFFFu);  // outside the region: the parent shows
+}
+
 TEST_F(PaintTest, BeginPaintErasesAndReportsTheUpdateArea) {
   HWND top = Top("t", 0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
   input::Pump();

@@ -204,6 +204,11 @@ TEST_F(SystemTest, CursorCaretAndMenus) {
     if (e.hwnd == h && e.msg == WM_COMMAND && LOWORD(e.wp) == 101) command = true;
   EXPECT_TRUE(command);
   EXPECT_TRUE(DestroyMenu(m));
+
+  HICON app = LoadIconA(nullptr, IDI_APPLICATION);
+  EXPECT_NE(app, nullptr);
+  EXPECT_EQ(LoadIconA(nullptr, IDI_APPLICATION), app);
+  EXPECT_EQ(LoadIconA(nullptr, "NOSUCHICON"), nullptr);
 }
 
 }  // namespace

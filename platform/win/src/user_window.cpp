@@ -595,7 +595,10 @@ BOOL UnregisterClassA(LPCSTR name, HINSTANCE) {
   auto c = FindClass(name);
   if (!c || c->system) return FALSE;
   for (auto& [h, w] : S().windows)
-    if (!w->dead && w->cls == c) return FALSE;  // windows of the class still exist
+    if (!w->dead && w->cls == c) {
+      SetLastError(1412);  // ERROR_CLASS_HAS_WINDOWS
+      return FALSE;
+    }
   auto& v = S().classes;
   v.erase(std::remove(v.begin(), v.end(), c), v.end());
   return TRUE;
