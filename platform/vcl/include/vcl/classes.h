@@ -8,6 +8,7 @@
 #include <win/com.h>
 
 #include "vcl/exceptions.h"
+#include "vcl/hooks.h"
 #include "vcl/messages.h"
 #include "vcl/object.h"
 #include "vcl/set.h"
@@ -426,9 +427,7 @@ class TStringList : public TStrings {
 enum TOperation { opInsert, opRemove };
 
 class TComponent;
-namespace hooks {
-void InsertComponent(TComponent* self, TComponent* component);
-}
+class TReader;
 
 enum TComponentStateItem {
   csLoading,
@@ -486,6 +485,10 @@ class TComponent : public TPersistent {
   void SetDesigning(bool Value, bool SetChildren = true);
 
  protected:
+  friend class TReader;
+  // Reads the component's data (the base: Reader.ReadData(this)); a control first takes
+  // Reader.Parent() as its parent.
+  virtual void ReadState(TReader& Reader);
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   virtual void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName);
   virtual void ValidateInsert(TComponent*) {}
