@@ -95,6 +95,20 @@ TEST_F(Blocks, AnExistingLibraryKeepsEveryComponentItHad) {
   EXPECT_EQ(names, (std::vector<std::u16string>{u"Component_1", u"Keep", u"OUTER", u"PART"}));
 }
 
+TEST_F(Blocks, ABlockNamedLikeTheEmptyComponentSurvivesIt) {
+  SetOption("ExplodeBlocks", "0");
+  host::SchObject* sheet = OpenSheet();
+  ASSERT_TRUE(Import(Fixture("component1.dxf")));
+  host::SchObject* library = Library();
+  ASSERT_TRUE(library);
+  ASSERT_EQ(ComponentNames(library), (std::vector<std::u16string>{u"Component_1"}));
+  auto components = Children(library, eSchComponent);
+  EXPECT_EQ(Children(components[0], ePolyline).size(), 1u) << "the block's component stays, the empty one goes";
+  auto placed = Children(sheet, eSchComponent);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(Children(placed[0], ePolyline).size(), 1u);
+}
+
 TEST_F(Blocks, ExplodedInsertsLandWhereTheDrawingPutsThem) {
   SetOption("ExplodeBlocks", "1");
   host::SchObject* sheet = OpenSheet();
@@ -145,6 +159,28 @@ TEST_F(Blocks, TheBasePointGoesToTheInsertionPointAndComponentsKeepTheirLeftSide
     ASSERT_EQ(ellipses.size(), 1u) << explode;
     EXPECT_EQ(ellipses[0]->location, (hostapi::TLocation{12500000, 2 * kInch})) << explode;
   }
+}
+
+TEST_F(Blocks, ExplodedArcsAndTextsTurnWithTheInsert) {
+  SetOption("ExplodeBlocks", "1");
+  host::SchObject* sheet = OpenSheet();
+  ASSERT_TRUE(Import(Fixture("turned.dxf")));
+  auto arcs = Children(sheet, hostapi::eArc);
+  ASSERT_EQ(arcs.size(), 1u);
+  EXPECT_EQ(arcs[0]->location, (hostapi::TLocation{2 * kInch, 3 * kInch}));
+  EXPECT_EQ(arcs[0]->radius, 5000000);
+  EXPECT_NEAR(arcs[0]->startAngle, 90.0, 1e-9);
+  EXPECT_NEAR(arcs[0]->endAngle, 180.0, 1e-9);
+
+  auto labels = Children(sheet, hostapi::eLabel);
+  ASSERT_EQ(labels.size(), 2u);
+  // The model-space text shows the descent: the turned one is shifted by it along +x.
+  const int32_t descent = 10000000 - labels[1]->location.Y;
+  EXPECT_EQ(labels[1]->location, (hostapi::TLocation{3 * kInch, kInch - descent}));
+  EXPECT_GT(descent, 0);
+  EXPECT_EQ(labels[0]->text, u"T");
+  EXPECT_EQ(labels[0]->orientation, 1);
+  EXPECT_EQ(labels[0]->location, (hostapi::TLocation{2 * kInch + descent, 2 * kInch}));
 }
 
 TEST_F(Blocks, ABlockThatInsertsItselfIsReportedAndCutOff) {
