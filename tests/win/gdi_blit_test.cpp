@@ -45,6 +45,16 @@ TEST(GdiBlit, CopiesOverlappingAreasOfTheSameBitmap) {
   for (int x = 0; x < 6; ++x) SetPixel(cv.dc, x, 0, RGB(x * 10, 0, 0));
   BitBlt(cv.dc, 1, 0, 5, 1, cv.dc, 0, 0, SRCCOPY);
   for (int x = 1; x < 6; ++x) EXPECT_EQ(cv.At(x, 0), RGB((x - 1) * 10, 0, 0)) << x;
+  // downwards, and through the general path (a raster operation other than a copy)
+  for (DWORD rop : {SRCCOPY, NOTSRCCOPY}) {
+    Canvas col(1, 6);
+    for (int y = 0; y < 6; ++y) SetPixel(col.dc, 0, y, RGB(0, y * 10, 0));
+    BitBlt(col.dc, 0, 1, 1, 5, col.dc, 0, 0, rop);
+    for (int y = 1; y < 6; ++y) {
+      COLORREF want = RGB(0, (y - 1) * 10, 0);
+      EXPECT_EQ(col.At(0, y), rop == SRCCOPY ? want : (~want & 0xFFFFFF)) << y;
+    }
+  }
 }
 
 TEST(GdiBlit, CopiesUnderAWorldTransform) {

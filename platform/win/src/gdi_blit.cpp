@@ -187,6 +187,47 @@ Combine RopCombine(DC& dst, const PixelTarget& t, DWORD rop, std::shared_ptr<Bru
   };
 }
 
+bool IntegerShift(const Matrix& m, int& dx, int& dy) {
+  if (m.m11 != 1 || m.m22 != 1 || m.m12 != 0 || m.m21 != 0) return false;
+  if (m.dx != std::floor(m.dx) || m.dy != std::floor(m.dy)) return false;
+  dx = int(m.dx);
+  dy = int(m.dy);
+  return true;
+}
+
+// SRCCOPY between targets of the same colour depth without scaling: rows are copied.
+bool FastCopy(DC& dst, DC& src, int xDest, int yDest, int w, int h, int xSrc, int ySrc) {
+  if (w <= 0 || h <= 0) return false;
+  PixelTarget dt = dst.Target(), st = src.Target();
+  if (!dt.Valid() || !st.Valid() || dt.bpp != st.bpp || dt.bpp == 1) return false;
+  int ddx, ddy, sdx, sdy;
+  if (!IntegerShift(LogicalToDevice(dst.s), ddx, ddy) || !IntegerShift(LogicalToDevice(src.s), sdx, sdy)) return false;
+  // destination and source origins in target coordinates
+  int dx0 = xDest + ddx + dst.origin.x, dy0 = yDest + ddy + dst.origin.y;
+  int sx0 = xSrc + sdx + src.origin.x, sy0 = ySrc + sdy + src.origin.y;
+  RECT want{dx0, dy0, dx0 + w, dy0 + h};
+  // only where the source exists
+  want.left = std::max<LONG>(want.left, dx0 - sx0);
+  want.top = std::max<LONG>(want.top, dy0 - sy0);
+  want.right = std::min<LONG>(want.right, dx0 - sx0 + st.width);
+  want.bottom = std::min<LONG>(want.bottom, dy0 - sy0 + st.height);
+  std::vector<RECT> parts = RgnCombine(dst.EffectiveClip(), {want}, RGN_AND);
+  size_t bpp = size_t(dt.bpp / 8);
+  bool overlapDown = dt.bits == st.bits && dy0 > sy0;
+  for (const RECT& r : parts) {
+    size_t bytes = size_t(r.right - r.left) * bpp;
+    for (int k = 0; k < r.bottom - r.top; ++k) {
+      int y = overlapDown ? r.bottom - 1 - k : r.top + k;
+      uint8_t* d = dt.bits + dt.stride * y + ptrdiff_t(r.left) * ptrdiff_t(bpp);
+      const uint8_t* sp = st.bits + st.stride * (y - dy0 + sy0) + ptrdiff_t(r.left - dx0 + sx0) * ptrdiff_t(bpp);
+      std::memmove(d, sp, bytes);
+      if (dt.opaque && bpp == 4)
+        for (size_t i = 3; i < bytes; i += 4) d[i] = 0xFF;
+    }
+  }
+  return true;
+}
+
 BOOL DoStretch(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
                int hSrc, DWORD rop, bool stretch) {
   DC* dst = LookupDC(hdcDest);
@@ -197,6 +238,9 @@ BOOL DoStretch(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcS
   if (Dispatch(dst, [&](GdiCall& c) { c.rect = RECT{xDest, yDest, xDest + wDest, yDest + hDest};
                  c.rect2 = RECT{xSrc, ySrc, xSrc + wSrc, ySrc + hSrc}; c.rop = rop; c.source = hdcSrc; },
                stretch ? GdiOp::StretchBlt : GdiOp::BitBlt))
+    return TRUE;
+  if (code == 0xCC && src && wSrc == wDest && hSrc == hDest &&
+      FastCopy(*dst, *src, xDest, yDest, wDest, hDest, xSrc, ySrc))
     return TRUE;
   Painter probe(*dst);
   if (!probe.Ok()) return TRUE;

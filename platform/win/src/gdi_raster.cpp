@@ -137,6 +137,17 @@ void FillDeviceRect(DC& dc, RECT r, HBRUSH brush, DWORD rop) {
   BrushSampler bs(dc, p.t, brush ? brush : static_cast<HBRUSH>(dc.s.brush));
   bool usesP = ((code >> 4) & 0x0F) != (code & 0x0F);
   if (usesP && !bs.valid) return;
+  if (code == 0xF0 && bs.solid) {
+    // a solid fill: no per-pixel work
+    uint32_t v = WithAlpha(p.t, bs.color);
+    RECT t{r.left + dc.origin.x, r.top + dc.origin.y, r.right + dc.origin.x, r.bottom + dc.origin.y};
+    for (const RECT& c : p.clip) {
+      int l = std::max(t.left, c.left), rr = std::min(t.right, c.right);
+      for (int y = std::max(t.top, c.top); y < std::min(t.bottom, c.bottom); ++y)
+        for (int x = l; x < rr; ++x) p.t.Set(x, y, v);
+    }
+    return;
+  }
   p.FillRect(r, [&](int x, int y, uint32_t d) {
     uint32_t pat = 0;
     if (usesP && !bs.Sample(x, y, pat)) return d;
