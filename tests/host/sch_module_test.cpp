@@ -248,3 +248,24 @@ TEST_F(SchModule, CadhostInfoCountsKindsAndPrintsTheSheetSize) {
   EXPECT_EQ(run({"info", (dir / "missing.SchDoc").string()}, out), 1);
   EXPECT_EQ(run({"info"}, out), 2);
 }
+
+TEST_F(SchModule, ARestartedServerHasItsDefaultPreferences) {
+  ComPtr<ISch_Preferences> prefs;
+  Server()->GetPreferences(prefs.put());
+  bool arrows = true, show = false;
+  prefs->GetPinTypeArrows(arrows);
+  EXPECT_FALSE(arrows);
+  prefs->SetPinTypeArrows(true);
+  prefs->SetShowTemplate(false);
+  std::string error;
+  EXPECT_TRUE(TheClient().OpenDocumentFile(Path("p.SchDoc"), u"", &error));
+  ResetHost();
+  StartBuiltInServers();
+  prefs = nullptr;
+  Server()->GetPreferences(prefs.put());
+  prefs->GetPinTypeArrows(arrows);
+  prefs->GetShowTemplate(show);
+  EXPECT_FALSE(arrows);
+  EXPECT_TRUE(show);
+  EXPECT_TRUE(SchServer::Instance().Documents().empty());
+}

@@ -144,6 +144,7 @@ SchDocument* HostDocumentOf(const SchObject& document) {
 
 SchServerModule::SchServerModule() : ServerModule(u"SCH"), server_(SchServer::Instance()) {
   g_active = this;
+  server_.Reset();  // a server that starts has no documents and its default preferences
   server_.currentProvider = [this]() -> SchObject* {
     if (TheClient().CurrentView()) return TargetDocument(nullptr);
     return server_.CurrentDocument();

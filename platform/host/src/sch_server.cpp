@@ -347,6 +347,17 @@ void SchServer::CloseAll() {
   current_ = nullptr;
 }
 
+void SchServer::Reset() {
+  CloseAll();
+  SchPreferences& p = *preferences_;
+  p.pinTypeArrows = false;
+  p.junctionSizeA = eSmall;
+  p.junctionSizeB = eMedium;
+  p.monochrome = false;
+  p.highlightSelection = true;
+  p.showTemplate = true;
+}
+
 void SchServer::SetCurrentDocument(SchObject* document) { current_ = document; }
 
 }  // namespace host

@@ -109,6 +109,8 @@ class SchServer final : public ISch_ServerInterface {
   void SaveDocument(SchObject& document, const std::string& path = {});
   void CloseDocument(SchObject& document);
   void CloseAll();
+  // Back to a fresh server: no documents, the default preferences (fonts stay).
+  void Reset();
   void SetCurrentDocument(SchObject* document);
   SchObject* CurrentDocument() const { return current_; }
   const std::vector<SchPtr>& Documents() const { return documents_; }
