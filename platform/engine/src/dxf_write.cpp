@@ -242,7 +242,7 @@ void Writer::polylineOf(Out& o, const uint8_t* h, uint64_t owner, bool paper, co
 // Points of a B-spline by de Boor's algorithm.
 std::vector<Vec3> splinePoints(int degree, const double* knots, size_t nk, const double* ctrl, size_t nc) {
   std::vector<Vec3> out;
-  if (degree < 1 || nc < 2 || nk != nc + degree + 1) {
+  if (degree < 1 || degree > 16 || nc < 2 || nk != nc + degree + 1) {
     for (size_t i = 0; i < nc; ++i) out.push_back({ctrl[3 * i], ctrl[3 * i + 1], ctrl[3 * i + 2]});
     return out;
   }
@@ -322,8 +322,9 @@ void Writer::entity(Out& o, const uint8_t* h, const uint8_t* rec, size_t len, ui
       }
       if (!(major > 0) || !std::isfinite(ratio)) break;
       double sweep = s1 - s0;
-      while (sweep <= 0) sweep += 2 * M_PI;
-      if (sweep > 2 * M_PI) sweep = 2 * M_PI;
+      if (!std::isfinite(sweep) || std::fabs(sweep) >= 2 * M_PI) sweep = 2 * M_PI;
+      else if (sweep <= 0) sweep += 2 * M_PI;
+      if (!std::isfinite(s0)) s0 = 0;
       bool full = std::fabs(sweep - 2 * M_PI) < 1e-9;
       double rot = std::atan2(m.y, m.x);
       if (std::fabs(ratio - 1) < 1e-12) {
