@@ -271,15 +271,28 @@ TEST_F(InputTest, TypingGivesKeysAndCharactersToTheFocus) {
   std::vector<std::pair<UINT, WPARAM>> want{{WM_CHAR, 3}, {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F'}, {WM_SYSCHAR, 'f'}};
   EXPECT_EQ(got, want);
 
-  // the key state follows the messages taken, the asynchronous state the injection
-  input::KeyDown(VK_SHIFT);
-  EXPECT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
+  // the key state follows the messages taken; the physical state, while input waits in the
+  // queue, follows the input taken so far (Shift is held while the arrow is handled)
+  SHORT keyState = 0, asyncState = 0;
+  Handlers()[edit] = [&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT&) {
+    if (m == WM_KEYDOWN && wp == VK_RIGHT) {
+      keyState = GetKeyState(VK_SHIFT);
+      asyncState = GetAsyncKeyState(VK_SHIFT);
+    }
+    return false;
+  };
+  input::Keys({VK_SHIFT, VK_RIGHT});
   EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
   input::Pump();
-  EXPECT_TRUE(GetKeyState(VK_SHIFT) & 0x8000);
-  input::KeyUp(VK_SHIFT);
-  input::Pump();
+  EXPECT_TRUE(keyState & 0x8000);
+  EXPECT_TRUE(asyncState & 0x8000);
   EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+  EXPECT_FALSE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
+  input::KeyDown(VK_CONTROL);
+  input::Pump();
+  EXPECT_TRUE(GetAsyncKeyState(VK_CONTROL) & 0x8000);
+  input::KeyUp(VK_CONTROL);
+  input::Pump();
 }
 
 TEST_F(InputTest, KeyboardLayoutTables) {

@@ -329,6 +329,7 @@ void ResetWindowManager() {
   s.cascade = 0;
   std::fill(std::begin(s.keys), std::end(s.keys), BYTE(0));
   std::fill(std::begin(s.asyncKeys), std::end(s.asyncKeys), BYTE(0));
+  std::fill(std::begin(s.takenKeys), std::end(s.takenKeys), BYTE(0));
   s.cursor = POINT{512, 384};
   s.cursorHandle = LoadCursorA(nullptr, IDC_ARROW);
   s.cursorShow = 0;

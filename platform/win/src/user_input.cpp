@@ -83,6 +83,15 @@ static BYTE ButtonKey(UINT msg) {
 }
 static bool IsDown(UINT msg) { return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN; }
 
+void TakePhysical(const InputEvent& e) {
+  auto& s = S();
+  if (e.kind == InputEvent::Key) {
+    if (e.vk != VK_PACKET) UpdateKeyState(s.takenKeys, e.vk, e.message == WM_KEYDOWN);
+  } else if (BYTE k = ButtonKey(e.message)) {
+    UpdateKeyState(s.takenKeys, k, IsDown(e.message));
+  }
+}
+
 static bool TranslateMouse(InputEvent& e, MSG* out, int mode, bool& discard) {
   auto& s = S();
   HWND target = nullptr;
@@ -243,7 +252,13 @@ SHORT GetKeyState(int vk) {
   BYTE k = S().keys[vk & 0xFF];
   return SHORT(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
 }
-SHORT GetAsyncKeyState(int vk) { return (S().asyncKeys[vk & 0xFF] & 0x80) ? SHORT(0x8000) : SHORT(0); }
+// Input injected ahead of the loop stands for a user acting while the loop runs: while events wait
+// in the queue, the physical state is that of the events taken so far.
+SHORT GetAsyncKeyState(int vk) {
+  auto& s = S();
+  const BYTE* k = s.input.empty() ? s.asyncKeys : s.takenKeys;
+  return (k[vk & 0xFF] & 0x80) ? SHORT(0x8000) : SHORT(0);
+}
 BOOL GetKeyboardState(BYTE* k) {
   if (!k) return FALSE;
   std::copy(std::begin(S().keys), std::end(S().keys), k);

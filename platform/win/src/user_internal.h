@@ -188,7 +188,8 @@ struct State {
 
   // input state
   BYTE keys[256] = {};       // GetKeyState (as of the last message taken)
-  BYTE asyncKeys[256] = {};  // GetAsyncKeyState (as injected)
+  BYTE asyncKeys[256] = {};  // every key event injected so far
+  BYTE takenKeys[256] = {};  // key events taken from the queue so far
   POINT cursor{512, 384};
   HCURSOR cursorHandle = nullptr;
   int cursorShow = 0;
@@ -282,6 +283,7 @@ void KillTimersFor(HWND h);
 // mode 0: probe (no hooks, no side effects), 1: peek (hooks told HC_NOREMOVE), 2: remove
 bool TranslateInput(InputEvent& e, MSG* out, int mode, bool& discard);
 void UpdateKeyState(BYTE* keys, BYTE vk, bool down);
+void TakePhysical(const InputEvent& e);
 LPARAM KeyLParam(const InputEvent& e, bool down, const BYTE* before);
 
 // Text

@@ -145,12 +145,18 @@ static bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, Take take) {
       return true;
     }
     // taken out before its messages are sent, so that a loop inside them cannot take it again
-    if (take == Take::Remove || !target) s.input.erase(s.input.begin() + long(i));
+    if (take == Take::Remove || !target) {
+      s.input.erase(s.input.begin() + long(i));
+      TakePhysical(e);
+    }
     bool ok = TranslateInput(e, &m, (take == Take::Remove || !target) ? 2 : 1, discard);
     if (!target || !ok) continue;
     if (discard) {
       auto pos = std::find_if(s.input.begin(), s.input.end(), [&](const InputEvent& x) { return x.seq == e.seq; });
-      if (pos != s.input.end()) s.input.erase(pos);
+      if (pos != s.input.end()) {
+        s.input.erase(pos);
+        TakePhysical(e);
+      }
       continue;
     }
     *out = m;

@@ -24,6 +24,8 @@ void Wheel(int delta);  // multiples of WHEEL_DELTA (120); positive is away from
 void ClickClient(HWND hwnd, int x, int y, Button b = Button::Left);
 
 // Keyboard: virtual-key codes. Alt (VK_MENU) held turns key messages into WM_SYSKEY*.
+// GetKeyState follows the messages taken; GetAsyncKeyState, while injected input still waits in
+// the queue, the input taken so far (as if the user acted while the loop ran), else all of it.
 void KeyDown(BYTE vk);
 void KeyUp(BYTE vk);
 void Key(BYTE vk);                              // down and up
