@@ -410,3 +410,40 @@ TEST(EngineMath, PlineArcCenter) {
   e.edaCalcPlineArcCenter(p1, p2, 0, &x, &y, &r);
   EXPECT_TRUE(std::isfinite(r));
 }
+
+TEST(EngineRead, ExternalReferencesAndExtraLayoutsAreMarkedSkipped) {
+  Vrx2& e = Vrx2::get();
+  std::string path = tempPath("skip.dxf");
+  writeFile(path,
+            "0\nSECTION\n2\nBLOCKS\n"
+            "0\nBLOCK\n2\nXREF\n70\n4\n1\nother.dwg\n0\nENDBLK\n"
+            "0\nBLOCK\n2\n*Paper_Space0\n70\n0\n0\nENDBLK\n"
+            "0\nBLOCK\n2\nPLAIN\n70\n0\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDBLK\n"
+            "0\nENDSEC\n0\nEOF\n");
+  uint32_t d = e.edaLoadFile(path.c_str(), 1, 0);
+  ASSERT_NE(d, 0u) << e.edaErrorStr(e.edaError());
+  Walked w = walk(d);
+  std::map<std::string, int> skip;
+  for (const auto& b : w.blocks) skip[b.Name] = b.Skip;
+  EXPECT_EQ(skip["XREF"], 1);
+  EXPECT_EQ(skip["*Paper_Space0"], 1);
+  EXPECT_EQ(skip["PLAIN"], 0);
+  EXPECT_EQ(skip["*MODEL_SPACE"], 0);
+  e.edaCloseFile(d);
+  std::remove(path.c_str());
+}
+
+TEST(EngineRead, ShuttingDownEndsEveryDrawing) {
+  Vrx2& e = Vrx2::get();
+  uint32_t d = e.edaLoadFile(fixture("entities_r12.dxf").c_str(), 1, 0);
+  ASSERT_NE(d, 0u);
+  e.edaCloseAd2();
+  EXPECT_EQ(e.edaHeaderPointer(d), nullptr);
+  EXPECT_EQ(e.edaLoadFile(fixture("entities_r12.dxf").c_str(), 1, 0), 0u);
+  EXPECT_EQ(e.edaError(), EDA_ERR_NOT_STARTED);
+  int16_t out = 0;
+  ASSERT_EQ(e.edaInitAd2((std::string(CB_BIN_DIR) + "/VRXINIT.DAT").c_str(), 0, &out), 1);
+  d = e.edaLoadFile(fixture("entities_r12.dxf").c_str(), 1, 0);
+  EXPECT_NE(d, 0u);
+  e.edaCloseFile(d);
+}
