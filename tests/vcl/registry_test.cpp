@@ -128,3 +128,25 @@ TEST_F(Registry, IniViewKeepsSectionsAsSubKeys) {
   ini.EraseSection("Warnings");
   EXPECT_FALSE(ini.SectionExists("Warnings"));
 }
+
+TEST_F(Registry, IniViewOfAKeyWithoutWriteAccessReadsItAndRefusesWrites) {
+  const std::string formsKey = "Software\\Locked\\Forms";
+  {
+    TRegistryIniFile ini(formsKey);
+    ini.WriteInteger("TForm1", "Width", 300);
+    TRegistry root;  // a same-named key at the top must never be read instead
+    ASSERT_TRUE(root.OpenKey("\\TForm1", true));
+    root.WriteInteger("Width", 1);
+  }
+  win::registry::SetKeyAccess(win::HKEY_CURRENT_USER, formsKey, win::KEY_READ);
+  win::registry::SetKeyAccess(win::HKEY_CURRENT_USER, formsKey + "\\TForm1", win::KEY_READ);
+  TRegistryIniFile ini(formsKey);
+  EXPECT_EQ(ini.ReadInteger("TForm1", "Width", 5), 300);
+  EXPECT_THROW(ini.WriteInteger("TForm1", "Width", 9), ERegistryException);
+  EXPECT_EQ(ini.ReadInteger("TForm1", "Width", 5), 300);
+
+  win::registry::SetKeyAccess(win::HKEY_CURRENT_USER, "Software\\Locked", win::KEY_READ);
+  TRegistryIniFile unopened("Software\\Locked\\Other");
+  EXPECT_EQ(unopened.ReadInteger("TForm1", "Width", 5), 5);
+  EXPECT_THROW(unopened.WriteInteger("TForm1", "Width", 9), ERegistryException);
+}

@@ -333,10 +333,27 @@ TRegistryIniFile::TRegistryIniFile(const std::string& FileName) : TRegistryIniFi
 
 TRegistryIniFile::TRegistryIniFile(const std::string& FileName, uint32_t AAccess)
     : TCustomIniFile(FileName), FReg(AAccess) {
-  FReg.OpenKey(FileName, true);
+  // A key that cannot be opened for writing is still read; one that cannot be opened at all
+  // gives defaults, never the values of another key.
+  FOpened = FReg.OpenKey(FileName, true) || FReg.OpenKeyReadOnly(FileName);
 }
 
 TRegistryIniFile::~TRegistryIniFile() = default;
+
+win::HKEY TRegistryIniFile::SectionKey(const std::string& Section, bool write) {
+  if (!FOpened) return nullptr;
+  // Reading needs no more than read access to the section's key.
+  uint32_t access = FReg.Access();
+  if (!write) FReg.SetAccess(kKeyRead);
+  win::HKEY key = FReg.GetKey(Section);
+  FReg.SetAccess(access);
+  return key;
+}
+
+void TRegistryIniFile::CreateSection(const std::string& Section) {
+  if (!FOpened) throw ERegistryException(Format("Failed to create key %s", FFileName));
+  FReg.CreateKey(Section);
+}
 
 void TRegistryIniFile::InSection(win::HKEY key, const std::function<void()>& body) {
   win::HKEY old = FReg.CurrentKey();
@@ -355,7 +372,7 @@ void TRegistryIniFile::InSection(win::HKEY key, const std::function<void()>& bod
 std::string TRegistryIniFile::ReadString(const std::string& Section, const std::string& Ident,
                                          const std::string& Default) {
   std::string r = Default;
-  if (win::HKEY key = FReg.GetKey(Section))
+  if (win::HKEY key = SectionKey(Section))
     InSection(key, [&] {
       TRegDataInfo info;
       if (!FReg.GetDataInfo(Ident, info)) return;
@@ -366,13 +383,13 @@ std::string TRegistryIniFile::ReadString(const std::string& Section, const std::
 }
 
 void TRegistryIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
-  FReg.CreateKey(Section);
-  if (win::HKEY key = FReg.GetKey(Section)) InSection(key, [&] { FReg.WriteString(Ident, Value); });
+  CreateSection(Section);
+  if (win::HKEY key = SectionKey(Section, true)) InSection(key, [&] { FReg.WriteString(Ident, Value); });
 }
 
 int TRegistryIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) {
   int r = Default;
-  if (win::HKEY key = FReg.GetKey(Section))
+  if (win::HKEY key = SectionKey(Section))
     InSection(key, [&] {
       TRegDataInfo info;
       if (FReg.GetDataInfo(Ident, info)) {
@@ -386,8 +403,8 @@ int TRegistryIniFile::ReadInteger(const std::string& Section, const std::string&
 }
 
 void TRegistryIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int Value) {
-  FReg.CreateKey(Section);
-  if (win::HKEY key = FReg.GetKey(Section))
+  CreateSection(Section);
+  if (win::HKEY key = SectionKey(Section, true))
     InSection(key, [&] {
       TRegDataInfo info;
       if (FReg.GetDataInfo(Ident, info) && info.RegData == rdString)
@@ -399,10 +416,15 @@ void TRegistryIniFile::WriteInteger(const std::string& Section, const std::strin
 
 void TRegistryIniFile::ReadSection(const std::string& Section, TStrings* Strings) {
   Strings->Clear();
-  if (win::HKEY key = FReg.GetKey(Section)) InSection(key, [&] { FReg.GetValueNames(Strings); });
+  if (win::HKEY key = SectionKey(Section)) InSection(key, [&] { FReg.GetValueNames(Strings); });
 }
 
-void TRegistryIniFile::ReadSections(TStrings* Strings) { FReg.GetKeyNames(Strings); }
+void TRegistryIniFile::ReadSections(TStrings* Strings) {
+  if (FOpened)
+    FReg.GetKeyNames(Strings);
+  else
+    Strings->Clear();
+}
 
 void TRegistryIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) {
   TStringList names;
@@ -419,10 +441,12 @@ void TRegistryIniFile::ReadSectionValues(const std::string& Section, TStrings* S
   Strings->EndUpdate();
 }
 
-void TRegistryIniFile::EraseSection(const std::string& Section) { FReg.DeleteKey(Section); }
+void TRegistryIniFile::EraseSection(const std::string& Section) {
+  if (FOpened) FReg.DeleteKey(Section);
+}
 
 void TRegistryIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
-  if (win::HKEY key = FReg.GetKey(Section)) InSection(key, [&] { FReg.DeleteValue(Ident); });
+  if (win::HKEY key = SectionKey(Section, true)) InSection(key, [&] { FReg.DeleteValue(Ident); });
 }
 
 }  // namespace vcl

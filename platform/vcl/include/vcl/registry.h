@@ -89,7 +89,8 @@ class TRegistry : public TObject {
 };
 
 // An INI-file view of a registry key: sections are its subkeys, entries their values.
-// Creating it opens (and makes) the key FileName under HKEY_CURRENT_USER.
+// Creating it opens (and makes) the key FileName under HKEY_CURRENT_USER; a key that only grants
+// reading is read, and writing to it raises ERegistryException.
 class TRegistryIniFile : public TCustomIniFile {
   VCL_CLASS(TRegistryIniFile, TCustomIniFile)
  public:
@@ -114,7 +115,10 @@ class TRegistryIniFile : public TCustomIniFile {
  private:
   // Runs body with the section's opened key as the current key, then closes it.
   void InSection(win::HKEY key, const std::function<void()>& body);
+  win::HKEY SectionKey(const std::string& Section, bool write = false);
+  void CreateSection(const std::string& Section);
   TRegistry FReg;
+  bool FOpened = false;
 };
 
 }  // namespace vcl
