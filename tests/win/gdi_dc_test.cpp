@@ -81,6 +81,13 @@ TEST(GdiDC, BitmapsAndDeviceCaps) {
   // a bitmap lives in one DC at a time
   HDC other = CreateCompatibleDC(screen);
   EXPECT_EQ(SelectObject(other, color), nullptr);
+  // a saved state of the first DC does not hold it
+  SaveDC(mem);
+  SelectObject(mem, old);
+  EXPECT_NE(SelectObject(other, color), nullptr);
+  SelectObject(other, GetCurrentObject(mem, OBJ_BITMAP));
+  RestoreDC(mem, -1);
+  EXPECT_EQ(GetCurrentObject(mem, OBJ_BITMAP), color);
   SelectObject(mem, old);
   DeleteDC(other);
   DeleteDC(mem);

@@ -455,7 +455,9 @@ static int GetObjectImpl(HGDIOBJ h, int c, LPVOID pv, bool wide) {
       a.lfUnderline = w.lfUnderline, a.lfStrikeOut = w.lfStrikeOut, a.lfCharSet = w.lfCharSet;
       a.lfOutPrecision = w.lfOutPrecision, a.lfClipPrecision = w.lfClipPrecision, a.lfQuality = w.lfQuality;
       a.lfPitchAndFamily = w.lfPitchAndFamily;
-      for (int i = 0; i < LF_FACESIZE; ++i) a.lfFaceName[i] = char(f->lf.lfFaceName[i] < 256 ? f->lf.lfFaceName[i] : '?');
+      int n = 0;
+      while (n < LF_FACESIZE - 1 && w.lfFaceName[n]) ++n;
+      WideCharToMultiByte(CP_ACP, 0, w.lfFaceName, n, a.lfFaceName, LF_FACESIZE - 1, nullptr, nullptr);
       return give(&a, sizeof a);
     }
     case OBJ_BITMAP: {
@@ -503,8 +505,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     case OBJ_FONT: slot = &dc->s.font; break;
     case OBJ_BITMAP: {
       if (dc->type != OBJ_MEMDC) return nullptr;
-      // a bitmap is in one DC at a time
-      if (o->selections > 0 && dc->s.bitmap != h && !o->stock) return nullptr;
+      // a bitmap is in one DC at a time (saved states of a DC do not count)
+      if (!o->stock && dc->s.bitmap != h) {
+        for (auto& [key, other] : T().dcs)
+          if (other.get() != dc && other->s.bitmap == h) return nullptr;
+      }
       slot = &dc->s.bitmap;
       break;
     }
