@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "rt_param.h"
@@ -15,6 +17,10 @@ struct Lookup {
   bool found;
   const char* value;
 };
+
+std::ostream& operator<<(std::ostream& os, const Lookup& c) {
+  return os << (c.text ? c.text : "(null)") << " / " << c.name;
+}
 
 class ParameterLookup : public ::testing::TestWithParam<Lookup> {};
 

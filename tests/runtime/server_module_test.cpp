@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vcl/exceptions.h>
 
 #include "fake_client.h"
@@ -137,6 +139,10 @@ struct ProgressCase {
   int steps;
   std::vector<int> perStep;  // codes -7 sent by each step
 };
+
+std::ostream& operator<<(std::ostream& os, const ProgressCase& c) {
+  return os << "total " << c.total << ", " << c.steps << " steps";
+}
 
 class HostProgress : public ::testing::TestWithParam<ProgressCase> {};
 

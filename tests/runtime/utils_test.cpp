@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <win/advapi32.h>
 #include <win/user32.h>
 
@@ -39,6 +41,10 @@ struct NaturalCase {
   bool caseSensitive;
   int expected;
 };
+
+std::ostream& operator<<(std::ostream& os, const NaturalCase& c) {
+  return os << c.a << " vs " << c.b << (c.caseSensitive ? " (case)" : "");
+}
 
 class Natural : public ::testing::TestWithParam<NaturalCase> {};
 
