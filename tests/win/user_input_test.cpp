@@ -362,6 +362,28 @@ TEST_F(InputTest, CaptionButtonsActOnReleaseOverTheButton) {
   EXPECT_FALSE(IsWindow(h));
 }
 
+TEST_F(InputTest, CursorPositionFollowsTheInputBeingHandled) {
+  HWND top = Top("t", 0, 0, 300, 200, WS_POPUP | WS_VISIBLE);
+  input::Pump();
+  std::vector<LONG> seen;
+  Handlers()[top] = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
+    if (m == WM_LBUTTONDOWN) {
+      POINT p;
+      GetCursorPos(&p);
+      seen.push_back(p.x);
+    }
+    return false;
+  };
+  input::Click(10, 10);
+  clock::Advance(1000);
+  input::Click(200, 10);
+  input::Pump();
+  EXPECT_EQ(seen, (std::vector<LONG>{10, 200}));
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 200);
+}
+
 TEST_F(InputTest, LoopInsideAnInputMessageDoesNotTakeTheSameInputAgain) {
   HWND a = Top("a", 0, 0, 200, 100);
   HWND b = Top("b", 300, 0, 200, 100);

@@ -150,7 +150,8 @@ static LRESULT DefProc(HWND h, UINT m, WPARAM wp, LPARAM lp, bool wide) {
       if (w->ncPressed) {
         LRESULT pressed = w->ncPressed;
         w->ncPressed = 0;
-        POINT pt = s.cursor;
+        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        if (m == WM_LBUTTONUP) ClientToScreen(h, &pt);
         if (s.capture == h) ReleaseCapture();
         if (!(w = Find(h))) return 0;
         DefNcPaint(w);
@@ -197,7 +198,7 @@ static LRESULT DefProc(HWND h, UINT m, WPARAM wp, LPARAM lp, bool wide) {
         hi.iContextType = 1;  // HELPINFO_WINDOW
         hi.iCtrlId = int(w->id);
         hi.hItemHandle = h;
-        hi.MousePos = s.cursor;
+        hi.MousePos = PhysicalCursor();
         SendMessageA(h, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
       }
       return 0;
@@ -330,7 +331,7 @@ void ResetWindowManager() {
   std::fill(std::begin(s.keys), std::end(s.keys), BYTE(0));
   std::fill(std::begin(s.asyncKeys), std::end(s.asyncKeys), BYTE(0));
   std::fill(std::begin(s.takenKeys), std::end(s.takenKeys), BYTE(0));
-  s.cursor = POINT{512, 384};
+  s.cursor = s.takenCursor = POINT{512, 384};
   s.cursorHandle = LoadCursorA(nullptr, IDC_ARROW);
   s.cursorShow = 0;
   s.lastClick = {};

@@ -87,10 +87,13 @@ void TakePhysical(const InputEvent& e) {
   auto& s = S();
   if (e.kind == InputEvent::Key) {
     if (e.vk != VK_PACKET) UpdateKeyState(s.takenKeys, e.vk, e.message == WM_KEYDOWN);
-  } else if (BYTE k = ButtonKey(e.message)) {
-    UpdateKeyState(s.takenKeys, k, IsDown(e.message));
+  } else {
+    s.takenCursor = e.pt;
+    if (BYTE k = ButtonKey(e.message)) UpdateKeyState(s.takenKeys, k, IsDown(e.message));
   }
 }
+
+POINT PhysicalCursor() { return S().input.empty() ? S().cursor : S().takenCursor; }
 
 static bool TranslateMouse(InputEvent& e, MSG* out, int mode, bool& discard) {
   auto& s = S();
@@ -227,7 +230,7 @@ static bool TranslateKey(InputEvent& e, MSG* out, int mode, bool& discard) {
   if ((alt && !ctrl) || e.vk == VK_F10 || (e.vk == VK_MENU && !ctrl)) sys = true;
   if (e.vk == VK_MENU && down) sys = true;
   LPARAM lp = KeyLParam(e, down, s.keys);
-  *out = MSG{target, down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP), e.vk, lp, e.time, s.cursor};
+  *out = MSG{target, down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP), e.vk, lp, e.time, e.pt};
   if (mode == 0) return true;
   if (mode == 2) UpdateKeyState(s.keys, e.vk, down);
   if (HasHooks(WH_KEYBOARD) && CallHooks(WH_KEYBOARD, mode == 2 ? HC_ACTION : HC_NOREMOVE, e.vk, lp))

@@ -190,7 +190,8 @@ struct State {
   BYTE keys[256] = {};       // GetKeyState (as of the last message taken)
   BYTE asyncKeys[256] = {};  // every key event injected so far
   BYTE takenKeys[256] = {};  // key events taken from the queue so far
-  POINT cursor{512, 384};
+  POINT cursor{512, 384};       // as injected
+  POINT takenCursor{512, 384};  // of the mouse input taken so far
   HCURSOR cursorHandle = nullptr;
   int cursorShow = 0;
   struct {
@@ -284,6 +285,7 @@ void KillTimersFor(HWND h);
 bool TranslateInput(InputEvent& e, MSG* out, int mode, bool& discard);
 void UpdateKeyState(BYTE* keys, BYTE vk, bool down);
 void TakePhysical(const InputEvent& e);
+POINT PhysicalCursor();
 LPARAM KeyLParam(const InputEvent& e, bool down, const BYTE* before);
 
 // Text

@@ -163,7 +163,7 @@ static bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, Take take) {
     return true;
   }
   if (s.quit && RangeMatch(lo, hi, WM_QUIT)) {
-    *out = MSG{nullptr, WM_QUIT, WPARAM(s.quitCode), 0, DWORD(Now()), s.cursor};
+    *out = MSG{nullptr, WM_QUIT, WPARAM(s.quitCode), 0, DWORD(Now()), PhysicalCursor()};
     if (take == Take::Remove) s.quit = false;
     return true;
   }
@@ -179,13 +179,13 @@ static bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, Take take) {
       p = FindPaintWindow(filter);
     }
     if (p) {
-      *out = MSG{p, WM_PAINT, 0, 0, DWORD(Now()), s.cursor};
+      *out = MSG{p, WM_PAINT, 0, 0, DWORD(Now()), PhysicalCursor()};
       return true;
     }
   }
   if (RangeMatch(lo, hi, WM_TIMER)) {
     if (Timer* t = DueTimer(filter)) {
-      *out = MSG{t->hwnd, WM_TIMER, t->id, reinterpret_cast<LPARAM>(t->proc), DWORD(Now()), s.cursor};
+      *out = MSG{t->hwnd, WM_TIMER, t->id, reinterpret_cast<LPARAM>(t->proc), DWORD(Now()), PhysicalCursor()};
       if (take == Take::Remove) {
         ULONGLONG now = Now();
         // periodic: the next tick on the timer's own grid after now
@@ -553,14 +553,14 @@ BOOL PostMessageA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   auto& s = S();
   if (!h) return PostThreadMessageA(GetCurrentThreadId(), m, wp, lp);
   if (h == HWND_BROADCAST) {
-    for (HWND t : Find(s.desktop)->children) s.posted.push_back(MSG{t, m, wp, lp, DWORD(Now()), s.cursor});
+    for (HWND t : Find(s.desktop)->children) s.posted.push_back(MSG{t, m, wp, lp, DWORD(Now()), PhysicalCursor()});
     return TRUE;
   }
   if (!Find(h)) {
     SetLastError(1400);
     return FALSE;
   }
-  s.posted.push_back(MSG{h, m, wp, lp, DWORD(Now()), s.cursor});
+  s.posted.push_back(MSG{h, m, wp, lp, DWORD(Now()), PhysicalCursor()});
   s.idleSince = Now();
   return TRUE;
 }
@@ -819,7 +819,7 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* t) {
   }
   // the pointer must be over the window (client or non-client as asked), else leave comes at once
   LRESULT ht = HTNOWHERE;
-  HWND under = WindowAt(s.cursor, &ht);
+  HWND under = WindowAt(PhysicalCursor(), &ht);
   bool nc = (t->dwFlags & TME_NONCLIENT) != 0;
   bool over = under == t->hwndTrack && ((ht == HTCLIENT) != nc);
   if (s.capture == t->hwndTrack) over = true;

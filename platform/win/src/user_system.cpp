@@ -371,7 +371,7 @@ HCURSOR GetCursor() {
 BOOL GetCursorPos(POINT* p) {
   EnsureInit();
   if (!p) return FALSE;
-  *p = S().cursor;
+  *p = PhysicalCursor();
   return TRUE;
 }
 BOOL SetCursorPos(int x, int y) {
