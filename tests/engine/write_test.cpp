@@ -306,3 +306,36 @@ TEST(EngineWrite, LibreCadConvertsWrittenFiles) {
     std::remove(f.c_str());
   }
 }
+
+TEST(EngineWrite, PolylineSequencesAreMadeWhole) {
+  Vrx2& e = Vrx2::get();
+  Made m;
+  m.d = e.edaNewFile(0, 0, 0, EDA_R2000);
+  ASSERT_NE(m.d, 0u);
+  ObjectHandle ms;
+  ASSERT_EQ(e.edaFindBlockheaderByName(m.d, "*MODEL_SPACE", ms.Bytes), 1);
+  m.ms = e.edaEntityList(m.d, ms.Bytes);
+  auto vertex = [](uint8_t* r) { reinterpret_cast<VertexRecord*>(r)->X = 1; };
+  // a polyline left open by a line, and a vertex with no polyline
+  add(m, EntPolyline, nullptr, false);
+  add(m, EntVertex, vertex, false);
+  add(m, EntVertex, vertex, false);
+  add(m, EntLine, nullptr, false);
+  add(m, EntVertex, vertex, false);
+  add(m, EntSequenceEnd, nullptr, false);
+  std::string path = tempPath("sequences.dxf");
+  ASSERT_EQ(e.edaSaveFile(m.d, path.c_str(), 1, EDA_R2000, 0, 6, 1, 49), 1);
+  uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
+  ASSERT_NE(back, 0u);
+  std::vector<int16_t> types;
+  for (const Ent& x : modelSpace(back)) types.push_back(x.h.EntType);
+  EXPECT_EQ(types, (std::vector<int16_t>{EntPolyline, EntVertex, EntVertex, EntSequenceEnd, EntLine, EntEndOfBlock}));
+  if (haveEzdxf()) {
+    std::string out;
+    run("/usr/bin/python3 " CB_SOURCE_DIR "/tests/engine/check_dxf.py '" + path + "'", &out);
+    EXPECT_NE(out.find("\tOK"), std::string::npos) << out;
+  }
+  e.edaCloseFile(back);
+  e.edaCloseFile(m.d);
+  std::remove(path.c_str());
+}

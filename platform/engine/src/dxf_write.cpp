@@ -122,7 +122,8 @@ struct Writer {
     return fresh();
   }
 
-  void common(Out& o, const uint8_t* h, uint64_t owner, const char* subclass, bool paper);
+  uint64_t polyOwner = 0;  // the polyline whose vertices are being written
+  uint64_t common(Out& o, const uint8_t* h, uint64_t owner, const char* subclass, bool paper);
   void entity(Out& o, const uint8_t* h, const uint8_t* rec, size_t len, uint64_t owner, bool paper);
   void polylineHead(Out& o, const uint8_t* h, uint64_t owner, bool paper, int16_t flags, double width,
                     double elevation);
@@ -134,6 +135,7 @@ struct Writer {
   std::string layerName(const uint8_t* h) const;
   std::string styleName(uint64_t handle) const;
   const Block* blockOf(uint64_t handle) const;
+  void list(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool paper);
   void table(Out& o, const char* name, uint64_t handle, int count);
   void tableEntry(Out& o, const char* kind, uint64_t owner, const char* subclass, uint64_t* handleOut = nullptr,
                   bool dimstyle = false);
@@ -180,9 +182,11 @@ const Block* Writer::blockOf(uint64_t handle) const {
   return &d.blocks[it->second];
 }
 
-void Writer::common(Out& o, const uint8_t* h, uint64_t owner, const char* subclass, bool paper) {
+uint64_t Writer::common(Out& o, const uint8_t* h, uint64_t owner, const char* subclass, bool paper) {
+  uint64_t own = 0;
   if (r13) {
-    o.handle(5, keep(h ? getHandle(h, EDA_ENT_HANDLE) : 0));
+    own = keep(h ? getHandle(h, EDA_ENT_HANDLE) : 0);
+    o.handle(5, own);
     o.handle(330, owner);
     o.str(100, "AcDbEntity");
   }
@@ -199,12 +203,13 @@ void Writer::common(Out& o, const uint8_t* h, uint64_t owner, const char* subcla
     }
   }
   if (r13 && subclass) o.str(100, subclass);
+  return own;
 }
 
 void Writer::polylineHead(Out& o, const uint8_t* h, uint64_t owner, bool paper, int16_t flags, double width,
                           double elevation) {
   o.str(0, "POLYLINE");
-  common(o, h, owner, (flags & 8) ? "AcDb3dPolyline" : "AcDb2dPolyline", paper);
+  polyOwner = common(o, h, owner, (flags & 8) ? "AcDb3dPolyline" : "AcDb2dPolyline", paper);
   o.integer(66, 1);
   o.pt(10, {0, 0, elevation});
   if (flags) o.integer(70, flags);
@@ -217,7 +222,7 @@ void Writer::polylineHead(Out& o, const uint8_t* h, uint64_t owner, bool paper, 
 void Writer::vertex(Out& o, const uint8_t* h, uint64_t owner, bool paper, double x, double y, double z,
                     double sw, double ew, double bulge, int16_t flags) {
   o.str(0, "VERTEX");
-  common(o, h, owner, "AcDbVertex", paper);
+  common(o, h, polyOwner ? polyOwner : owner, "AcDbVertex", paper);
   if (r13) o.str(100, (flags & 32) ? "AcDb3dPolylineVertex" : "AcDb2dVertex");
   o.pt(10, {x, y, z});
   if (sw != 0) o.num(40, sw);
@@ -228,7 +233,8 @@ void Writer::vertex(Out& o, const uint8_t* h, uint64_t owner, bool paper, double
 
 void Writer::seqend(Out& o, const uint8_t* h, uint64_t owner, bool paper) {
   o.str(0, "SEQEND");
-  common(o, h, owner, nullptr, paper);
+  common(o, h, polyOwner ? polyOwner : owner, nullptr, paper);
+  polyOwner = 0;
 }
 
 void Writer::polylineOf(Out& o, const uint8_t* h, uint64_t owner, bool paper, const std::vector<Vec3>& pts,
@@ -431,8 +437,9 @@ void Writer::entity(Out& o, const uint8_t* h, const uint8_t* rec, size_t len, ui
     case EDA_TYPE_POLYLINE: {
       int16_t flags = get<int16_t>(rec, EDA_PLINE_FLAGS);
       o.str(0, "POLYLINE");
-      common(o, h, owner, (flags & 8) ? "AcDb3dPolyline" : (flags & (16 | 64)) ? "AcDbPolygonMesh" : "AcDb2dPolyline",
-             paper);
+      polyOwner = common(o, h, owner,
+                         (flags & 8) ? "AcDb3dPolyline" : (flags & (16 | 64)) ? "AcDbPolygonMesh" : "AcDb2dPolyline",
+                         paper);
       o.integer(66, 1);
       o.pt(10, {0, 0, get<double>(rec, EDA_PLINE_ELEVATION)});
       if (flags) o.integer(70, flags);
@@ -453,7 +460,7 @@ void Writer::entity(Out& o, const uint8_t* h, const uint8_t* rec, size_t len, ui
       int16_t flags = get<int16_t>(rec, EDA_VERTEX_FLAGS);
       Vec3 p = getPt(rec, EDA_VERTEX_POS);
       o.str(0, "VERTEX");
-      common(o, h, owner, "AcDbVertex", paper);
+      common(o, h, polyOwner ? polyOwner : owner, "AcDbVertex", paper);
       if (r13) o.str(100, (flags & 32) ? "AcDb3dPolylineVertex" : (flags & 64) ? "AcDbPolyFaceMeshVertex" : "AcDb2dVertex");
       o.pt(10, p);
       double sw = get<double>(rec, EDA_VERTEX_STARTWIDTH), ew = get<double>(rec, EDA_VERTEX_ENDWIDTH),
@@ -563,6 +570,26 @@ void Writer::entity(Out& o, const uint8_t* h, const uint8_t* rec, size_t len, ui
       // kinds without a record (hatches, images, viewports, dimensions, ...) are not written
       break;
   }
+}
+
+// Writes a list; every polyline gets exactly one end, and vertices outside a polyline are left out.
+void Writer::list(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool paper) {
+  bool inPoly = false;
+  for (const EntRef& e : ents) {
+    const uint8_t* h = d.entityHeader(e);
+    int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
+    if (t == EDA_TYPE_VERTEX || t == EDA_TYPE_SEQEND) {
+      if (!inPoly) continue;
+      if (t == EDA_TYPE_SEQEND) inPoly = false;
+    } else if (inPoly) {
+      seqend(o, nullptr, owner, paper);
+      inPoly = false;
+    }
+    if (t == EDA_TYPE_POLYLINE) inPoly = true;
+    entity(o, h, d.entityRecord(e), e.len, owner, paper);
+  }
+  if (inPoly) seqend(o, nullptr, owner, paper);
+  polyOwner = 0;
 }
 
 void Writer::table(Out& o, const char* name, uint64_t handle, int count) {
@@ -787,9 +814,7 @@ void Writer::writeBlocks() {
     if (rel >= 4) o.str(3, name);
     if (r13) o.str(1, "");
     if (!ms && !ps) {
-      uint64_t owner = blockRecord[i];
-      for (const EntRef& e : b.ents)
-        entity(o, d.entityHeader(e), d.entityRecord(e), e.len, owner, false);
+      list(o, b.ents, blockRecord[i], false);
     }
     o.str(0, "ENDBLK");
     if (r13) {
@@ -808,12 +833,8 @@ void Writer::writeEntities() {
   Out& o = ents;
   o.str(0, "SECTION");
   o.str(2, "ENTITIES");
-  if (d.modelSpace >= 0)
-    for (const EntRef& e : d.blocks[d.modelSpace].ents)
-      entity(o, d.entityHeader(e), d.entityRecord(e), e.len, blockRecord[d.modelSpace], false);
-  if (d.paperSpace >= 0 && rel >= 4)
-    for (const EntRef& e : d.blocks[d.paperSpace].ents)
-      entity(o, d.entityHeader(e), d.entityRecord(e), e.len, blockRecord[d.paperSpace], true);
+  if (d.modelSpace >= 0) list(o, d.blocks[d.modelSpace].ents, blockRecord[d.modelSpace], false);
+  if (d.paperSpace >= 0 && rel >= 4) list(o, d.blocks[d.paperSpace].ents, blockRecord[d.paperSpace], true);
   o.str(0, "ENDSEC");
 }
 
