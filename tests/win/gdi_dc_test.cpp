@@ -229,6 +229,28 @@ TEST(GdiRegion, PolygonFillModesAndEllipses) {
   for (HRGN r : {alt, wind, e}) DeleteObject(r);
 }
 
+TEST(GdiRegion, PaintingRegionsFollowsTheirPixels) {
+  Canvas cv(16, 12);
+  HRGN round = CreateRoundRectRgn(1, 1, 15, 11, 6, 6);
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  ASSERT_TRUE(FillRgn(cv.dc, round, black));
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(cv.At(x, y) == kBlack, bool(PtInRegion(round, x, y))) << x << "," << y;
+  EXPECT_FALSE(PtInRegion(round, 1, 1));  // rounded corner
+  EXPECT_TRUE(PtInRegion(round, 8, 1));
+  // a one-pixel frame of a rectangle region is its outline
+  cv.Clear(kWhite);
+  HRGN box = CreateRectRgn(2, 2, 8, 6);
+  FrameRgn(cv.dc, box, black, 1, 1);
+  EXPECT_EQ(cv.Count(kBlack), 16);
+  EXPECT_EQ(cv.At(4, 4), kWhite);
+  EXPECT_EQ(S(cv.Ink()), "(2,2,8,6)");
+  InvertRgn(cv.dc, box);
+  EXPECT_EQ(cv.At(4, 4), kBlack);
+  DeleteObject(round);
+  DeleteObject(box);
+}
+
 TEST(GdiRegion, ExtCreateRegionRejectsShortData) {
   HRGN r = CreateRectRgn(1, 2, 3, 4);
   DWORD n = GetRegionData(r, 0, nullptr);

@@ -151,6 +151,9 @@ TEST(GdiText, DrawTextLayout) {
       {"a&&b", DT_SINGLELINE, {0, 0, 100, 60}, "(0,0,15,10)", 10},
       {"abcdefghij", DT_SINGLELINE | DT_END_ELLIPSIS, {0, 0, 30, 60}, "(0,0,30,10)", 10},  // "abc..."
       {"a\tb", DT_SINGLELINE | DT_EXPANDTABS, {0, 0, 100, 60}, "(0,0,45,10)", 10},           // tab to 40
+      // "C:\Pro...\readme.txt": the last part stays whole
+      {"C:\\Program Files\\App\\readme.txt", DT_SINGLELINE | DT_PATH_ELLIPSIS, {0, 0, 100, 60}, "(0,0,100,10)", 10},
+      {"C:\\Program Files\\App\\readme.txt", DT_SINGLELINE | DT_PATH_ELLIPSIS, {0, 0, 40, 60}, "(0,0,70,10)", 10},
   };
   for (const Case& c : cases) {
     RECT r = c.rect;
@@ -185,6 +188,21 @@ TEST(GdiText, DrawTextAlignsAndUnderlinesTheHotKey) {
   EXPECT_EQ(S(cv.Ink()), "(0,0,7,8)");
   DrawTextA(cv.dc, "abc", 3, &r, DT_SINGLELINE | DT_NOCLIP);
   EXPECT_EQ(S(cv.Ink()), "(0,0,15,8)");
+}
+
+TEST(GdiText, EllipsesShortenDifferently) {
+  // blanks are the only gaps of the box face: "C:\Pro...\readme.txt" has none, "C:\Program Files..." one
+  Canvas cv(100, 10);
+  WithFont f(cv.dc, TestFont(10, 5));
+  SetBkMode(cv.dc, TRANSPARENT);
+  const char* path = "C:\\Program Files\\App\\readme.txt";
+  RECT r{0, 0, 100, 10};
+  DrawTextA(cv.dc, path, -1, &r, DT_SINGLELINE | DT_PATH_ELLIPSIS);
+  EXPECT_EQ(cv.Count(kBlack, 0, 0, 100, 1), 100);
+  cv.Clear(kWhite);
+  DrawTextA(cv.dc, path, -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS);
+  EXPECT_EQ(cv.Count(kBlack, 0, 0, 100, 1), 95);
+  EXPECT_EQ(cv.At(52, 0), kWhite);  // the blank, tenth character
 }
 
 TEST(GdiText, DrawTextUnderAQuarterTurnReadsUpwards) {
