@@ -179,3 +179,19 @@ TEST(Lists, PointerAndInterfaceLists) {
   }
   EXPECT_EQ(freed, 2);
 }
+
+TEST(Lists, MethodListCallsInOrderAndForgetsRemovedHandlers) {
+  TMethodList<TObject*> listeners;
+  std::vector<std::string> log;
+  int a = 0, b = 0;
+  listeners.Add(&a, [&](TObject*) { log.push_back("a"); });
+  listeners.Add(&b, [&](TObject*) {
+    log.push_back("b");
+    listeners.Remove(&a);
+  });
+  listeners.Add(&a, [&](TObject*) { log.push_back("a2"); });  // replaces a's handler in place
+  EXPECT_EQ(listeners.Count(), 2);
+  listeners.CallMethods(nullptr);
+  listeners.CallMethods(nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"a2", "b", "b"}));
+}

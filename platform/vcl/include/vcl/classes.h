@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <win/com.h>
@@ -114,6 +115,39 @@ class TInterfaceList : public TObject {
  private:
   void CheckIndex(int index) const;
   std::vector<Item> items_;
+};
+
+// Handlers called in the order they were added (change listeners). Each is added under a key,
+// the object it belongs to, by which it is removed again.
+template <class... Args>
+class TMethodList {
+ public:
+  using Method = std::function<void(Args...)>;
+  void Add(const void* key, Method method) {
+    for (auto& e : items_)
+      if (e.first == key) {
+        e.second = std::move(method);
+        return;
+      }
+    items_.emplace_back(key, std::move(method));
+  }
+  void Remove(const void* key) {
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (items_[i].first == key) {
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
+  }
+  int Count() const { return static_cast<int>(items_.size()); }
+  // Calls every handler; one removed or added while they run is not called this time.
+  void CallMethods(Args... args) const {
+    auto copy = items_;
+    for (const auto& e : copy)
+      if (e.second) e.second(args...);
+  }
+
+ private:
+  std::vector<std::pair<const void*, Method>> items_;
 };
 
 // ---- Persistent objects ----
