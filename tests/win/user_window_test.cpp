@@ -355,6 +355,30 @@ TEST_F(WindowTest, WindowRegionClipsHitTesting) {
   EXPECT_EQ(GetWindowRgn(front, CreateRectRgn(0, 0, 0, 0)), ERROR);
 }
 
+TEST_F(WindowTest, ChildrenFromPointsAndMappedCoordinates) {
+  HWND top = Top("t", 100, 100, 300, 200, WS_POPUP | WS_VISIBLE);
+  HWND hidden = Child(top, 10, 10, 50, 50, WS_CHILD);
+  HWND off = Child(top, 10, 10, 50, 50, WS_CHILD | WS_VISIBLE | WS_DISABLED);
+  HWND on = Child(top, 10, 10, 50, 50);
+  HWND inner = Child(on, 5, 5, 10, 10);
+  EXPECT_EQ(ChildWindowFromPointEx(top, POINT{20, 20}, CWP_ALL), hidden);
+  EXPECT_EQ(ChildWindowFromPointEx(top, POINT{20, 20}, CWP_SKIPINVISIBLE), off);
+  EXPECT_EQ(ChildWindowFromPointEx(top, POINT{20, 20}, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED), on);
+  EXPECT_EQ(ChildWindowFromPointEx(top, POINT{200, 150}, CWP_ALL), top);
+  EXPECT_EQ(ChildWindowFromPointEx(top, POINT{400, 150}, CWP_ALL), nullptr);
+  EXPECT_EQ(RealChildWindowFromPoint(top, POINT{20, 20}), off);
+  POINT pts[2] = {{0, 0}, {3, 4}};
+  MapWindowPoints(inner, top, pts, 2);
+  EXPECT_EQ(pts[0].x, 15);
+  EXPECT_EQ(pts[1].y, 19);
+  MapWindowPoints(top, nullptr, pts, 1);
+  EXPECT_EQ(pts[0].x, 115);
+  POINT sp{120, 121};
+  ScreenToClient(inner, &sp);
+  EXPECT_EQ(sp.x, 5);
+  EXPECT_EQ(sp.y, 6);
+}
+
 TEST_F(WindowTest, ShowHideMaximizeAndDeferredPositions) {
   HWND h = Top("t", 10, 10, 300, 200, WS_OVERLAPPEDWINDOW);
   EXPECT_FALSE(IsWindowVisible(h));
