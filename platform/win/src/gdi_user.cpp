@@ -117,17 +117,24 @@ void ResetSysColors() {
 BOOL DrawFocusRect(HDC hDC, const RECT* lprc) {
   DC* dc = LookupDC(hDC);
   if (!dc || !lprc) return FALSE;
-  RECT d = ToDeviceRect(*dc, *lprc);
-  if (d.right <= d.left || d.bottom <= d.top) return TRUE;
-  // every other pixel of the frame inverted with the text (0) and background (1) colours
-  Painter p(*dc);
-  if (!p.Ok()) return TRUE;
-  uint32_t c0 = p.t.ToNative(dc->s.textColor) & 0x00FFFFFF, c1 = p.t.ToNative(dc->s.bkColor) & 0x00FFFFFF;
-  auto f = [&](int x, int y, uint32_t old) { return old ^ (((x + y) & 1) ? c1 : c0); };
-  p.FillRect(RECT{d.left, d.top, d.right, d.top + 1}, f);
-  if (d.bottom - d.top > 1) p.FillRect(RECT{d.left, d.bottom - 1, d.right, d.bottom}, f);
-  p.FillRect(RECT{d.left, d.top + 1, d.left + 1, d.bottom - 1}, f);
-  if (d.right - d.left > 1) p.FillRect(RECT{d.right - 1, d.top + 1, d.right, d.bottom - 1}, f);
+  RECT r = *lprc;
+  if (r.right <= r.left || r.bottom <= r.top) return TRUE;
+  // every other pixel of the frame inverted: a checkered pattern in the text (0) and background (1)
+  // colours, PATINVERT
+  static const unsigned char checker[16] = {0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0};
+  HBITMAP pattern = CreateBitmap(8, 8, 1, 1, checker);
+  HBRUSH brush = CreatePatternBrush(pattern);
+  HGDIOBJ old = SelectObject(hDC, brush);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  PatBlt(hDC, r.left, r.top, w, 1, PATINVERT);
+  if (h > 1) PatBlt(hDC, r.left, r.bottom - 1, w, 1, PATINVERT);
+  if (h > 2) {
+    PatBlt(hDC, r.left, r.top + 1, 1, h - 2, PATINVERT);
+    if (w > 1) PatBlt(hDC, r.right - 1, r.top + 1, 1, h - 2, PATINVERT);
+  }
+  SelectObject(hDC, old);
+  DeleteObject(brush);
+  DeleteObject(pattern);
   return TRUE;
 }
 
