@@ -32,7 +32,7 @@ class SchFontManager final : public ISch_FontManager {
                       bool& strikeOut, std::u16string& name) override;
 
   int32_t IdOf(const SchFontSpec& spec);
-  // The spec of an id; the default font for an unknown id.
+  // The attributes of an id; the default font for an unknown id.
   const SchFontSpec& Spec(int32_t id) const;
 
  private:
