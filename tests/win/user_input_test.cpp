@@ -96,6 +96,13 @@ TEST_F(InputTest, CaptureAndHitTesting) {
   EXPECT_TRUE(Has(MessagesOf(glass), WM_LBUTTONDOWN));
   Handlers().erase(a);
 
+  // the parent hears of a press on its child
+  bool parentHeard = false;
+  for (auto& e : Log())
+    if (e.hwnd == top && e.msg == WM_PARENTNOTIFY && LOWORD(e.wp) == WM_LBUTTONDOWN && GET_X_LPARAM(e.lp) == 20)
+      parentHeard = true;
+  EXPECT_TRUE(parentHeard);
+
   // a disabled child gives its clicks to the parent, in the parent's coordinates
   Log().clear();
   input::ClickClient(top, 160, 20);

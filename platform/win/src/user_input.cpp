@@ -198,6 +198,18 @@ static bool TranslateMouse(InputEvent& e, MSG* out, int mode, bool& discard) {
       if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) discard = true;
     }
   }
+  if (IsDown(e.message) && client && !discard) {
+    // the parents hear of a press on a child, each in its own client coordinates
+    for (HWND c = target;;) {
+      Window* cw = Find(c);
+      if (!cw || !(cw->style & WS_CHILD) || IsTopLevel(cw) || (cw->exStyle & WS_EX_NOPARENTNOTIFY)) break;
+      HWND p = cw->parent;
+      POINT pp = e.pt;
+      ScreenToClient(p, &pp);
+      Send(p, WM_PARENTNOTIFY, MAKEWPARAM(WORD(e.message), 0), MAKELPARAM(WORD(SHORT(pp.x)), WORD(SHORT(pp.y))));
+      c = p;
+    }
+  }
   if (s.track.hwnd) {
     bool nc = (s.track.flags & TME_NONCLIENT) != 0;
     if (s.track.hwnd != target || client == nc) {
