@@ -154,6 +154,25 @@ TEST_F(QueueTest, StuckLoopIsReportedInsteadOfHanging) {
   clock::ResetStuckBudget();
 }
 
+TEST_F(QueueTest, ForegroundIdleHookRunsBeforeTheLoopWaits) {
+  static int idles = 0;
+  idles = 0;
+  struct H {
+    static LRESULT Proc(int code, WPARAM wp, LPARAM lp) {
+      if (++idles == 2) PostQuitMessage(0);
+      else PostMessageA(nullptr, WM_USER, 0, 0);
+      return CallNextHookEx(nullptr, code, wp, lp);
+    }
+  };
+  HHOOK h = SetWindowsHookExA(WH_FOREGROUNDIDLE, H::Proc, nullptr, 0);
+  MSG m;
+  int got = 0;
+  while (GetMessageA(&m, nullptr, 0, 0)) got++;
+  EXPECT_EQ(idles, 2);
+  EXPECT_EQ(got, 1);
+  UnhookWindowsHookEx(h);
+}
+
 TEST(QueueDeathTest, StuckLoopWithoutHandlerStopsWithAMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(

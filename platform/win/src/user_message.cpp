@@ -229,6 +229,7 @@ static bool WaitFor(DWORD timeout, HWND filter = nullptr, UINT lo = 0, UINT hi =
   auto& s = S();
   auto& c = C();
   ULONGLONG start = Now();
+  if (!Available(filter, lo, hi) && HasHooks(WH_FOREGROUNDIDLE)) CallHooks(WH_FOREGROUNDIDLE, HC_ACTION, 0, 0);
   while (!Available(filter, lo, hi)) {
     ULONGLONG now = Now();
     if (timeout != INFINITE && now - start >= timeout) return false;

@@ -706,6 +706,8 @@ struct CBTACTIVATESTRUCT {
   HWND hWndActive = nullptr;
 };
 
+// Hooks are of the thread (the only one). WH_FOREGROUNDIDLE runs when a loop is about to wait
+// for messages, before the wait (a place to act inside modal loops).
 HHOOK SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId);
 HHOOK SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId);
 BOOL UnhookWindowsHookEx(HHOOK hhk);
