@@ -248,7 +248,7 @@ void Writer::polylineOf(Out& o, const uint8_t* h, uint64_t owner, bool paper, co
 // Points of a B-spline by de Boor's algorithm.
 std::vector<Vec3> splinePoints(int degree, const double* knots, size_t nk, const double* ctrl, size_t nc) {
   std::vector<Vec3> out;
-  if (degree < 1 || degree > 16 || nc < 2 || nk != nc + degree + 1) {
+  if (degree < 1 || degree > 16 || nc < 2 || nc <= static_cast<size_t>(degree) || nk != nc + degree + 1) {
     for (size_t i = 0; i < nc; ++i) out.push_back({ctrl[3 * i], ctrl[3 * i + 1], ctrl[3 * i + 2]});
     return out;
   }
