@@ -78,6 +78,8 @@ const BlobSpan* blobOf(uint32_t blob, Drawing** dOut) {
   return &d->blobs[i];
 }
 
+void orderBlocks(Drawing& d);
+
 uint32_t storeDrawing(std::unique_ptr<Drawing> d) {
   for (uint32_t s = 1; s < 256; ++s)
     if (!E().slots[s]) {
@@ -94,6 +96,7 @@ uint32_t storeDrawing(std::unique_ptr<Drawing> d) {
           uint32_t id = get<uint32_t>(r, off);
           if (id) put<uint32_t>(r, off, makeId(s, idIndex(id)));
         }
+      orderBlocks(*d);
       E().slots[s] = std::move(d);
       return (E().gen[s] << 8) | s;
     }
@@ -126,18 +129,15 @@ bool readWholeFile(const char* path, std::vector<char>& buf, int32_t& err) {
 }
 
 // Block order served to callers: model space, paper space, then the others as read.
-size_t blockAt(const Drawing& d, size_t i) {
-  size_t ms = static_cast<size_t>(d.modelSpace), ps = static_cast<size_t>(d.paperSpace);
-  if (i == 0) return ms;
-  if (i == 1) return ps;
-  size_t k = 2;
-  for (size_t b = 0; b < d.blocks.size(); ++b) {
-    if (b == ms || b == ps) continue;
-    if (k == i) return b;
-    ++k;
-  }
-  return d.blocks.size();
+void orderBlocks(Drawing& d) {
+  d.order.clear();
+  d.order.push_back(static_cast<uint32_t>(d.modelSpace));
+  d.order.push_back(static_cast<uint32_t>(d.paperSpace));
+  for (uint32_t b = 0; b < d.blocks.size(); ++b)
+    if (static_cast<int>(b) != d.modelSpace && static_cast<int>(b) != d.paperSpace) d.order.push_back(b);
 }
+
+size_t blockAt(const Drawing& d, size_t i) { return i < d.order.size() ? d.order[i] : d.blocks.size(); }
 
 void fillBlockHeader(const Drawing& d, size_t bi, void* rec) {
   const Block& b = d.blocks[bi];

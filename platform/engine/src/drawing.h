@@ -82,6 +82,7 @@ class Drawing {
   uint64_t nextHandle = 1;
   int modelSpace = -1;  // block index of model space
   int paperSpace = -1;
+  std::vector<uint32_t> order;  // blocks in the order callers get them
 
   // lookups by handle and by lower-case name
   std::unordered_map<uint64_t, uint32_t> blockByHandle, layerByHandle, styleByHandle;
