@@ -188,6 +188,24 @@ TEST(GdiShapes, BrushesAndRectangleHelpers) {
     DeleteObject(o);
 }
 
+TEST(GdiShapes, HugeShapesAreDrawnWhereTheyShow) {
+  // a zoomed-in drawing: shapes far larger than the bitmap
+  Canvas cv(20, 20);
+  SelectObject(cv.dc, GetStockObject(BLACK_BRUSH));
+  Ellipse(cv.dc, -2000000, -2000000, 2000000, 2000000);
+  EXPECT_EQ(cv.Count(kBlack), 400);
+  cv.Clear(kWhite);
+  HPEN wide = CreatePen(PS_SOLID, 4, kRed);
+  HGDIOBJ old = SelectObject(cv.dc, wide);
+  POINT line[] = {{-3000000, 10}, {3000000, 10}, {3000000, 3000000}};
+  Polyline(cv.dc, line, 3);
+  EXPECT_EQ(cv.Count(kRed), 20 * 4);  // rows 8 to 11
+  EXPECT_EQ(cv.At(5, 8), kRed);
+  EXPECT_EQ(cv.At(5, 12), kWhite);
+  SelectObject(cv.dc, old);
+  DeleteObject(wide);
+}
+
 TEST(GdiShapes, OneAndTwentyFourBitTargets) {
   Canvas mono(16, 4, 1), rgb(5, 2, 24);
   RECT r{0, 0, 8, 4};

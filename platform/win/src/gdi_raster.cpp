@@ -323,8 +323,16 @@ void StrokeFigures(DC& dc, const std::vector<Figure>& figs, const std::vector<bo
       auto polys = WideStroke(f, closed[i], pen);
       all.insert(all.end(), polys.begin(), polys.end());
     }
-    std::vector<RECT> rgn;
-    for (auto& poly : all) rgn = RgnCombine(rgn, RgnPolygon({poly}, WINDING), RGN_OR);
+    // all pieces turned the same way round: the winding rule then gives their union
+    for (auto& poly : all) {
+      double area = 0;
+      for (size_t k = 0; k < poly.size(); ++k) {
+        auto a = poly[k], b = poly[(k + 1) % poly.size()];
+        area += a.first * b.second - b.first * a.second;
+      }
+      if (area < 0) std::reverse(poly.begin(), poly.end());
+    }
+    std::vector<RECT> rgn = RgnPolygon(all, WINDING, p.RowMin(), p.RowMax());
     int rop2 = dc.s.rop2;
     for (const RECT& r : rgn)
       p.FillRect(r, [&](int, int, uint32_t d) { return WithAlpha(p.t, Rop2Apply(rop2, pen.color, d)); });
@@ -350,7 +358,7 @@ void FillFigures(DC& dc, const std::vector<Figure>& figs, HBRUSH brush) {
   std::vector<Figure> polys;
   for (const Figure& f : figs)
     if (f.size() >= 3) polys.push_back(f);
-  FillRgnRop2(dc, p, RgnPolygon(polys, dc.s.polyFillMode), brush);
+  FillRgnRop2(dc, p, RgnPolygon(polys, dc.s.polyFillMode, p.RowMin(), p.RowMax()), brush);
 }
 
 static Figure ToDeviceFigure(const DC& dc, const std::vector<std::pair<double, double>>& logical) {
@@ -678,12 +686,13 @@ static BOOL RoundShape(DC* dc, int left, int top, int right, int bottom, int cw,
   }
   RECT d = ToDeviceRect(*dc, RECT{left, top, right, bottom});
   int dcw = int(std::lround(cw * DeviceScaleX(*dc))), dch = int(std::lround(ch * DeviceScaleY(*dc)));
-  auto shape = [&](int l, int t, int r, int b, int inset) {
-    if (ellipse) return RgnEllipse(l, t, r, b);
-    return RgnRoundRect(l, t, r, b, dcw - 2 * inset, dch - 2 * inset);
-  };
   Painter probe(*dc);
   if (!probe.Ok()) return TRUE;
+  int rowMin = probe.RowMin(), rowMax = probe.RowMax();
+  auto shape = [&](int l, int t, int r, int b, int inset) {
+    if (ellipse) return RgnEllipse(l, t, r, b, rowMin, rowMax);
+    return RgnRoundRect(l, t, r, b, dcw - 2 * inset, dch - 2 * inset, rowMin, rowMax);
+  };
   PenInfo pen = PenOf(*dc, probe.t);
   if (!pen.valid) {
     FillShapeRgn(*dc, shape(d.left, d.top, d.right - 1, d.bottom - 1, 0));

@@ -139,11 +139,15 @@ std::vector<RECT> RgnFromSpans(const std::vector<std::vector<std::pair<int, int>
 }
 
 // Pixels (x, y) whose point lies inside the polygons: rows at integer y, x in [left crossing, right crossing).
-std::vector<RECT> RgnPolygon(const std::vector<std::vector<std::pair<double, double>>>& polys, int fillMode) {
+std::vector<RECT> RgnPolygon(const std::vector<std::vector<std::pair<double, double>>>& polys, int fillMode,
+                             int rowMin, int rowMax) {
   double minY = 1e18, maxY = -1e18;
   for (auto& p : polys)
     for (auto& v : p) minY = std::min(minY, v.second), maxY = std::max(maxY, v.second);
   if (minY > maxY) return {};
+  minY = std::max(minY, double(rowMin));
+  maxY = std::min(maxY, double(rowMax));
+  if (minY >= maxY) return {};
   int y0 = int(std::ceil(minY)), y1 = int(std::ceil(maxY));
   if (y1 - y0 > 1 << 16) y1 = y0 + (1 << 16);
   std::vector<Spans> rows(size_t(std::max(0, y1 - y0)));
@@ -180,13 +184,15 @@ std::vector<RECT> RgnPolygon(const std::vector<std::vector<std::pair<double, dou
 }
 
 // The ellipse inscribed in [l, r) x [t, b), by pixel centres.
-std::vector<RECT> RgnEllipse(int l, int t, int r, int b) {
+std::vector<RECT> RgnEllipse(int l, int t, int r, int b, int rowMin, int rowMax) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   if (r - l <= 0 || b - t <= 0) return {};
   double cx = (l + r) / 2.0, cy = (t + b) / 2.0, ax = (r - l) / 2.0, ay = (b - t) / 2.0;
+  int first = std::max(t, rowMin), last = std::min(b, rowMax);
+  if (last - first > 1 << 16) last = first + (1 << 16);
   std::vector<Spans> rows;
-  for (int y = t; y < b; ++y) {
+  for (int y = first; y < last; ++y) {
     double dy = (y + 0.5 - cy) / ay;
     double q = 1 - dy * dy;
     Spans sp;
@@ -199,19 +205,22 @@ std::vector<RECT> RgnEllipse(int l, int t, int r, int b) {
     }
     rows.push_back(sp);
   }
-  return RgnFromSpans(rows, t);
+  return RgnFromSpans(rows, first);
 }
 
-std::vector<RECT> RgnRoundRect(int l, int t, int r, int b, int w, int h) {
+std::vector<RECT> RgnRoundRect(int l, int t, int r, int b, int w, int h, int rowMin, int rowMax) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   w = std::min(std::abs(w), r - l);
   h = std::min(std::abs(h), b - t);
-  if (w < 2 || h < 2) return RgnNormalize({RECT{l, t, r, b}});
+  int first = std::max(t, rowMin), last = std::min(b, rowMax);
+  if (last - first > 1 << 16) last = first + (1 << 16);
+  if (first >= last) return {};
+  if (w < 2 || h < 2) return RgnNormalize({RECT{l, first, r, last}});
   std::vector<RECT> corners = RgnEllipse(0, 0, w, h);
   std::vector<Spans> rows;
   int hh = h / 2;
-  for (int y = t; y < b; ++y) {
+  for (int y = first; y < last; ++y) {
     int ey = y - t < hh ? y - t : (b - 1 - y < hh ? h - 1 - (b - 1 - y) : -1);
     Spans sp;
     if (ey < 0) {
@@ -228,7 +237,7 @@ std::vector<RECT> RgnRoundRect(int l, int t, int r, int b, int w, int h) {
     }
     rows.push_back(sp);
   }
-  return RgnFromSpans(rows, t);
+  return RgnFromSpans(rows, first);
 }
 
 RECT RgnBox(const std::vector<RECT>& rects) {

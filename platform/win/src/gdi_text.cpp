@@ -304,7 +304,8 @@ void FillQuad(DC& dc, Painter& p, double ox, double oy, const Linear& T, double 
   };
   std::vector<std::pair<double, double>> q{map(x0, y0), map(x1, y0), map(x1, y1), map(x0, y1)};
   (void)dc;
-  for (const RECT& r : RgnPolygon({q}, WINDING)) p.FillRect(r, [&](int, int, uint32_t) { return color; });
+  for (const RECT& r : RgnPolygon({q}, WINDING, p.RowMin(), p.RowMax()))
+    p.FillRect(r, [&](int, int, uint32_t) { return color; });
 }
 
 }  // namespace

@@ -231,9 +231,12 @@ double DeviceScaleY(const DC& dc);
 std::vector<RECT> RgnNormalize(const std::vector<RECT>& rects);
 std::vector<RECT> RgnCombine(const std::vector<RECT>& a, const std::vector<RECT>& b, int mode);
 std::vector<RECT> RgnFromSpans(const std::vector<std::vector<std::pair<int, int>>>& rows, int top);
-std::vector<RECT> RgnPolygon(const std::vector<std::vector<std::pair<double, double>>>& polys, int fillMode);
-std::vector<RECT> RgnEllipse(int l, int t, int r, int b);
-std::vector<RECT> RgnRoundRect(int l, int t, int r, int b, int w, int h);
+// Shapes as rectangle lists; only the rows in [rowMin, rowMax) are made (drawing passes its clip).
+std::vector<RECT> RgnPolygon(const std::vector<std::vector<std::pair<double, double>>>& polys, int fillMode,
+                             int rowMin = -(1 << 27), int rowMax = 1 << 27);
+std::vector<RECT> RgnEllipse(int l, int t, int r, int b, int rowMin = -(1 << 27), int rowMax = 1 << 27);
+std::vector<RECT> RgnRoundRect(int l, int t, int r, int b, int w, int h, int rowMin = -(1 << 27),
+                               int rowMax = 1 << 27);
 RECT RgnBox(const std::vector<RECT>& rects);
 int RgnComplexity(const std::vector<RECT>& rects);
 

@@ -17,6 +17,9 @@ struct Painter {
   void Span(int y, int x0, int x1, const std::function<uint32_t(int, int, uint32_t)>& f);
   void Pixel(int x, int y, const std::function<uint32_t(int, int, uint32_t)>& f);
   bool Visible(int x, int y) const;  // device coordinates
+  // The device rows the clip reaches, for making shapes only where they can show.
+  int RowMin() const { return clip.empty() ? 0 : int(RgnBox(clip).top) - dc.origin.y; }
+  int RowMax() const { return clip.empty() ? 0 : int(RgnBox(clip).bottom) - dc.origin.y; }
 
   DC& dc;
   PixelTarget t;
