@@ -1,5 +1,8 @@
 // Graphics device interface of the Windows API stand-in: GDI objects, device contexts over DIBs,
 // coordinates, regions and clipping, lines and shapes, blits, DIBs and text.
+//
+// Pixels of 32-bit bitmaps: drawing writes alpha 0xFF; SRCCOPY copies the source's alpha, AlphaBlend
+// blends it and GradientFill writes the vertices' alpha. Window surfaces stay opaque.
 #pragma once
 #include <string>
 
@@ -714,7 +717,10 @@ bool SaveBitmapPNG(HBITMAP bitmap, const std::string& path);
 bool SaveDCPNG(HDC dc, const std::string& path);
 
 // The file the stand-in uses for a face name, weight and italic flag (after substitution); empty
-// for the built-in test face "CB Test Fixed".
+// for the built-in test face "CB Test Fixed". That face has exact metrics: the cell is |lfHeight| high
+// (16 when 0), the descent cell/4 and the ascent the rest, every character advances |lfWidth| (cell/2
+// when 0); a visible character is a filled box of advance x ascent (cell top to baseline), blanks and
+// control characters are empty; the underline is one pixel, one row under the baseline.
 std::string ResolveFontFile(const std::string& face, LONG weight, bool italic);
 
 }  // namespace win
