@@ -720,7 +720,8 @@ bool SaveDCPNG(HDC dc, const std::string& path);
 // for the built-in test face "CB Test Fixed". That face has exact metrics: the cell is |lfHeight| high
 // (16 when 0), the descent cell/4 and the ascent the rest, every character advances |lfWidth| (cell/2
 // when 0); a visible character is a filled box of advance x ascent (cell top to baseline), blanks and
-// control characters are empty; the underline is one pixel, one row under the baseline.
+// control characters are empty; the underline (lfUnderline) starts one row under the baseline and is
+// cell/16 thick, at least 1.
 std::string ResolveFontFile(const std::string& face, LONG weight, bool italic);
 
 }  // namespace win
