@@ -205,6 +205,37 @@ TEST_F(SystemTest, CursorCaretAndMenus) {
   EXPECT_TRUE(command);
   EXPECT_TRUE(DestroyMenu(m));
 
+  // items by command or position, submenus, states, and an answer chosen by its text
+  HMENU bar = CreatePopupMenu(), sub = CreatePopupMenu();
+  AppendMenuA(sub, MF_STRING, 201, "&Paste");
+  AppendMenuA(sub, MF_STRING | MF_GRAYED, 202, "&Delete");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "&Edit");
+  InsertMenuA(bar, 0, MF_BYPOSITION | MF_STRING, 100, "&File");
+  EXPECT_EQ(GetMenuItemID(bar, 0), 100u);
+  EXPECT_EQ(GetSubMenu(bar, 1), sub);
+  EXPECT_EQ(GetMenuItemID(bar, 1), UINT(-1));
+  EXPECT_EQ(EnableMenuItem(bar, 202, MF_ENABLED), DWORD(MF_GRAYED));  // found inside the submenu
+  EXPECT_EQ(CheckMenuItem(bar, 201, MF_CHECKED), 0u);
+  EXPECT_TRUE(GetMenuState(bar, 201, MF_BYCOMMAND) & MF_CHECKED);
+  char text[16];
+  EXPECT_EQ(GetMenuStringA(bar, 1, text, sizeof text, MF_BYPOSITION), 5);
+  EXPECT_STREQ(text, "&Edit");
+  SetPopupMenuAnswerText("Delete");
+  EXPECT_EQ(TrackPopupMenu(bar, TPM_RETURNCMD, 0, 0, 0, h, nullptr), 202);
+  SetPopupMenuAnswerText("Nothing");
+  EXPECT_EQ(TrackPopupMenu(bar, TPM_RETURNCMD, 0, 0, 0, h, nullptr), 0);
+  EXPECT_TRUE(DeleteMenu(bar, 1, MF_BYPOSITION));
+  EXPECT_FALSE(IsMenu(sub));
+  EXPECT_EQ(GetMenuItemCount(bar), 1);
+  DestroyMenu(bar);
+
+  HMENU sys = GetSystemMenu(h, FALSE);
+  EXPECT_EQ(GetSystemMenu(h, FALSE), sys);
+  EXPECT_TRUE(DeleteMenu(sys, SC_MAXIMIZE, MF_BYCOMMAND));
+  EXPECT_EQ(GetMenuState(sys, SC_MAXIMIZE, MF_BYCOMMAND), UINT(-1));
+  DestroyWindow(h);
+  EXPECT_FALSE(IsMenu(sys));
+
   HICON app = LoadIconA(nullptr, IDI_APPLICATION);
   EXPECT_NE(app, nullptr);
   EXPECT_EQ(LoadIconA(nullptr, IDI_APPLICATION), app);

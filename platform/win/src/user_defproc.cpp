@@ -340,6 +340,10 @@ void ResetWindowManager() {
   s.beeps.clear();
   s.trackedMenus.clear();
   s.menuAnswer = 0;
+  s.menuAnswerText.clear();
+  s.menuAnswerByText = false;
+  s.systemMenus.clear();
+  s.windowMenus.clear();
   s.menus.clear();
   s.last = MSG{};
   s.idleSince = Now();

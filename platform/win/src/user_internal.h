@@ -145,10 +145,11 @@ struct Monitor {
 struct Menu {
   struct Item {
     UINT flags;
-    UINT_PTR id;
+    UINT_PTR id;  // the submenu's handle with MF_POPUP
     std::string text;
   };
   std::vector<Item> items;
+  UINT defaultItem = UINT(-1);
 };
 
 struct State {
@@ -217,6 +218,10 @@ struct State {
   std::vector<UINT> beeps;
   std::vector<TrackedMenu> trackedMenus;
   UINT_PTR menuAnswer = 0;
+  std::string menuAnswerText;
+  bool menuAnswerByText = false;
+  std::unordered_map<HWND, HMENU> systemMenus;
+  std::unordered_map<HWND, HMENU> windowMenus;
   std::unordered_map<HMENU, Menu> menus;
   uintptr_t nextMenu = 0x30010;
 

@@ -484,37 +484,221 @@ HMENU CreatePopupMenu() {
   return h;
 }
 HMENU CreateMenu() { return CreatePopupMenu(); }
-BOOL AppendMenuA(HMENU m, UINT flags, UINT_PTR id, LPCSTR text) {
+
+static Menu* FindMenu(HMENU m) {
   auto it = S().menus.find(m);
-  if (it == S().menus.end()) return FALSE;
-  std::string t = (flags & MF_SEPARATOR) || !text ? std::string() : std::string(text);
-  it->second.items.push_back(Menu::Item{flags, id, t});
+  return it == S().menus.end() ? nullptr : &it->second;
+}
+// The item at uPosition (by position or command), searching submenus for commands.
+static Menu::Item* MenuItem(HMENU m, UINT pos, UINT flags, Menu** owner = nullptr, size_t* index = nullptr) {
+  Menu* menu = FindMenu(m);
+  if (!menu) return nullptr;
+  if (flags & MF_BYPOSITION) {
+    if (pos >= menu->items.size()) return nullptr;
+    if (owner) *owner = menu;
+    if (index) *index = pos;
+    return &menu->items[pos];
+  }
+  for (size_t i = 0; i < menu->items.size(); i++) {
+    auto& it = menu->items[i];
+    if (it.flags & MF_POPUP) {
+      if (auto* sub = MenuItem(reinterpret_cast<HMENU>(it.id), pos, flags, owner, index)) return sub;
+    } else if (it.id == pos && !(it.flags & MF_SEPARATOR)) {
+      if (owner) *owner = menu;
+      if (index) *index = i;
+      return &it;
+    }
+  }
+  return nullptr;
+}
+
+static Menu::Item NewItem(UINT flags, UINT_PTR id, LPCSTR text) {
+  std::string t = (flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW)) || !text ? std::string() : std::string(text);
+  return Menu::Item{flags & ~MF_BYPOSITION, id, t};
+}
+
+BOOL AppendMenuA(HMENU m, UINT flags, UINT_PTR id, LPCSTR text) {
+  Menu* menu = FindMenu(m);
+  if (!menu) return FALSE;
+  menu->items.push_back(NewItem(flags, id, text));
   return TRUE;
 }
-BOOL DestroyMenu(HMENU m) { return S().menus.erase(m) ? TRUE : FALSE; }
-int GetMenuItemCount(HMENU m) {
-  auto it = S().menus.find(m);
-  return it == S().menus.end() ? -1 : int(it->second.items.size());
+BOOL InsertMenuA(HMENU m, UINT pos, UINT flags, UINT_PTR id, LPCSTR text) {
+  Menu* menu = FindMenu(m);
+  if (!menu) return FALSE;
+  if ((flags & MF_BYPOSITION) && (pos == UINT(-1) || pos >= menu->items.size())) {
+    menu->items.push_back(NewItem(flags, id, text));
+    return TRUE;
+  }
+  Menu* owner = nullptr;
+  size_t index = 0;
+  if (!MenuItem(m, pos, flags, &owner, &index)) return FALSE;
+  owner->items.insert(owner->items.begin() + long(index), NewItem(flags, id, text));
+  return TRUE;
 }
-BOOL IsMenu(HMENU m) { return S().menus.count(m) ? TRUE : FALSE; }
+BOOL ModifyMenuA(HMENU m, UINT pos, UINT flags, UINT_PTR id, LPCSTR text) {
+  Menu::Item* it = MenuItem(m, pos, flags);
+  if (!it) return FALSE;
+  *it = NewItem(flags, id, text);
+  return TRUE;
+}
+static BOOL Remove(HMENU m, UINT pos, UINT flags, bool destroy) {
+  Menu* owner = nullptr;
+  size_t index = 0;
+  Menu::Item* it = MenuItem(m, pos, flags, &owner, &index);
+  if (!it) return FALSE;
+  if (destroy && (it->flags & MF_POPUP)) DestroyMenu(reinterpret_cast<HMENU>(it->id));
+  owner->items.erase(owner->items.begin() + long(index));
+  return TRUE;
+}
+BOOL DeleteMenu(HMENU m, UINT pos, UINT flags) { return Remove(m, pos, flags, true); }
+BOOL RemoveMenu(HMENU m, UINT pos, UINT flags) { return Remove(m, pos, flags, false); }
+DWORD EnableMenuItem(HMENU m, UINT pos, UINT enable) {
+  Menu::Item* it = MenuItem(m, pos, enable & MF_BYPOSITION);
+  if (!it) return DWORD(-1);
+  DWORD old = it->flags & (MF_GRAYED | MF_DISABLED);
+  it->flags = (it->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+  return old;
+}
+DWORD CheckMenuItem(HMENU m, UINT pos, UINT check) {
+  Menu::Item* it = MenuItem(m, pos, check & MF_BYPOSITION);
+  if (!it) return DWORD(-1);
+  DWORD old = it->flags & MF_CHECKED;
+  it->flags = (it->flags & ~MF_CHECKED) | (check & MF_CHECKED);
+  return old;
+}
+UINT GetMenuState(HMENU m, UINT pos, UINT flags) {
+  Menu::Item* it = MenuItem(m, pos, flags);
+  if (!it) return UINT(-1);
+  if (it->flags & MF_POPUP) {
+    Menu* sub = FindMenu(reinterpret_cast<HMENU>(it->id));
+    return (UINT(sub ? sub->items.size() : 0) << 8) | (it->flags & 0xFF) | MF_POPUP;
+  }
+  return it->flags & ~MF_POPUP;
+}
+UINT GetMenuItemID(HMENU m, int pos) {
+  Menu::Item* it = pos < 0 ? nullptr : MenuItem(m, UINT(pos), MF_BYPOSITION);
+  if (!it || (it->flags & MF_POPUP)) return UINT(-1);
+  return UINT(it->id);
+}
+int GetMenuStringA(HMENU m, UINT pos, LPSTR buf, int n, UINT flags) {
+  Menu::Item* it = MenuItem(m, pos, flags);
+  if (!it) return 0;
+  if (!buf || n <= 0) return int(it->text.size());
+  int len = std::min<int>(int(it->text.size()), n - 1);
+  memcpy(buf, it->text.data(), size_t(len));
+  buf[len] = 0;
+  return len;
+}
+HMENU GetSubMenu(HMENU m, int pos) {
+  Menu::Item* it = pos < 0 ? nullptr : MenuItem(m, UINT(pos), MF_BYPOSITION);
+  return it && (it->flags & MF_POPUP) ? reinterpret_cast<HMENU>(it->id) : nullptr;
+}
+BOOL SetMenuDefaultItem(HMENU m, UINT item, UINT byPos) {
+  Menu* menu = FindMenu(m);
+  if (!menu) return FALSE;
+  if (item != UINT(-1) && !MenuItem(m, item, byPos ? MF_BYPOSITION : 0)) return FALSE;
+  menu->defaultItem = item;
+  return TRUE;
+}
+HMENU GetSystemMenu(HWND h, BOOL revert) {
+  auto& s = S();
+  if (!Find(h)) return nullptr;
+  auto it = s.systemMenus.find(h);
+  if (it != s.systemMenus.end() && IsMenu(it->second)) {
+    if (!revert) return it->second;
+    DestroyMenu(it->second);
+  }
+  HMENU m = CreatePopupMenu();
+  AppendMenuA(m, MF_STRING, SC_RESTORE, "&Restore");
+  AppendMenuA(m, MF_STRING, SC_MOVE, "&Move");
+  AppendMenuA(m, MF_STRING, SC_SIZE, "&Size");
+  AppendMenuA(m, MF_STRING, SC_MINIMIZE, "Mi&nimize");
+  AppendMenuA(m, MF_STRING, SC_MAXIMIZE, "Ma&ximize");
+  AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(m, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+  s.systemMenus[h] = m;
+  return revert ? nullptr : m;
+}
+BOOL SetMenu(HWND h, HMENU m) {
+  if (!Find(h) || (m && !IsMenu(m))) return FALSE;
+  S().windowMenus[h] = m;
+  return TRUE;
+}
+HMENU GetMenu(HWND h) {
+  auto it = S().windowMenus.find(h);
+  return it == S().windowMenus.end() || !Find(h) ? nullptr : it->second;
+}
+BOOL DrawMenuBar(HWND h) { return Find(h) ? TRUE : FALSE; }
+BOOL DestroyMenu(HMENU m) {
+  Menu* menu = FindMenu(m);
+  if (!menu) return FALSE;
+  std::vector<HMENU> subs;
+  for (auto& it : menu->items)
+    if (it.flags & MF_POPUP) subs.push_back(reinterpret_cast<HMENU>(it.id));
+  S().menus.erase(m);
+  for (HMENU sub : subs) DestroyMenu(sub);
+  return TRUE;
+}
+int GetMenuItemCount(HMENU m) {
+  Menu* menu = FindMenu(m);
+  return menu ? int(menu->items.size()) : -1;
+}
+BOOL IsMenu(HMENU m) { return FindMenu(m) ? TRUE : FALSE; }
+
+static std::string NoMarkers(const std::string& t) {
+  std::string r;
+  for (size_t i = 0; i < t.size(); i++) {
+    if (t[i] == '\t') break;
+    if (t[i] == '&' && i + 1 < t.size()) {
+      r += t[++i];
+      continue;
+    }
+    if (t[i] != '&') r += t[i];
+  }
+  return r;
+}
+static UINT_PTR FindByText(HMENU m, const std::string& caption) {
+  Menu* menu = FindMenu(m);
+  if (!menu) return 0;
+  for (auto& it : menu->items) {
+    if (it.flags & MF_POPUP) {
+      if (UINT_PTR r = FindByText(reinterpret_cast<HMENU>(it.id), caption)) return r;
+    } else if (!(it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) && NoMarkers(it.text) == caption) {
+      return it.id;
+    }
+  }
+  return 0;
+}
+
 BOOL TrackPopupMenu(HMENU m, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   auto& s = S();
-  auto it = s.menus.find(m);
-  if (it == s.menus.end()) return FALSE;
+  Menu* menu = FindMenu(m);
+  if (!menu) return FALSE;
   TrackedMenu t;
   t.menu = m;
   t.flags = flags;
   t.pt = POINT{x, y};
   t.owner = owner;
-  for (auto& i : it->second.items) t.items.push_back(i.text);
+  for (auto& i : menu->items) t.items.push_back(i.text);
   s.trackedMenus.push_back(t);
-  UINT_PTR answer = s.menuAnswer;
+  UINT_PTR answer = s.menuAnswerByText ? FindByText(m, s.menuAnswerText) : s.menuAnswer;
   if (flags & TPM_RETURNCMD) return BOOL(answer);
   if (answer && owner) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(WORD(answer), 0), 0);
   return TRUE;
 }
+BOOL TrackPopupMenuEx(HMENU m, UINT flags, int x, int y, HWND owner, const void*) {
+  return TrackPopupMenu(m, flags, x, y, 0, owner, nullptr);
+}
 const std::vector<TrackedMenu>& RecordedMenus() { return S().trackedMenus; }
-void SetPopupMenuAnswer(UINT_PTR command) { S().menuAnswer = command; }
+void SetPopupMenuAnswer(UINT_PTR command) {
+  S().menuAnswer = command;
+  S().menuAnswerByText = false;
+}
+void SetPopupMenuAnswerText(const std::string& caption) {
+  S().menuAnswerText = caption;
+  S().menuAnswerByText = true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Global memory

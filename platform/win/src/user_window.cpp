@@ -907,6 +907,14 @@ static void FreeWindow(HWND h) {
   if (s.track.hwnd == h) s.track = {};
   KillTimersFor(h);
   DropMessagesFor(h);
+  if (auto it = s.systemMenus.find(h); it != s.systemMenus.end()) {
+    DestroyMenu(it->second);
+    s.systemMenus.erase(it);
+  }
+  if (auto it = s.windowMenus.find(h); it != s.windowMenus.end()) {
+    if (it->second) DestroyMenu(it->second);
+    s.windowMenus.erase(it);
+  }
   FreeWindowRegion(w);
   Unlink(w);
   // Owned windows lose their owner.

@@ -1333,9 +1333,38 @@ constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_RETURNCMD = 0x0100;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_BITMAP = 0x0004;
+constexpr UINT MF_OWNERDRAW = 0x0100;
+constexpr UINT MF_MENUBARBREAK = 0x0020;
+constexpr UINT MF_MENUBREAK = 0x0040;
+constexpr UINT MF_DEFAULT = 0x1000;
+constexpr UINT MF_RIGHTJUSTIFY = 0x4000;
+constexpr UINT TPM_CENTERALIGN = 0x0004;
+constexpr UINT TPM_RIGHTALIGN = 0x0008;
+constexpr UINT TPM_NONOTIFY = 0x0080;
 HMENU CreatePopupMenu();
 HMENU CreateMenu();
 BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
+// uPosition is a command id, or a position with MF_BYPOSITION; -1 as a position appends.
+BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
+BOOL ModifyMenuA(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
+BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags);  // destroys a submenu there
+BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags);  // keeps it
+// The previous state (MF_ENABLED, MF_GRAYED, MF_DISABLED), -1 for no such item.
+DWORD EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
+DWORD CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
+UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
+UINT GetMenuItemID(HMENU hMenu, int nPos);  // -1 (as UINT) for a submenu or no item
+int GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR lpString, int cchMax, UINT flags);
+HMENU GetSubMenu(HMENU hMenu, int nPos);
+BOOL SetMenuDefaultItem(HMENU hMenu, UINT uItem, UINT fByPos);
+// The window's own system menu (restore, move, size, minimize, maximize, close); bRevert makes it anew.
+HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
+BOOL SetMenu(HWND hWnd, HMENU hMenu);  // kept; the menu bar takes no room and is not drawn
+HMENU GetMenu(HWND hWnd);
+BOOL DrawMenuBar(HWND hWnd);
 BOOL DestroyMenu(HMENU hMenu);
 int GetMenuItemCount(HMENU hMenu);
 BOOL IsMenu(HMENU hMenu);
@@ -1349,8 +1378,12 @@ struct TrackedMenu {
   HWND owner = nullptr;
   std::vector<std::string> items;
 };
+BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, const void* lptpm);
 const std::vector<TrackedMenu>& RecordedMenus();
+// The command a tracked menu answers with (0: the user chooses nothing); or the item whose text,
+// without its "&" markers, is `caption` (none: nothing chosen). Both stay until changed.
 void SetPopupMenuAnswer(UINT_PTR command);
+void SetPopupMenuAnswerText(const std::string& caption);
 
 // ---------------------------------------------------------------------------------------------
 // Clipboard and global memory
