@@ -12,6 +12,7 @@
 #include "win/oleauto.h"
 #include "win/gdi.h"
 #include "win/gdi_user.h"
+#include "win/emf.h"
 #include "win/user32.h"
 #include "win/input.h"
 #include "win/user_settings.h"

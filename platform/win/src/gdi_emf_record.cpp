@@ -1,0 +1,410 @@
+// The recording DC: every GDI call made on it becomes an enhanced-metafile record.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <optional>
+#include <memory>
+#include <vector>
+
+#include "gdi_emf_internal.h"
+#include "win/internal/gdi_dc.h"
+#include "win/kernel32.h"
+#include "win/user32.h"
+#include "win/winnls.h"
+
+namespace win {
+namespace detail {
+
+namespace {
+
+LONG Clamp32(double v) {
+  if (!(v > -2147483648.0)) return std::numeric_limits<LONG>::min();
+  if (v > 2147483647.0) return std::numeric_limits<LONG>::max();
+  return LONG(std::lround(v));
+}
+
+bool Fits16(const std::vector<POINT>& pts) {
+  for (const POINT& p : pts)
+    if (p.x < -32768 || p.x > 32767 || p.y < -32768 || p.y > 32767) return false;
+  return true;
+}
+
+class EmfRecorder final : public DCRecorder {
+ public:
+  std::vector<uint8_t> data;
+  DWORD records = 0;
+  RECTL bounds{0, 0, -1, -1};
+  bool anyBounds = false;
+  std::string fileName;
+  std::u16string description;
+  std::optional<RECT> frame;
+  SIZEL deviceSize{1024, 768}, deviceMm{271, 203};
+
+  EmfRecorder() { data.resize(sizeof(ENHMETAHEADER)); }
+
+  bool Record(DC& dc, const GdiCall& c) override {
+    switch (c.op) {
+      case GdiOp::SaveDC: Simple(EMR_SAVEDC); break;
+      case GdiOp::RestoreDC: Value(EMR_RESTOREDC, DWORD(c.args[0])); break;
+      case GdiOp::SelectObject: Select(c.object); break;
+      case GdiOp::SetBkColor: Value(EMR_SETBKCOLOR, DWORD(c.args[0])); break;
+      case GdiOp::SetBkMode: Value(EMR_SETBKMODE, DWORD(c.args[0])); break;
+      case GdiOp::SetTextColor: Value(EMR_SETTEXTCOLOR, DWORD(c.args[0])); break;
+      case GdiOp::SetROP2: Value(EMR_SETROP2, DWORD(c.args[0])); break;
+      case GdiOp::SetPolyFillMode: Value(EMR_SETPOLYFILLMODE, DWORD(c.args[0])); break;
+      case GdiOp::SetStretchBltMode: Value(EMR_SETSTRETCHBLTMODE, DWORD(c.args[0])); break;
+      case GdiOp::SetArcDirection: Value(EMR_SETARCDIRECTION, DWORD(c.args[0])); break;
+      case GdiOp::SetTextAlign: Value(EMR_SETTEXTALIGN, DWORD(c.args[0])); break;
+      case GdiOp::SetMapMode: Value(EMR_SETMAPMODE, DWORD(c.args[0])); break;
+      case GdiOp::SetBrushOrgEx: Pair(EMR_SETBRUSHORGEX, c.args[0], c.args[1]); break;
+      case GdiOp::SetViewportOrgEx: Pair(EMR_SETVIEWPORTORGEX, c.args[0], c.args[1]); break;
+      case GdiOp::SetWindowOrgEx: Pair(EMR_SETWINDOWORGEX, c.args[0], c.args[1]); break;
+      case GdiOp::SetViewportExtEx: Pair(EMR_SETVIEWPORTEXTEX, c.args[0], c.args[1]); break;
+      case GdiOp::SetWindowExtEx: Pair(EMR_SETWINDOWEXTEX, c.args[0], c.args[1]); break;
+      case GdiOp::OffsetClipRgn: Pair(EMR_OFFSETCLIPRGN, c.args[0], c.args[1]); break;
+      case GdiOp::MoveToEx: Pair(EMR_MOVETOEX, c.args[0], c.args[1]); break;
+      case GdiOp::LineTo:
+        Grow(dc, dc.s.curPos.x, dc.s.curPos.y);
+        Grow(dc, c.args[0], c.args[1]);
+        Pair(EMR_LINETO, c.args[0], c.args[1]);
+        break;
+      case GdiOp::SetWorldTransform: {
+        EMRSETWORLDTRANSFORM r{{EMR_SETWORLDTRANSFORM, sizeof(EMRSETWORLDTRANSFORM)}, c.xform};
+        Put(r);
+        break;
+      }
+      case GdiOp::ModifyWorldTransform: {
+        EMRMODIFYWORLDTRANSFORM r{{EMR_MODIFYWORLDTRANSFORM, sizeof(EMRMODIFYWORLDTRANSFORM)}, c.xform,
+                                  DWORD(c.args[0])};
+        Put(r);
+        break;
+      }
+      case GdiOp::IntersectClipRect: Box(EMR_INTERSECTCLIPRECT, c.rect); break;
+      case GdiOp::ExcludeClipRect: Box(EMR_EXCLUDECLIPRECT, c.rect); break;
+      case GdiOp::Polyline: Points(dc, EMR_POLYLINE, EMR_POLYLINE16, c.points); break;
+      case GdiOp::PolylineTo: Points(dc, EMR_POLYLINETO, EMR_POLYLINETO16, c.points); break;
+      case GdiOp::Polygon: Points(dc, EMR_POLYGON, EMR_POLYGON16, c.points); break;
+      case GdiOp::PolyBezier: Points(dc, EMR_POLYBEZIER, EMR_POLYBEZIER16, c.points); break;
+      case GdiOp::PolyBezierTo: Points(dc, EMR_POLYBEZIERTO, EMR_POLYBEZIERTO16, c.points); break;
+      case GdiOp::PolyPolyline: PolyPoints(dc, EMR_POLYPOLYLINE, EMR_POLYPOLYLINE16, c); break;
+      case GdiOp::PolyPolygon: PolyPoints(dc, EMR_POLYPOLYGON, EMR_POLYPOLYGON16, c); break;
+      case GdiOp::Rectangle: GrowRect(dc, c.rect); Box(EMR_RECTANGLE, c.rect); break;
+      case GdiOp::Ellipse: GrowRect(dc, c.rect); Box(EMR_ELLIPSE, c.rect); break;
+      case GdiOp::RoundRect: {
+        GrowRect(dc, c.rect);
+        EMRROUNDRECT r{{EMR_ROUNDRECT, sizeof(EMRROUNDRECT)}, Rl(c.rect), {c.args[0], c.args[1]}};
+        Put(r);
+        break;
+      }
+      case GdiOp::Arc: ArcRecord(dc, EMR_ARC, c); break;
+      case GdiOp::ArcTo: ArcRecord(dc, EMR_ARCTO, c); break;
+      case GdiOp::Pie: ArcRecord(dc, EMR_PIE, c); break;
+      case GdiOp::Chord: ArcRecord(dc, EMR_CHORD, c); break;
+      case GdiOp::AngleArc: {
+        EMRANGLEARC r{{EMR_ANGLEARC, sizeof(EMRANGLEARC)}, {c.args[0], c.args[1]}, DWORD(c.args[2]), c.fargs[0],
+                      c.fargs[1]};
+        Grow(dc, c.args[0] - c.args[2], c.args[1] - c.args[2]);
+        Grow(dc, c.args[0] + c.args[2], c.args[1] + c.args[2]);
+        Put(r);
+        break;
+      }
+      case GdiOp::SetPixel: {
+        Grow(dc, c.args[0], c.args[1]);
+        EMRSETPIXELV r{{EMR_SETPIXELV, sizeof(EMRSETPIXELV)}, {c.args[0], c.args[1]}, COLORREF(c.args[2])};
+        Put(r);
+        break;
+      }
+      case GdiOp::BeginPath: Simple(EMR_BEGINPATH); break;
+      case GdiOp::EndPath: Simple(EMR_ENDPATH); break;
+      case GdiOp::AbortPath: Simple(EMR_ABORTPATH); break;
+      case GdiOp::CloseFigure: Simple(EMR_CLOSEFIGURE); break;
+      case GdiOp::FillPath: PathUse(EMR_FILLPATH); break;
+      case GdiOp::StrokePath: PathUse(EMR_STROKEPATH); break;
+      case GdiOp::StrokeAndFillPath: PathUse(EMR_STROKEANDFILLPATH); break;
+      case GdiOp::ExtTextOut: Text(dc, c); break;
+      default: break;  // blits, region painting and gradients are not recorded
+    }
+    return true;  // nothing is drawn on a metafile DC
+  }
+
+  void Close(HDC hdc) {
+    EMREOF eof;
+    eof.emr = {EMR_EOF, sizeof(EMREOF)};
+    Put(eof);
+    ENHMETAHEADER h;
+    h.nSize = sizeof(ENHMETAHEADER);
+    h.rclBounds = anyBounds ? bounds : RECTL{0, 0, -1, -1};
+    const DC* dc = LookupDC(hdc);
+    const double px = dc ? dc->logPixels : 96;
+    if (frame) {
+      h.rclFrame = {frame->left, frame->top, frame->right, frame->bottom};
+    } else if (anyBounds) {
+      const double k = 2540.0 / px;
+      h.rclFrame = {Clamp32(bounds.left * k), Clamp32(bounds.top * k), Clamp32(bounds.right * k),
+                    Clamp32(bounds.bottom * k)};
+    }
+    h.nRecords = records + 1;
+    h.nHandles = WORD(std::min<DWORD>(nextIndex, 0xFFFF));
+    h.szlDevice = deviceSize;
+    h.szlMillimeters = deviceMm;
+    h.szlMicrometers = {deviceMm.cx * 1000, deviceMm.cy * 1000};
+    if (!description.empty()) {
+      // The description sits behind the header, inside the header record.
+      std::vector<uint8_t> desc((description.size() + 1) * 2, 0);
+      std::memcpy(desc.data(), description.data(), description.size() * 2);
+      desc.resize((desc.size() + 3) / 4 * 4, 0);
+      data.insert(data.begin() + sizeof(ENHMETAHEADER), desc.begin(), desc.end());
+      h.nDescription = DWORD(description.size() + 1);
+      h.offDescription = sizeof(ENHMETAHEADER);
+      h.nSize = DWORD(sizeof(ENHMETAHEADER) + desc.size());
+    }
+    h.nBytes = DWORD(data.size());
+    std::memcpy(data.data(), &h, sizeof(h));
+  }
+
+ private:
+  struct ObjectIndex {
+    DWORD index;
+    std::vector<uint8_t> content;
+  };
+  std::map<HGDIOBJ, ObjectIndex> objects_;
+  DWORD nextIndex = 1;
+
+  template <class R>
+  void Put(const R& r) {
+    PutBytes(&r, sizeof(R));
+  }
+  void PutBytes(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    data.insert(data.end(), b, b + n);
+    while (data.size() % 4) data.push_back(0);
+    ++records;
+  }
+  void Simple(DWORD type) { Put(EMR{type, 8}); }
+  void Value(DWORD type, DWORD v) { Put(EMRSETMAPMODE{{type, 12}, v}); }
+  void Pair(DWORD type, LONG a, LONG b) { Put(EMRLINETO{{type, 16}, {a, b}}); }
+  static RECTL Rl(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+  void Box(DWORD type, const RECT& r) { Put(EMRELLIPSE{{type, 24}, Rl(r)}); }
+  void PathUse(DWORD type) { Put(EMRFILLPATH{{type, 24}, anyBounds ? bounds : RECTL{0, 0, -1, -1}}); }
+
+  void Grow(const DC& dc, LONG x, LONG y) {
+    const POINT p = ToDevicePoint(dc, x, y);
+    if (!anyBounds) {
+      bounds = {p.x, p.y, p.x, p.y};
+      anyBounds = true;
+      return;
+    }
+    bounds.left = std::min(bounds.left, p.x);
+    bounds.top = std::min(bounds.top, p.y);
+    bounds.right = std::max(bounds.right, p.x);
+    bounds.bottom = std::max(bounds.bottom, p.y);
+  }
+  void GrowRect(const DC& dc, const RECT& r) {
+    Grow(dc, r.left, r.top);
+    Grow(dc, r.right, r.bottom);
+  }
+  RECTL BoundsOf(const DC& dc, const std::vector<POINT>& pts) {
+    if (pts.empty()) return {0, 0, -1, -1};
+    POINT a = ToDevicePoint(dc, pts[0].x, pts[0].y);
+    RECTL b{a.x, a.y, a.x, a.y};
+    for (const POINT& q : pts) {
+      Grow(dc, q.x, q.y);
+      const POINT p = ToDevicePoint(dc, q.x, q.y);
+      b.left = std::min(b.left, p.x), b.top = std::min(b.top, p.y);
+      b.right = std::max(b.right, p.x), b.bottom = std::max(b.bottom, p.y);
+    }
+    return b;
+  }
+
+  void Points(const DC& dc, DWORD type32, DWORD type16, const std::vector<POINT>& pts) {
+    const RECTL b = BoundsOf(dc, pts);
+    const bool small = Fits16(pts);
+    std::vector<uint8_t> r(28 + pts.size() * (small ? 4 : 8));
+    auto* head = reinterpret_cast<EMRPOLYLINE*>(r.data());
+    head->emr = {small ? type16 : type32, DWORD((r.size() + 3) / 4 * 4)};
+    head->rclBounds = b;
+    head->cptl = DWORD(pts.size());
+    uint8_t* out = r.data() + 28;
+    for (const POINT& p : pts) {
+      if (small) {
+        const POINTS s{SHORT(p.x), SHORT(p.y)};
+        std::memcpy(out, &s, 4), out += 4;
+      } else {
+        const POINTL l{p.x, p.y};
+        std::memcpy(out, &l, 8), out += 8;
+      }
+    }
+    PutBytes(r.data(), r.size());
+  }
+
+  void PolyPoints(const DC& dc, DWORD type32, DWORD type16, const GdiCall& c) {
+    const RECTL b = BoundsOf(dc, c.points);
+    const bool small = Fits16(c.points);
+    const size_t head = 32 + c.counts.size() * 4;
+    std::vector<uint8_t> r(head + c.points.size() * (small ? 4 : 8));
+    auto* h = reinterpret_cast<EMRPOLYPOLYLINE*>(r.data());
+    h->emr = {small ? type16 : type32, DWORD((r.size() + 3) / 4 * 4)};
+    h->rclBounds = b;
+    h->nPolys = DWORD(c.counts.size());
+    h->cptl = DWORD(c.points.size());
+    for (size_t i = 0; i < c.counts.size(); ++i) {
+      const DWORD n = DWORD(c.counts[i]);
+      std::memcpy(r.data() + 32 + i * 4, &n, 4);
+    }
+    uint8_t* out = r.data() + head;
+    for (const POINT& p : c.points) {
+      if (small) {
+        const POINTS s{SHORT(p.x), SHORT(p.y)};
+        std::memcpy(out, &s, 4), out += 4;
+      } else {
+        const POINTL l{p.x, p.y};
+        std::memcpy(out, &l, 8), out += 8;
+      }
+    }
+    PutBytes(r.data(), r.size());
+  }
+
+  void ArcRecord(const DC& dc, DWORD type, const GdiCall& c) {
+    GrowRect(dc, c.rect);
+    EMRARC r{{type, sizeof(EMRARC)}, Rl(c.rect), {c.args[0], c.args[1]}, {c.args[2], c.args[3]}};
+    Put(r);
+  }
+
+  void Select(HGDIOBJ h) {
+    for (int i = 0; i < 20; ++i)
+      if (h && GetStockObject(i) == h) {
+        Value(EMR_SELECTOBJECT, ENHMETA_STOCK_OBJECT | DWORD(i));
+        return;
+      }
+    GdiObject* o = LookupObject(h);
+    if (!o) return;
+    std::vector<uint8_t> record;
+    if (o->type == OBJ_PEN) {
+      const auto* p = static_cast<const Pen*>(o);
+      EMRCREATEPEN r{};
+      r.emr = {EMR_CREATEPEN, sizeof(EMRCREATEPEN)};
+      r.lopn.lopnStyle = UINT(p->ext ? p->extStyle : DWORD(p->style));
+      r.lopn.lopnWidth = {p->width, 0};
+      r.lopn.lopnColor = p->color;
+      record.assign(reinterpret_cast<uint8_t*>(&r), reinterpret_cast<uint8_t*>(&r) + sizeof(r));
+    } else if (o->type == OBJ_BRUSH) {
+      const auto* b = static_cast<const Brush*>(o);
+      EMRCREATEBRUSHINDIRECT r{};
+      r.emr = {EMR_CREATEBRUSHINDIRECT, sizeof(EMRCREATEBRUSHINDIRECT)};
+      r.lb.lbStyle = b->style == BS_HATCHED || b->style == BS_NULL ? b->style : BS_SOLID;
+      r.lb.lbColor = b->color;
+      r.lb.lbHatch = ULONG(b->hatch);
+      record.assign(reinterpret_cast<uint8_t*>(&r), reinterpret_cast<uint8_t*>(&r) + sizeof(r));
+    } else if (o->type == OBJ_FONT) {
+      EMREXTCREATEFONTINDIRECTW r{};
+      r.emr = {EMR_EXTCREATEFONTINDIRECTW, sizeof(EMREXTCREATEFONTINDIRECTW)};
+      r.elfw.elfLogFont = static_cast<const Font*>(o)->lf;
+      record.assign(reinterpret_cast<uint8_t*>(&r), reinterpret_cast<uint8_t*>(&r) + sizeof(r));
+    } else {
+      return;  // bitmaps and regions have no object records here
+    }
+    // A handle seen before with the same content keeps its index (handles can be reused once
+    // their object is deleted, so the content decides).
+    auto it = objects_.find(h);
+    if (it == objects_.end() || it->second.content != record) {
+      const DWORD index = nextIndex++;
+      std::memcpy(record.data() + 8, &index, 4);
+      objects_[h] = {index, record};
+      PutBytes(record.data(), record.size());
+      it = objects_.find(h);
+    }
+    Value(EMR_SELECTOBJECT, it->second.index);
+  }
+
+  void Text(DC& dc, const GdiCall& c) {
+    const std::u16string& s = c.text;
+    std::vector<INT> dx = c.dx;
+    if (dx.size() < s.size()) {
+      // Advances from the font, as the reader needs them to space the characters.
+      HDC h = reinterpret_cast<HDC>(&dc);
+      dx.assign(s.size(), 0);
+      int before = 0;
+      for (size_t i = 0; i < s.size(); ++i) {
+        SIZE sz{};
+        GetTextExtentPoint32W(h, s.data(), int(i + 1), &sz);
+        dx[i] = sz.cx - before;
+        before = sz.cx;
+      }
+    }
+    const size_t strBytes = (s.size() * 2 + 3) / 4 * 4;
+    const size_t off = sizeof(EMREXTTEXTOUTW);
+    std::vector<uint8_t> r(off + strBytes + dx.size() * 4, 0);
+    auto* t = reinterpret_cast<EMREXTTEXTOUTW*>(r.data());
+    t->emr = {EMR_EXTTEXTOUTW, DWORD(r.size())};
+    Grow(dc, c.args[0], c.args[1]);
+    t->rclBounds = {0, 0, -1, -1};
+    t->iGraphicsMode = DWORD(dc.s.graphicsMode);
+    t->exScale = t->eyScale = 0;
+    t->emrtext.ptlReference = {c.args[0], c.args[1]};
+    t->emrtext.nChars = DWORD(s.size());
+    t->emrtext.offString = DWORD(off);
+    t->emrtext.fOptions = c.flags;
+    t->emrtext.rcl = c.args[2] ? Rl(c.rect) : RECTL{0, 0, -1, -1};
+    t->emrtext.offDx = DWORD(off + strBytes);
+    std::memcpy(r.data() + off, s.data(), s.size() * 2);
+    std::memcpy(r.data() + off + strBytes, dx.data(), dx.size() * 4);
+    PutBytes(r.data(), r.size());
+  }
+};
+
+}  // namespace
+
+}  // namespace detail
+
+using namespace detail;
+
+HDC CreateEnhMetaFileW(HDC hdcRef, LPCWSTR lpFilename, const RECT* lprc, LPCWSTR lpDescription) {
+  auto rec = std::make_shared<EmfRecorder>();
+  if (lpFilename) rec->fileName = Utf8FromWide(lpFilename);
+  if (lpDescription) {
+    // "application\0picture\0\0": up to the double zero.
+    const char16_t* p = lpDescription;
+    while (*p || p[1]) ++p;
+    rec->description.assign(lpDescription, p + 1);
+  }
+  if (lprc) rec->frame = *lprc;
+  HDC ref = hdcRef ? hdcRef : GetDC(nullptr);
+  rec->deviceSize = {GetDeviceCaps(ref, HORZRES), GetDeviceCaps(ref, VERTRES)};
+  rec->deviceMm = {GetDeviceCaps(ref, HORZSIZE), GetDeviceCaps(ref, VERTSIZE)};
+  const int logPixels = GetDeviceCaps(ref, LOGPIXELSX);
+  if (!hdcRef) ReleaseDC(nullptr, ref);
+  auto dc = NewDC(OBJ_ENHMETADC);
+  dc->recorder = rec;
+  if (logPixels > 0) dc->logPixels = logPixels;
+  return AddDC(std::move(dc));
+}
+
+HDC CreateEnhMetaFileA(HDC hdcRef, LPCSTR lpFilename, const RECT* lprc, LPCSTR lpDescription) {
+  std::u16string file = lpFilename ? WideFromUtf8(lpFilename) : std::u16string();
+  std::u16string desc;
+  if (lpDescription) {
+    const char* p = lpDescription;
+    while (*p || p[1]) ++p;
+    desc = AnsiToWide(std::string(lpDescription, p + 1));
+    desc.push_back(0);
+  }
+  return CreateEnhMetaFileW(hdcRef, lpFilename ? file.c_str() : nullptr, lprc, lpDescription ? desc.c_str() : nullptr);
+}
+
+HENHMETAFILE CloseEnhMetaFile(HDC hdc) {
+  DC* dc = LookupDC(hdc);
+  if (!dc || dc->type != OBJ_ENHMETADC) return nullptr;
+  auto rec = std::dynamic_pointer_cast<EmfRecorder>(dc->recorder);
+  if (!rec) return nullptr;
+  rec->Close(hdc);
+  DeleteDC(hdc);
+  if (!rec->fileName.empty() && !WriteBytesFile(rec->fileName, rec->data)) {
+    SetLastError(82);  // ERROR_CANNOT_MAKE
+    return nullptr;
+  }
+  return AddMetafile(std::move(rec->data));
+}
+
+}  // namespace win
