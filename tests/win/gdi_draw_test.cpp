@@ -80,6 +80,37 @@ TEST(GdiLines, DashedPensAndOpaqueGaps) {
   DeleteObject(dot);
 }
 
+TEST(GdiLines, GeometricPenEndCaps) {
+  struct Case {
+    DWORD cap;
+    const char* ink;
+  } cases[] = {{PS_ENDCAP_FLAT, "(10,8,20,12)"}, {PS_ENDCAP_SQUARE, "(8,8,22,12)"}, {PS_ENDCAP_ROUND, "(8,8,22,12)"}};
+  int square = 0;
+  for (const Case& c : cases) {
+    Canvas cv(30, 20);
+    LOGBRUSH lb{BS_SOLID, kBlack, 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | c.cap, 4, &lb, 0, nullptr);
+    ASSERT_NE(pen, nullptr);
+    EXPECT_EQ(GetObjectType(pen), OBJ_EXTPEN);
+    HGDIOBJ old = SelectObject(cv.dc, pen);
+    MoveToEx(cv.dc, 10, 10, nullptr);
+    LineTo(cv.dc, 20, 10);
+    EXPECT_EQ(S(cv.Ink()), c.ink) << c.cap;
+    int n = cv.Count(kBlack);
+    if (c.cap == PS_ENDCAP_FLAT) {
+      EXPECT_EQ(n, 40);
+    } else if (c.cap == PS_ENDCAP_SQUARE) {
+      EXPECT_EQ(n, 56);
+      square = n;
+    } else {
+      EXPECT_LT(n, square);  // the corners are cut
+      EXPECT_GT(n, 40);
+    }
+    SelectObject(cv.dc, old);
+    DeleteObject(pen);
+  }
+}
+
 TEST(GdiShapes, RectangleBordersAndInteriors) {
   struct Case {
     const char* name;
