@@ -460,8 +460,11 @@ static LRESULT CallConverted(Window* w, UINT m, WPARAM wp, LPARAM lp, bool calle
   }
   if (m == WM_GETTEXT) {
     if (!lp || wp == 0) return 0;
+    // the window's own length bounds the buffer, not the caller's size
+    size_t len = size_t(std::max<LRESULT>(0, CallProc(w, WM_GETTEXTLENGTH, 0, 0)));
+    if (!(w = Find(w->hwnd))) return 0;
     if (callerWide) {
-      std::vector<char> buf(wp * 2 + 1, 0);
+      std::vector<char> buf(len * 2 + 2, 0);
       CallProc(w, m, buf.size(), reinterpret_cast<LPARAM>(buf.data()));
       std::u16string u = Widen(buf.data());
       size_t n = std::min(u.size(), size_t(wp) - 1);
@@ -470,7 +473,7 @@ static LRESULT CallConverted(Window* w, UINT m, WPARAM wp, LPARAM lp, bool calle
       out[n] = 0;
       return LRESULT(n);
     }
-    std::vector<char16_t> buf(wp + 1, 0);
+    std::vector<char16_t> buf(len + 2, 0);
     CallProc(w, m, buf.size(), reinterpret_cast<LPARAM>(buf.data()));
     std::string a = Narrow(buf.data());
     size_t n = std::min(a.size(), size_t(wp) - 1);
