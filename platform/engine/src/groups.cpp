@@ -127,9 +127,11 @@ bool GroupReader::next(Group& g) {
   if (replay_) {
     replay_ = false;
     g = last_;
+    lastOk_ = true;
     return true;
   }
   bool ok = !failed_ && (binary_ ? nextBinary(g) : nextAscii(g));
+  lastOk_ = ok;
   if (ok) {
     last_ = g;
   } else {

@@ -34,8 +34,8 @@ class GroupReader {
   GroupReader(const char* data, size_t size);
   // Next group; false at the end or on a malformed group (see failed()).
   bool next(Group& g);
-  // Puts the last group back so the next call returns it again.
-  void unget() { replay_ = true; }
+  // Puts the last group back so the next call returns it again; nothing once the data has ended.
+  void unget() { replay_ = lastOk_; }
   bool failed() const { return failed_; }
   bool isBinary() const { return binary_; }
   size_t offset() const { return pos_; }
@@ -52,6 +52,7 @@ class GroupReader {
   bool shortCodes_ = false;
   bool failed_ = false;
   bool replay_ = false;
+  bool lastOk_ = false;
   Group last_;
 };
 
