@@ -408,6 +408,36 @@ TEST_F(InputTest, LoopInsideAnInputMessageDoesNotTakeTheSameInputAgain) {
   EXPECT_EQ(GetActiveWindow(), b);
 }
 
+TEST_F(InputTest, CaptionDragsMoveAndBordersSize) {
+  HWND h = Top("t", 100, 100, 300, 200);
+  input::Pump();
+  Log().clear();
+  input::MoveTo(250, 110);  // caption
+  input::ButtonDown();
+  input::MoveTo(270, 140);
+  input::MoveTo(300, 160);
+  input::ButtonUp();
+  input::Pump();
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 150);
+  EXPECT_EQ(r.top, 150);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_TRUE(InOrder(MessagesOf(h), {WM_ENTERSIZEMOVE, WM_MOVING, WM_WINDOWPOSCHANGED, WM_EXITSIZEMOVE}));
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  clock::Advance(1000);
+  input::MoveTo(r.right - 2, 250);  // right border
+  input::ButtonDown();
+  input::MoveTo(r.right + 28, 260);
+  input::ButtonUp();
+  input::Pump();
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 150);
+  EXPECT_EQ(r.right - r.left, 330);
+  EXPECT_EQ(r.bottom - r.top, 200);
+}
+
 TEST_F(InputTest, WheelGoesToTheFocusAndMouseLeaveIsTracked) {
   HWND top = Top("t", 0, 0, 300, 200);
   HWND a = Child(top, 10, 10, 50, 50), b = Child(top, 100, 10, 50, 50);

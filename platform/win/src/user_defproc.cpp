@@ -29,6 +29,39 @@ static HCURSOR SizeCursor(LRESULT ht) {
 
 static bool CaptionButton(LRESULT ht) { return ht == HTCLOSE || ht == HTMINBUTTON || ht == HTMAXBUTTON || ht == HTHELP; }
 
+static void EndDrag(Window* w) {
+  HWND h = w->hwnd;
+  w->drag.ht = 0;
+  if (S().capture == h) ReleaseCapture();
+  if (Find(h)) SendMessageA(h, WM_EXITSIZEMOVE, 0, 0);
+}
+
+static void DragTo(Window* w, POINT pt) {
+  HWND h = w->hwnd;
+  int dx = pt.x - w->drag.start.x, dy = pt.y - w->drag.start.y;
+  RECT r = w->drag.rect;
+  LRESULT ht = w->drag.ht;
+  if (ht == HTCAPTION) {
+    r = RectOffset(r, dx, dy);
+  } else {
+    if (ht == HTLEFT || ht == HTTOPLEFT || ht == HTBOTTOMLEFT) r.left += dx;
+    if (ht == HTRIGHT || ht == HTTOPRIGHT || ht == HTBOTTOMRIGHT) r.right += dx;
+    if (ht == HTTOP || ht == HTTOPLEFT || ht == HTTOPRIGHT) r.top += dy;
+    if (ht == HTBOTTOM || ht == HTBOTTOMLEFT || ht == HTBOTTOMRIGHT) r.bottom += dy;
+  }
+  // WM_MOVING and WM_SIZING carry screen coordinates
+  POINT o{0, 0};
+  if (!IsTopLevel(w))
+    if (Window* p = Find(w->parent)) o = ClientOrigin(p);
+  RECT sr = RectOffset(r, o.x, o.y);
+  if (ht == HTCAPTION) SendMessageA(h, WM_MOVING, 0, reinterpret_cast<LPARAM>(&sr));
+  else SendMessageA(h, WM_SIZING, WPARAM(ht - HTLEFT) + WMSZ_LEFT, reinterpret_cast<LPARAM>(&sr));
+  if (!Find(h)) return;
+  r = RectOffset(sr, -o.x, -o.y);
+  SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | (ht == HTCAPTION ? SWP_NOSIZE : 0));
+}
+
 static LRESULT DefProc(HWND h, UINT m, WPARAM wp, LPARAM lp, bool wide) {
   Window* w = Find(h);
   if (!w) return 0;
@@ -138,6 +171,11 @@ static LRESULT DefProc(HWND h, UINT m, WPARAM wp, LPARAM lp, bool wide) {
       if (ht == HTCAPTION || ht == HTSYSMENU) {
         HWND root = Root(h);
         if (S().active != root) SetActive(root, true);
+        if (ht == HTCAPTION && (w = Find(h)) && !(w->style & WS_MAXIMIZE))
+          SendMessageA(h, WM_SYSCOMMAND, SC_MOVE + WPARAM(HTCAPTION), lp);
+      } else if (ht >= HTLEFT && ht <= HTBOTTOMRIGHT) {
+        if ((w->style & WS_THICKFRAME) && !(w->style & WS_MAXIMIZE))
+          SendMessageA(h, WM_SYSCOMMAND, SC_SIZE + WPARAM(ht - HTLEFT + WMSZ_LEFT), lp);
       } else if (CaptionButton(ht)) {
         w->ncPressed = ht;
         SetCapture(h);
@@ -145,8 +183,19 @@ static LRESULT DefProc(HWND h, UINT m, WPARAM wp, LPARAM lp, bool wide) {
       }
       return 0;
     }
+    case WM_MOUSEMOVE:
+      if (w->drag.ht) {
+        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        ClientToScreen(h, &pt);
+        DragTo(w, pt);
+      }
+      return 0;
     case WM_LBUTTONUP:
     case WM_NCLBUTTONUP:
+      if (w->drag.ht) {
+        EndDrag(w);
+        return 0;
+      }
       if (w->ncPressed) {
         LRESULT pressed = w->ncPressed;
         w->ncPressed = 0;
@@ -170,6 +219,8 @@ static LRESULT DefProc(HWND h, UINT m, WPARAM wp, LPARAM lp, bool wide) {
       }
       return 0;
     case WM_CAPTURECHANGED:
+      if (w->drag.ht && reinterpret_cast<HWND>(lp) != h) EndDrag(w);
+      if (!(w = Find(h))) return 0;
       if (w->ncPressed && reinterpret_cast<HWND>(lp) != h) {
         w->ncPressed = 0;
         DefNcPaint(w);
@@ -183,6 +234,17 @@ static LRESULT DefProc(HWND h, UINT m, WPARAM wp, LPARAM lp, bool wide) {
       return 0;
     case WM_SYSCOMMAND:
       switch (wp & 0xFFF0) {
+        case SC_MOVE:
+        case SC_SIZE:
+          if (!w->drag.ht && !(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+            // moving and sizing follow the mouse while it is held, without a loop of their own
+            w->drag.ht = (wp & 0xFFF0) == SC_MOVE ? HTCAPTION : LRESULT(wp & 0xF) - LRESULT(WMSZ_LEFT) + HTLEFT;
+            w->drag.start = PhysicalCursor();
+            w->drag.rect = w->rect;
+            SetCapture(h);
+            SendMessageA(h, WM_ENTERSIZEMOVE, 0, 0);
+          }
+          break;
         case SC_CLOSE: SendMessageA(h, WM_CLOSE, 0, 0); break;
         case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(h, SW_MAXIMIZE); break;

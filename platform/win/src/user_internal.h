@@ -97,6 +97,11 @@ struct Window {
   HFONT font = nullptr;
   bool ncActive = false;   // caption drawn active
   LRESULT ncPressed = 0;   // caption button pressed, waiting for the release
+  struct {
+    LRESULT ht = 0;  // HTCAPTION while moving, the border's code while sizing
+    POINT start;
+    RECT rect;
+  } drag;
 };
 
 struct Hook {
