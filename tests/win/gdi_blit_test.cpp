@@ -256,6 +256,56 @@ TEST(GdiBlit, DibTransfersKeepOrientation) {
   EXPECT_EQ(info.bmiHeader.biSizeImage, 64u);
 }
 
+TEST(GdiBlit, PalettedAndSixteenBitSections) {
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD pal[256];
+  } info{};
+  info.h.biWidth = 4;
+  info.h.biHeight = -1;
+  info.h.biBitCount = 8;
+  info.h.biClrUsed = 3;
+  info.pal[0] = RGBQUAD{0, 0, 0, 0};
+  info.pal[1] = RGBQUAD{0, 0, 255, 0};  // red
+  info.pal[2] = RGBQUAD{255, 0, 0, 0};  // blue
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bm, nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  EXPECT_EQ(SetPixel(dc, 0, 0, RGB(200, 30, 30)), kRed);  // the nearest entry
+  EXPECT_EQ(static_cast<unsigned char*>(bits)[0], 1);
+  static_cast<unsigned char*>(bits)[1] = 2;
+  Canvas out(4, 1);
+  BitBlt(out.dc, 0, 0, 4, 1, dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(out.At(0, 0), kRed);
+  EXPECT_EQ(out.At(1, 0), kBlue);
+  EXPECT_EQ(out.At(2, 0), kBlack);
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  // 16 bits, 5-6-5 by its bit fields
+  struct {
+    BITMAPINFOHEADER h;
+    DWORD masks[3];
+  } f16{};
+  f16.h.biWidth = 2;
+  f16.h.biHeight = 1;
+  f16.h.biBitCount = 16;
+  f16.h.biCompression = BI_BITFIELDS;
+  f16.masks[0] = 0xF800;
+  f16.masks[1] = 0x07E0;
+  f16.masks[2] = 0x001F;
+  bm = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&f16), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bm, nullptr);
+  old = SelectObject(dc, bm);
+  SetPixel(dc, 1, 0, RGB(255, 255, 0));
+  EXPECT_EQ(static_cast<uint16_t*>(bits)[1], 0xFFE0);
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 0));
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
+}
+
 TEST(GdiBlit, PatBltAndBadArguments) {
   Canvas cv(4, 4);
   HBRUSH red = CreateSolidBrush(kRed);

@@ -31,18 +31,7 @@ HBITMAP NewBitmap(int w, int h, int bpp, bool dib, bool topDown) {
   return static_cast<HBITMAP>(AddObject(std::move(bm)));
 }
 
-PixelTarget ViewOf(Bitmap& bm) {
-  PixelTarget t;
-  t.width = bm.width;
-  t.height = bm.height;
-  t.bpp = bm.bpp;
-  t.bits = bm.Row(0);
-  t.stride = bm.topDown ? bm.stride : -ptrdiff_t(bm.stride);
-  for (int i = 0; i < 2; ++i)
-    t.pal[i] = (uint32_t(bm.palette[i].rgbRed) << 16) | (uint32_t(bm.palette[i].rgbGreen) << 8) | bm.palette[i].rgbBlue;
-  t.monoDib = bm.dib && bm.bpp == 1;
-  return t;
-}
+PixelTarget ViewOf(Bitmap& bm) { return BitmapView(bm); }
 
 }  // namespace
 
@@ -211,8 +200,11 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits
   if (!pbmi || usage != DIB_RGB_COLORS) return nullptr;
   const BITMAPINFOHEADER& h = pbmi->bmiHeader;
   if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0) return nullptr;
-  if (h.biBitCount != 1 && h.biBitCount != 24 && h.biBitCount != 32) return nullptr;
-  if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && h.biBitCount == 32)) return nullptr;
+  if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 16 && h.biBitCount != 24 &&
+      h.biBitCount != 32)
+    return nullptr;
+  bool fields = h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32);
+  if (h.biCompression != BI_RGB && !fields) return nullptr;
   int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   HBITMAP hb = NewBitmap(h.biWidth, height, h.biBitCount, true, h.biHeight < 0);
   if (!hb) return nullptr;
@@ -220,6 +212,12 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits
   if (h.biBitCount == 1) {
     bm->palette[0] = pbmi->bmiColors[0];
     bm->palette[1] = h.biClrUsed == 1 ? pbmi->bmiColors[0] : (&pbmi->bmiColors[0])[1];
+  } else if (h.biBitCount <= 8) {
+    size_t n = h.biClrUsed && h.biClrUsed <= (1u << h.biBitCount) ? h.biClrUsed : (1u << h.biBitCount);
+    bm->colors.assign(&pbmi->bmiColors[0], &pbmi->bmiColors[0] + n);
+  } else if (h.biBitCount == 16 && fields) {
+    const DWORD* masks = reinterpret_cast<const DWORD*>(pbmi->bmiColors);
+    bm->rgb565 = masks[1] == 0x07E0;
   }
   if (ppvBits) *ppvBits = bm->storage.data();
   return hb;

@@ -199,7 +199,7 @@ bool IntegerShift(const Matrix& m, int& dx, int& dy) {
 bool FastCopy(DC& dst, DC& src, int xDest, int yDest, int w, int h, int xSrc, int ySrc) {
   if (w <= 0 || h <= 0) return false;
   PixelTarget dt = dst.Target(), st = src.Target();
-  if (!dt.Valid() || !st.Valid() || dt.bpp != st.bpp || dt.bpp == 1) return false;
+  if (!dt.Valid() || !st.Valid() || dt.bpp != st.bpp || dt.bpp < 24) return false;
   int ddx, ddy, sdx, sdy;
   if (!IntegerShift(LogicalToDevice(dst.s), ddx, ddy) || !IntegerShift(LogicalToDevice(src.s), sdx, sdy)) return false;
   // destination and source origins in target coordinates

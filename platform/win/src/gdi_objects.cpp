@@ -190,9 +190,42 @@ void Surface::Resize(int w, int h, uint32_t fill) {
 
 // ---- pixel targets -------------------------------------------------------------------------------
 
+static uint32_t Quad(const RGBQUAD& q) {
+  return 0xFF000000u | (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+}
+
+static uint8_t Nearest(const RGBQUAD* colors, int n, uint32_t v) {
+  int best = 0, bestD = 1 << 30;
+  int r = int((v >> 16) & 0xFF), g = int((v >> 8) & 0xFF), b = int(v & 0xFF);
+  for (int i = 0; i < n; ++i) {
+    int dr = colors[i].rgbRed - r, dg = colors[i].rgbGreen - g, db = colors[i].rgbBlue - b;
+    int d = dr * dr + dg * dg + db * db;
+    if (d < bestD) bestD = d, best = i;
+    if (d == 0) break;
+  }
+  return uint8_t(best);
+}
+
 uint32_t PixelTarget::Get(int x, int y) const {
   const uint8_t* row = bits + stride * y;
   switch (bpp) {
+    case 8:
+    case 4: {
+      int i = bpp == 8 ? row[x] : (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
+      return i < ncolors ? Quad(colors[i]) : 0xFF000000u;
+    }
+    case 16: {
+      uint32_t v = uint32_t(row[x * 2]) | (uint32_t(row[x * 2 + 1]) << 8);
+      uint32_t r, g, b;
+      if (rgb565) {
+        r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+        g = (g << 2) | (g >> 4);
+      } else {
+        r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        g = (g << 3) | (g >> 2);
+      }
+      return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (g << 8) | ((b << 3) | (b >> 2));
+    }
     case 32: {
       uint32_t v;
       std::memcpy(&v, row + x * 4, 4);
@@ -210,6 +243,22 @@ uint32_t PixelTarget::Get(int x, int y) const {
 void PixelTarget::Set(int x, int y, uint32_t v) {
   uint8_t* row = bits + stride * y;
   switch (bpp) {
+    case 8:
+      row[x] = Nearest(colors, ncolors, v);
+      break;
+    case 4: {
+      uint8_t i = Nearest(colors, ncolors, v);
+      uint8_t& byte = row[x >> 1];
+      byte = (x & 1) ? uint8_t((byte & 0xF0) | i) : uint8_t((byte & 0x0F) | (i << 4));
+      break;
+    }
+    case 16: {
+      uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+      uint32_t p = rgb565 ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3) : ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+      row[x * 2] = uint8_t(p);
+      row[x * 2 + 1] = uint8_t(p >> 8);
+      break;
+    }
     case 32:
       if (opaque) v |= 0xFF000000u;
       std::memcpy(row + x * 4, &v, 4);
@@ -262,20 +311,27 @@ PixelTarget DC::Target() const {
   }
   Bitmap* bm = SelectedBitmap();
   if (!bm || bm->storage.empty()) return t;
-  t.width = bm->width;
-  t.height = bm->height;
-  t.bpp = bm->bpp;
-  if (bm->topDown) {
-    t.bits = bm->storage.data();
-    t.stride = bm->stride;
+  return BitmapView(*bm);
+}
+
+PixelTarget BitmapView(Bitmap& bm) {
+  PixelTarget t;
+  t.width = bm.width;
+  t.height = bm.height;
+  t.bpp = bm.bpp;
+  if (bm.topDown) {
+    t.bits = bm.storage.data();
+    t.stride = bm.stride;
   } else {
-    t.bits = bm->storage.data() + size_t(bm->height - 1) * size_t(bm->stride);
-    t.stride = -ptrdiff_t(bm->stride);
+    t.bits = bm.storage.data() + size_t(bm.height - 1) * size_t(bm.stride);
+    t.stride = -ptrdiff_t(bm.stride);
   }
   for (int i = 0; i < 2; ++i)
-    t.pal[i] = (uint32_t(bm->palette[i].rgbRed) << 16) | (uint32_t(bm->palette[i].rgbGreen) << 8) |
-               bm->palette[i].rgbBlue;
-  t.monoDib = bm->dib && bm->bpp == 1;
+    t.pal[i] = (uint32_t(bm.palette[i].rgbRed) << 16) | (uint32_t(bm.palette[i].rgbGreen) << 8) | bm.palette[i].rgbBlue;
+  t.monoDib = bm.dib && bm.bpp == 1;
+  t.colors = bm.colors.data();
+  t.ncolors = int(bm.colors.size());
+  t.rgb565 = bm.rgb565;
   return t;
 }
 
@@ -602,15 +658,7 @@ HBRUSH CreatePatternBrush(HBITMAP hbm) {
   b->patHeight = bm->height;
   b->patMono = bm->bpp == 1 && !bm->dib;
   b->pattern.resize(size_t(bm->width) * size_t(bm->height));
-  PixelTarget t;
-  t.width = bm->width;
-  t.height = bm->height;
-  t.bpp = bm->bpp;
-  t.bits = bm->Row(0);
-  t.stride = bm->topDown ? bm->stride : -bm->stride;
-  for (int i = 0; i < 2; ++i)
-    t.pal[i] = (uint32_t(bm->palette[i].rgbRed) << 16) | (uint32_t(bm->palette[i].rgbGreen) << 8) |
-               bm->palette[i].rgbBlue;
+  PixelTarget t = BitmapView(*bm);
   for (int y = 0; y < bm->height; ++y)
     for (int x = 0; x < bm->width; ++x) {
       uint32_t v = t.Get(x, y);

@@ -826,7 +826,8 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   if (!p.Visible(d.x, d.y)) return CLR_INVALID;
   uint32_t v = p.t.ToNative(color);
   p.Pixel(d.x, d.y, [&](int, int, uint32_t) { return WithAlpha(p.t, v); });
-  return p.t.ToColor(v);
+  // the colour the pixel got (the nearest one a palette has)
+  return p.t.ToColor(p.t.Get(d.x + dc->origin.x, d.y + dc->origin.y));
 }
 
 BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) { return SetPixel(hdc, x, y, color) != CLR_INVALID; }

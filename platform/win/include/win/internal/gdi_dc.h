@@ -64,6 +64,8 @@ struct Bitmap : GdiObject {
   bool dib = false;      // a DIB section (colour table used for 1-bit sources)
   std::vector<uint8_t> storage;
   RGBQUAD palette[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  std::vector<RGBQUAD> colors;  // 4- and 8-bit DIBs
+  bool rgb565 = false;          // 16-bit DIBs: 5-6-5 instead of 5-5-5
   uint8_t* Row(int y) { return storage.data() + size_t(topDown ? y : height - 1 - y) * size_t(stride); }
 };
 
@@ -72,8 +74,9 @@ struct Region : GdiObject {
   std::vector<RECT> rects;  // y-x banded, disjoint, sorted
 };
 
-// A view of the pixels a DC draws into. Values are "native": 0xAARRGGBB for 24- and 32-bit targets
-// (alpha 0xFF for 24-bit), 0x00000000 or 0x00FFFFFF (index 0 or 1) for 1-bit targets.
+// A view of the pixels a DC draws into. Values are "native": 0xAARRGGBB for 4- to 32-bit targets
+// (alpha 0xFF below 32 bits; 4- and 8-bit pixels map to their colour table, the nearest entry when
+// written), 0x00000000 or 0x00FFFFFF (index 0 or 1) for 1-bit targets.
 struct PixelTarget {
   uint8_t* bits = nullptr;
   int width = 0, height = 0;
@@ -82,6 +85,9 @@ struct PixelTarget {
   uint32_t pal[2] = {0x000000, 0xFFFFFF};  // 1-bit: the colours (0x00RRGGBB) of the indices
   bool monoDib = false;
   bool opaque = false;  // window surfaces: alpha always 0xFF
+  const RGBQUAD* colors = nullptr;  // 4- and 8-bit
+  int ncolors = 0;
+  bool rgb565 = false;
 
   bool Valid() const { return bits && width > 0 && height > 0; }
   uint32_t Get(int x, int y) const;
@@ -140,6 +146,9 @@ struct PathData {
   std::vector<std::vector<std::pair<double, double>>> figures;  // device coordinates
   std::vector<bool> figureClosed;
 };
+
+// The pixels of a bitmap as a target.
+PixelTarget BitmapView(Bitmap& bm);
 
 struct DCState {
   COLORREF bkColor = RGB(255, 255, 255);
