@@ -6,7 +6,7 @@
 
 #include "host/client.h"
 #include "host/record.h"
-#include "host/sch_model.h"
+#include "host/sch_draw.h"
 #include "host/text.h"
 
 namespace host {
@@ -159,8 +159,13 @@ SchServerModule::SchServerModule() : ServerModule(u"SCH"), server_(SchServer::In
     if (SchObject* doc = TargetDocument(context)) Deselect(*doc);
     return win::S_OK;
   });
-  // The copy to the clipboard comes with the export; until then the launch is only recorded.
-  Commands().RegisterCommand("Copy", [](hostapi::IServerDocumentView*, char*, int32_t) { return win::S_OK; });
+  // The selection to the clipboard as an enhanced metafile.
+  Commands().RegisterCommand("Copy", [this](hostapi::IServerDocumentView* context, char*, int32_t) {
+    SchObject* doc = TargetDocument(context);
+    if (!doc) return win::S_OK;
+    std::string error;
+    return SchCopyToClipboard(*doc, server_.Fonts(), server_.Preferences(), &error) ? win::S_OK : win::E_FAIL;
+  });
 
   Client& client = TheClient();
   client.RegisterProcessHandler("SCH:ZoomDocument", [](char*, int32_t, win::IUnknown* context) {

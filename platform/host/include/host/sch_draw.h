@@ -56,4 +56,20 @@ SchPtr SchLibraryLayout(const SchObject& library);
 bool RenderSchDocumentPNG(const SchObject& document, const SchFontManager& fonts, const SchDrawOptions& options,
                           const std::string& path, int maxSize, std::string* error);
 
+// ---- the editor's copy (host/sch_copy.cpp) ----
+
+// Options for the copy: the selected objects (and the template when the preferences show it),
+// without junctions, pin symbols, background or grid.
+SchDrawOptions CopyOptions(const SchObject& document, const SchPreferences& preferences);
+// The document drawn into an enhanced metafile with host units as its coordinates (y up):
+// boxes of rectangles, ellipses, arcs and pies are 100,000 units short on the right and at the
+// bottom, pens are the width classes' widths, fonts are sizes times 100,000 units high, text
+// stands on its bottom left (TA_BOTTOM), and the template lies in a clipped section with its own
+// window and viewport extents (one template unit to one host unit). Null when it cannot be made.
+win::HENHMETAFILE SchCopyMetafile(const SchObject& document, const SchFontManager& fonts,
+                                  const SchDrawOptions& options);
+// The selection's metafile on the clipboard (CF_ENHMETAFILE); false with a reason.
+bool SchCopyToClipboard(const SchObject& document, const SchFontManager& fonts, const SchPreferences& preferences,
+                        std::string* error);
+
 }  // namespace host
