@@ -45,6 +45,9 @@ TEST(GdiText, BoxFaceMetricsComeFromTheLogfont) {
   GetTextExtentPoint32A(cv.dc, "abc d", 5, &sz);
   EXPECT_EQ(sz.cx, 25);
   EXPECT_EQ(sz.cy, 12);
+  // a surrogate pair is one character
+  GetTextExtentPoint32W(cv.dc, u"a\U0001F600b", 4, &sz);
+  EXPECT_EQ(sz.cx, 15);
   SetTextCharacterExtra(cv.dc, 2);
   GetTextExtentPoint32A(cv.dc, "abc", 3, &sz);
   EXPECT_EQ(sz.cx, 21);

@@ -271,13 +271,24 @@ Realized Realize(DC& dc) {
 }
 
 // The text's logical advances (lpDx when given), with the character extra space.
+// The character at i: a surrogate pair counts at its first unit; its second unit gives 0.
+char32_t CodePoint(const std::u16string& s, size_t i) {
+  char16_t c = s[i];
+  if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+    return 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
+  if (c >= 0xDC00 && c < 0xE000 && i > 0 && s[i - 1] >= 0xD800 && s[i - 1] < 0xDC00) return 0;
+  return c;
+}
+
 std::vector<int> Advances(DC& dc, const Realized& f, const std::u16string& s, const INT* dx, bool pdy) {
   std::vector<int> adv(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
-    if (dx)
+    if (dx) {
       adv[i] = dx[pdy ? i * 2 : i];
-    else
-      adv[i] = Glyph(f, s[i]).advance + dc.s.charExtra;
+      continue;
+    }
+    char32_t cp = CodePoint(s, i);
+    adv[i] = cp == 0 ? 0 : Glyph(f, cp).advance + dc.s.charExtra;
   }
   return adv;
 }
@@ -605,7 +616,11 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
   };
   double pen = sx;
   for (size_t i = 0; i < str.size(); ++i) {
-    char32_t ch = str[i];
+    char32_t ch = CodePoint(str, i);
+    if (ch == 0 && str[i] != 0) {  // the second half of a pair
+      pen += adv[i];
+      continue;
+    }
     double gx = ox + T.a * pen + T.b * base, gy = oy + T.c * pen + T.d * base;
     int ix = int(std::floor(gx + 0.5)), iy = int(std::floor(gy + 0.5));
     if (f.test) {
