@@ -1,7 +1,6 @@
 // GDI handle table, objects, DCs, DC attributes and coordinate spaces.
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <utility>
 #include <unordered_map>
 
@@ -14,8 +13,8 @@ namespace detail {
 
 namespace {
 
+// The handle table; the GDI is used from the user-interface thread.
 struct Table {
-  std::mutex mu;
   std::unordered_map<void*, std::unique_ptr<GdiObject>> objects;
   std::unordered_map<void*, std::unique_ptr<DC>> dcs;
   HGDIOBJ stock[20] = {};

@@ -117,7 +117,6 @@ std::vector<RECT> RgnFromSpans(const std::vector<std::vector<std::pair<int, int>
   std::vector<RECT> out;
   std::vector<size_t> last;
   for (size_t i = 0; i < rows.size(); ++i) {
-    Spans sp = CombineSpans(rows[i], {}, RGN_OR);  // sorts and merges
     Spans sorted = rows[i];
     std::sort(sorted.begin(), sorted.end());
     Spans merged;
@@ -128,7 +127,6 @@ std::vector<RECT> RgnFromSpans(const std::vector<std::vector<std::pair<int, int>
       else
         merged.push_back(s);
     }
-    (void)sp;
     if (merged.empty()) {
       last.clear();
       continue;
