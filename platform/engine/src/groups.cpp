@@ -124,17 +124,10 @@ bool GroupReader::line(std::string_view& out) {
 }
 
 bool GroupReader::next(Group& g) {
-  if (replay_) {
-    replay_ = false;
-    g = last_;
-    lastOk_ = true;
-    return true;
-  }
+  prevPos_ = pos_;
   bool ok = !failed_ && (binary_ ? nextBinary(g) : nextAscii(g));
   lastOk_ = ok;
-  if (ok) {
-    last_ = g;
-  } else {
+  if (!ok) {
     // past the end: a group that no loop takes for a real one
     g = Group();
     g.code = kEndCode;

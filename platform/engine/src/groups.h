@@ -35,7 +35,9 @@ class GroupReader {
   // Next group; false at the end or on a malformed group (see failed()).
   bool next(Group& g);
   // Puts the last group back so the next call returns it again; nothing once the data has ended.
-  void unget() { replay_ = lastOk_; }
+  void unget() {
+    if (lastOk_) pos_ = prevPos_, lastOk_ = false;
+  }
   bool failed() const { return failed_; }
   bool isBinary() const { return binary_; }
   size_t offset() const { return pos_; }
@@ -51,9 +53,8 @@ class GroupReader {
   bool binary_ = false;
   bool shortCodes_ = false;
   bool failed_ = false;
-  bool replay_ = false;
   bool lastOk_ = false;
-  Group last_;
+  size_t prevPos_ = 0;
 };
 
 // Number parsing shared by the reader.
