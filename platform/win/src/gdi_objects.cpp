@@ -6,6 +6,7 @@
 
 #include "win/gdi.h"
 #include "win/internal/gdi_dc.h"
+#include "win/user32.h"
 #include "win/winnls.h"
 
 namespace win {
@@ -692,8 +693,11 @@ HDC CreateCompatibleDC(HDC hdc) {
 }
 
 namespace detail {
+// The screen of display DCs, as large as the primary monitor.
 std::shared_ptr<Surface>& DisplaySurface() {
   static auto s = std::make_shared<Surface>(1024, 768, 0xFF3A6EA5);
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  if (w > 0 && h > 0 && (w != s->width || h != s->height)) s->Resize(w, h, 0xFF3A6EA5);
   return s;
 }
 }  // namespace detail
