@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "host/client.h"
@@ -222,4 +223,36 @@ TEST_F(SchCopy, TemplateLiesInAClippedSectionOfItsOwn) {
   bool rectAfter = false;
   for (size_t i = restore; i < recs.size(); ++i) rectAfter |= recs[i].type == win::EMR_RECTANGLE;
   EXPECT_TRUE(rectAfter);
+}
+
+TEST_F(SchCopy, EachTextFindsItsOwnFontByHandleIndex) {
+  SchServer::Instance().Preferences().showTemplate = false;
+  ComPtr<ISch_FontManager> fm;
+  sch->GetFontManager(fm.put());
+  const int32_t sizes[] = {10, 24, 10, 16};
+  for (int i = 0; i < 4; ++i) {
+    auto label = Add<ISch_Label>(eLabel);
+    label->SetLocation({1'000'000 * (i + 1), 1'000'000});
+    label->SetText(u"T");
+    label->SetFontId(fm->GetFontId(sizes[i], 0, false, false, false, false, u"Arial"));
+  }
+  SelectCopyDeselect();
+  // A reader keeps the first font recorded under each handle index and takes it back when the
+  // index is selected.
+  std::map<win::DWORD, int32_t> firstByIndex;
+  int32_t current = 0;
+  std::vector<int32_t> used;
+  for (const Rec& r : ClipboardRecords()) {
+    if (r.type == win::EMR_EXTCREATEFONTINDIRECTW) {
+      const auto& f = r.As<win::EMREXTCREATEFONTINDIRECTW>();
+      firstByIndex.emplace(f.ihFont, f.elfw.elfLogFont.lfHeight);
+      current = f.elfw.elfLogFont.lfHeight;
+    }
+    if (r.type == win::EMR_SELECTOBJECT) {
+      auto it = firstByIndex.find(r.As<win::EMRSELECTOBJECT>().ihObject);
+      if (it != firstByIndex.end()) current = it->second;
+    }
+    if (r.type == win::EMR_EXTTEXTOUTW) used.push_back(current);
+  }
+  EXPECT_EQ(used, (std::vector<int32_t>{1'000'000, 2'400'000, 1'000'000, 1'600'000}));
 }

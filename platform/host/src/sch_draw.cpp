@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <string>
 
 namespace host {
 
@@ -25,11 +27,35 @@ int32_t Clamp32(double v) {
 
 TLocation At(double x, double y) { return {Clamp32(x), Clamp32(y)}; }
 
+// Fonts made during one drawing. Each lives until the drawing ends, so a metafile never gives a
+// deleted font's handle index to another font.
+class FontCache {
+ public:
+  FontCache() = default;
+  FontCache(const FontCache&) = delete;
+  FontCache& operator=(const FontCache&) = delete;
+  ~FontCache() {
+    for (auto& f : fonts_) win::DeleteObject(f.second);
+  }
+  win::HFONT Get(const win::LOGFONTW& lf) {
+    std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    win::HFONT f = win::CreateFontIndirectW(&lf);
+    fonts_.emplace(std::move(key), f);
+    return f;
+  }
+
+ private:
+  std::map<std::string, win::HFONT> fonts_;
+};
+
 struct Ctx {
   win::HDC dc;
   const SchFontManager& fonts;
   const SchDrawMapping& map;
   const SchDrawOptions& opt;
+  FontCache& fontCache;
 };
 
 win::COLORREF LineColor(const Ctx& c, const SchObject& o, bool selected) {
@@ -104,7 +130,7 @@ void Text(const Ctx& c, TLocation at, const std::u16string& text, const SchFontS
   lf.lfStrikeOut = spec.strikeOut;
   const size_t n = std::min<size_t>(spec.name.size(), win::LF_FACESIZE - 1);
   std::copy_n(spec.name.begin(), n, lf.lfFaceName);
-  win::HFONT font = win::CreateFontIndirectW(&lf);
+  win::HFONT font = c.fontCache.Get(lf);
   win::HGDIOBJ old = win::SelectObject(c.dc, font);
   win::SetTextColor(c.dc, color);
   win::SetBkMode(c.dc, win::TRANSPARENT);
@@ -112,7 +138,6 @@ void Text(const Ctx& c, TLocation at, const std::u16string& text, const SchFontS
   const win::POINT p = c.map.Map(at);
   win::ExtTextOutW(c.dc, p.x, p.y, 0, nullptr, text.data(), static_cast<win::UINT>(text.size()), nullptr);
   win::SelectObject(c.dc, old);
-  win::DeleteObject(font);
 }
 
 void Polyline(const Ctx& c, const std::vector<TLocation>& pts) {
@@ -453,7 +478,8 @@ SchDrawOptions PictureOptions(const SchObject& document, const SchPreferences& p
 
 void DrawSchDocument(win::HDC dc, const SchObject& document, const SchFontManager& fonts,
                      const SchDrawMapping& mapping, const SchDrawOptions& options) {
-  Ctx c{dc, fonts, mapping, options};
+  FontCache cache;  // after the last text, once the DC holds its own font again
+  Ctx c{dc, fonts, mapping, options, cache};
   const int32_t w = document.SheetWidth(), h = document.SheetHeight();
   if (document.kind == eSheet && options.background) {
     Tools t(c, eSmallest, document.areaColor & 0xFFFFFF, true, document.areaColor & 0xFFFFFF);
