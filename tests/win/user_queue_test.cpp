@@ -93,6 +93,39 @@ TEST_F(QueueTest, PostedBeforeInputBeforePaintBeforeTimers) {
   EXPECT_EQ(m.hwnd, other);
 }
 
+TEST_F(QueueTest, ThreadMessagesPositionsAndTimesOfTakenMessages) {
+  HWND h = Top("t", 100, 100, 200, 100, WS_POPUP | WS_VISIBLE);
+  input::Pump();
+  PostThreadMessageA(GetCurrentThreadId(), WM_USER + 9, 4, 5);
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, h, 0, 0, PM_REMOVE));  // not a message of the window
+  ASSERT_TRUE(PeekMessageA(&m, reinterpret_cast<HWND>(intptr_t(-1)), 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, nullptr);
+  EXPECT_EQ(m.message, WM_USER + 9u);
+  EXPECT_EQ(DispatchMessageA(&m), 0);  // no window to go to
+
+  clock::Advance(40);
+  DWORD t = GetTickCount();
+  input::Click(150, 130);
+  clock::Advance(500);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+  EXPECT_EQ(GetMessageTime(), LONG(t));
+  EXPECT_EQ(GET_X_LPARAM(LPARAM(GetMessagePos())), 150);
+  EXPECT_EQ(GET_Y_LPARAM(LPARAM(GetMessagePos())), 130);
+  EXPECT_FALSE(InSendMessage());
+  EXPECT_FALSE(UnregisterClassA("Rec", nullptr));  // a window of the class exists
+  DestroyWindow(h);
+  EXPECT_TRUE(UnregisterClassA("Rec", nullptr));
+}
+
+TEST_F(QueueTest, AltF4ClosesTheActiveWindow) {
+  HWND h = Top("t", 0, 0, 200, 100);
+  input::Pump();
+  input::Keys({VK_MENU, VK_F4});
+  input::Pump();
+  EXPECT_FALSE(IsWindow(h));
+}
+
 TEST_F(QueueTest, ModalLoopWaitsOnTheManualClockUntilItsTimerEndsIt) {
   HWND h = Top("t", 0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
   int ticks = 0;
