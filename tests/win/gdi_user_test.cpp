@@ -32,6 +32,27 @@ std::string Col(const Canvas& cv, int x) {
   return s;
 }
 
+TEST(GdiUser, RectangleArithmetic) {
+  RECT a{0, 0, 10, 10}, b{5, 5, 15, 15}, r;
+  EXPECT_TRUE(IntersectRect(&r, &a, &b));
+  EXPECT_EQ(S(r), "(5,5,10,10)");
+  RECT far{20, 20, 30, 30};
+  EXPECT_FALSE(IntersectRect(&r, &a, &far));
+  EXPECT_TRUE(IsRectEmpty(&r));
+  UnionRect(&r, &a, &b);
+  EXPECT_EQ(S(r), "(0,0,15,15)");
+  RECT left{0, 0, 4, 10};
+  EXPECT_TRUE(SubtractRect(&r, &a, &left));
+  EXPECT_EQ(S(r), "(4,0,10,10)");
+  EXPECT_TRUE(SubtractRect(&r, &a, &b));  // a corner cut leaves the rectangle
+  EXPECT_EQ(S(r), "(0,0,10,10)");
+  InflateRect(&r, -2, 1);
+  OffsetRect(&r, 1, 1);
+  EXPECT_EQ(S(r), "(3,0,9,12)");
+  EXPECT_TRUE(PtInRect(&r, POINT{3, 0}));
+  EXPECT_FALSE(PtInRect(&r, POINT{9, 5}));
+}
+
 TEST(GdiUser, ClassicSystemColoursAndTheirBrushes) {
   EXPECT_EQ(GetSysColor(COLOR_BTNFACE), kFace);
   EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), kShadow);

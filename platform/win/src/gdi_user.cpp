@@ -112,6 +112,77 @@ void ResetSysColors() {
   }
 }
 
+// ---- rectangle arithmetic --------------------------------------------------------------------------
+
+BOOL SetRect(RECT* r, int l, int t, int rr, int b) {
+  if (!r) return FALSE;
+  *r = RECT{l, t, rr, b};
+  return TRUE;
+}
+BOOL SetRectEmpty(RECT* r) { return SetRect(r, 0, 0, 0, 0); }
+BOOL CopyRect(RECT* d, const RECT* s) {
+  if (!d || !s) return FALSE;
+  *d = *s;
+  return TRUE;
+}
+BOOL InflateRect(RECT* r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left -= dx, r->right += dx, r->top -= dy, r->bottom += dy;
+  return TRUE;
+}
+BOOL OffsetRect(RECT* r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left += dx, r->right += dx, r->top += dy, r->bottom += dy;
+  return TRUE;
+}
+BOOL IsRectEmpty(const RECT* r) { return !r || r->left >= r->right || r->top >= r->bottom; }
+BOOL IntersectRect(RECT* d, const RECT* a, const RECT* b) {
+  if (!d || !a || !b) return FALSE;
+  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+         std::min(a->bottom, b->bottom)};
+  if (IsRectEmpty(&r)) {
+    *d = RECT{0, 0, 0, 0};
+    return FALSE;
+  }
+  *d = r;
+  return TRUE;
+}
+BOOL UnionRect(RECT* d, const RECT* a, const RECT* b) {
+  if (!d || !a || !b) return FALSE;
+  bool ea = IsRectEmpty(a), eb = IsRectEmpty(b);
+  if (ea && eb) {
+    *d = RECT{0, 0, 0, 0};
+    return FALSE;
+  }
+  if (ea) return CopyRect(d, b);
+  if (eb) return CopyRect(d, a);
+  *d = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+            std::max(a->bottom, b->bottom)};
+  return TRUE;
+}
+BOOL SubtractRect(RECT* d, const RECT* a, const RECT* b) {
+  if (!d || !a || !b) return FALSE;
+  RECT r = *a, x;
+  // only a cut that takes a whole side off changes the rectangle
+  if (IntersectRect(&x, a, b)) {
+    if (x.top == r.top && x.bottom == r.bottom) {
+      if (x.left == r.left) r.left = x.right;
+      else if (x.right == r.right) r.right = x.left;
+    } else if (x.left == r.left && x.right == r.right) {
+      if (x.top == r.top) r.top = x.bottom;
+      else if (x.bottom == r.bottom) r.bottom = x.top;
+    }
+  }
+  *d = r;
+  return !IsRectEmpty(&r);
+}
+BOOL EqualRect(const RECT* a, const RECT* b) {
+  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+BOOL PtInRect(const RECT* r, POINT p) {
+  return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
+}
+
 // ---- focus rectangles ------------------------------------------------------------------------------
 
 BOOL DrawFocusRect(HDC hDC, const RECT* lprc) {

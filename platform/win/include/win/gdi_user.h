@@ -52,6 +52,19 @@ BOOL SetSysColors(int cElements, const INT* lpaElements, const COLORREF* lpaRgbV
 void ResetSysColors();
 
 // ---- rectangles --------------------------------------------------------------------------------------
+BOOL SetRect(RECT* lprc, int xLeft, int yTop, int xRight, int yBottom);
+BOOL SetRectEmpty(RECT* lprc);
+BOOL CopyRect(RECT* lprcDst, const RECT* lprcSrc);
+BOOL InflateRect(RECT* lprc, int dx, int dy);
+BOOL OffsetRect(RECT* lprc, int dx, int dy);
+// FALSE and an empty destination when the rectangles do not overlap.
+BOOL IntersectRect(RECT* lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
+BOOL UnionRect(RECT* lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
+BOOL SubtractRect(RECT* lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
+BOOL EqualRect(const RECT* lprc1, const RECT* lprc2);
+BOOL IsRectEmpty(const RECT* lprc);
+BOOL PtInRect(const RECT* lprc, POINT pt);
+
 // The brush may be a system colour index + 1, as in Windows.
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
