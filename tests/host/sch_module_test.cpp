@@ -269,3 +269,33 @@ TEST_F(SchModule, ARestartedServerHasItsDefaultPreferences) {
   EXPECT_TRUE(show);
   EXPECT_TRUE(SchServer::Instance().Documents().empty());
 }
+
+TEST_F(SchModule, CadhostOpensSchematicDocumentsAndMakesTheFirstSheetCurrent) {
+  {
+    SchServer s;
+    s.SaveDocument(*s.NewDocument(eSheet, (dir / "one.SchDoc").string()));
+    s.SaveDocument(*s.NewDocument(eSchLib, (dir / "parts.SchLib").string()));
+  }
+  std::ofstream(dir / "bad.SchDoc") << "not json";
+  auto run = [&](const std::vector<std::string>& args, std::string& err) {
+    std::string cmd = std::string(CB_BIN_DIR) + "/cadhost --plugin '" + CB_BIN_DIR + "/libFakePlugin.so' --settings '" +
+                      (dir / "settings").string() + "'";
+    for (auto& a : args) cmd += " '" + a + "'";
+    cmd += " </dev/null >/dev/null 2>'" + (dir / "err").string() + "'";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(dir / "err");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    err = ss.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string err;
+  ASSERT_EQ(run({"--open", (dir / "parts.SchLib").string(), "--open", (dir / "one.SchDoc").string(), "run",
+                 "CurrentDocument"},
+                err),
+            0)
+      << err;
+  EXPECT_NE(err.find("current:" + (dir / "one.SchDoc").string()), std::string::npos) << err;
+  EXPECT_EQ(run({"--open", (dir / "bad.SchDoc").string(), "run", "Succeed"}, err), 1);
+  EXPECT_NE(err.find("bad.SchDoc"), std::string::npos) << err;
+}
