@@ -6,13 +6,57 @@
 
 #include <vcl/sysutils.h>
 
+#include "cad_options.h"
+#include "dwg_export.h"
 #include "dwg_import.h"
 #include "rt_host.h"
 #include "rt_param.h"
+#include "rt_server_implementation.h"
+#include "rt_settings.h"
+#include "rt_strings.h"
 
 namespace ex {
 
-void RunExportToDwg(hostapi::IServerDocumentView*, const char*) {}
+namespace {
+
+// Documents exported during the current export command.
+int32_t g_exportCounter = 0;
+
+void ExportAndCount(hostapi::IServerDocument* document) {
+  if (ExportOneDocument(document)) ++g_exportCounter;
+}
+
+}  // namespace
+
+void RunExportToDwg(hostapi::IServerDocumentView*, const char* parameters) {
+  g_exportCounter = 0;
+  std::string fileName;
+  if (!rt::GetParameterValueShort(parameters, "FileName", fileName)) return;
+  win::ComPtr<hostapi::IClient> client = rt::GetClient();
+  if (!client) return;
+  win::ComPtr<hostapi::IServerDocument> document;
+  rt::OleCheck(client->GetDocumentByPath(rt::AnsiToWide(fileName), document.put()));
+  if (!document) return;
+  std::string format;
+  Options().Format = rt::GetParameterValueShort(parameters, "Format", format) && vcl::SameText(format, "DWG") ? 0 : 1;
+  std::u16string path, unused;
+  rt::OleCheck(document->GetFileName(path));
+  rt::OleCheck(document->SetFileName(rt::AnsiToWide(vcl::ChangeFileExt(rt::WideToAnsi(path), ".SCHDOC")), unused));
+  struct RestoreName {
+    hostapi::IServerDocument* document;
+    const std::u16string& path;
+    ~RestoreName() {
+      std::u16string ignored;
+      document->SetFileName(path, ignored);
+    }
+  } restore{document.get(), path};
+  // The export setup dialog (RunExportSetupDialog) runs here; Cancel ends the command.
+  // The document scope (ChooseDocumentScope "Export Documents") is this document until its
+  // dialog exists: 2 walks the project's documents, 3 all open ones, 0 exports nothing.
+  ExportAndCount(document.get());
+  if (g_exportCounter > 0)
+    rt::ShowInformationDialog("Exported " + std::to_string(g_exportCounter) + " Schematic Document(s)");
+}
 
 void RunImportFromDwg(hostapi::IServerDocumentView*, const char* parameters) {
   win::ComPtr<hostapi::ISch_ServerInterface> server = rt::GetSchServer();
