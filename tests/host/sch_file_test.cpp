@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -319,4 +320,44 @@ TEST(SchFixtures, CheckedInFilesStayReadable) {
   std::map<int32_t, int> parts;
   for (const auto& o : CollectObjects(*SchObject::From(diode.get()), eIterateFirstLevel, 0)) ++parts[o->kind];
   EXPECT_EQ(parts, (std::map<int32_t, int>{{ePolygon, 1}, {eLine, 1}, {eDesignator, 1}, {eParameter, 1}}));
+}
+
+TEST_F(SchFile, WhateverTheInterfacesAcceptIsSavedAndOpenedAgain) {
+  const std::string path = (dir / "edges.SchDoc").string();
+  {
+    SchServer s;
+    SchPtr sheet = s.NewDocument(eSheet, path);
+    ISch_Document* d = static_cast<ISch_Lib*>(sheet.get());
+    auto arc = Make<ISch_Arc>(s, eArc);
+    arc->SetRadius(-5);
+    arc->SetStartAngle(-720.5);
+    EXPECT_EQ(arc->SetEndAngle(std::numeric_limits<double>::quiet_NaN()), win::E_INVALIDARG);
+    EXPECT_EQ(arc->SetEndAngle(std::numeric_limits<double>::infinity()), win::E_INVALIDARG);
+    d->AddSchObject(arc.get());
+    auto pin = Make<ISch_Pin>(s, ePin);
+    pin->SetPinLength(-1'000'000);
+    pin->SetElectricalType(-3);
+    d->AddSchObject(pin.get());
+    auto rr = Make<ISch_RoundRectangle>(s, eRoundRectangle);
+    rr->SetCornerXRadius(-1);
+    d->AddSchObject(rr.get());
+    ComPtr<ISch_FontManager> fm;
+    s.GetFontManager(fm.put());
+    auto label = Make<ISch_Label>(s, eLabel);
+    label->SetFontId(fm->GetFontId(0, -720, false, false, false, false, u""));
+    label->SetText(std::u16string(u"a\0b", 3));
+    d->AddSchObject(label.get());
+    auto unknownFont = Make<ISch_Label>(s, eLabel);
+    unknownFont->SetFontId(999);
+    d->AddSchObject(unknownFont.get());
+    s.SaveDocument(*sheet);
+  }
+  SchServer other;
+  SchPtr again = other.OpenDocument(path);
+  ASSERT_EQ(again->children.size(), 5u);
+  EXPECT_EQ(again->children[0]->radius, -5);
+  EXPECT_DOUBLE_EQ(again->children[0]->endAngle, 360);  // the refused values left the default
+  EXPECT_EQ(again->children[1]->pinLength, -1'000'000);
+  EXPECT_EQ(again->children[3]->text, std::u16string(u"a\0b", 3));
+  EXPECT_EQ(other.Fonts().Spec(again->children[3]->fontId).rotation, -720);
 }

@@ -197,8 +197,8 @@ class Reader {
       const int32_t id = I32(e, "id", 0, where, 1, INT32_MAX);
       if (!Field(e, "id")) Fail(where, "has no \"id\"");
       SchFontSpec s;
-      s.size = I32(e, "size", 10, where, 1, 100000);
-      s.rotation = I32(e, "rotation", 0, where, -3600, 3600);
+      s.size = I32(e, "size", 10, where);
+      s.rotation = I32(e, "rotation", 0, where);
       s.underline = Bool(e, "underline", false, where);
       s.italic = Bool(e, "italic", false, where);
       s.bold = Bool(e, "bold", false, where);
@@ -231,10 +231,10 @@ class Reader {
     d.lineWidth = I32(j, "lineWidth", d.lineWidth, at, 0, 3);
     d.lineStyle = I32(j, "lineStyle", d.lineStyle, at, 0, 2);
     d.solid = Bool(j, "solid", d.solid, at);
-    d.cornerXRadius = I32(j, "cornerXRadius", 0, at, 0);
-    d.cornerYRadius = I32(j, "cornerYRadius", 0, at, 0);
-    d.radius = I32(j, "radius", 0, at, 0);
-    d.radius2 = I32(j, "secondaryRadius", 0, at, 0);
+    d.cornerXRadius = I32(j, "cornerXRadius", 0, at);
+    d.cornerYRadius = I32(j, "cornerYRadius", 0, at);
+    d.radius = I32(j, "radius", 0, at);
+    d.radius2 = I32(j, "secondaryRadius", 0, at);
     d.startAngle = Real(j, "startAngle", d.startAngle, at);
     d.endAngle = Real(j, "endAngle", d.endAngle, at);
     if (const json* v = Field(j, "vertices")) {
@@ -254,7 +254,7 @@ class Reader {
     d.textOption = Bool(j, "textOption", false, at);
     d.parameterOption = Bool(j, "parameterOption", false, at);
     d.junctionSize = I32(j, "size", d.junctionSize, at, 0, 3);
-    d.pinLength = I32(j, "length", d.pinLength, at, 0);
+    d.pinLength = I32(j, "length", d.pinLength, at);
     d.outerSymbol = I32(j, "outerSymbol", 0, at);
     d.innerSymbol = I32(j, "innerSymbol", 0, at);
     d.electricalType = I32(j, "electricalType", d.electricalType, at);

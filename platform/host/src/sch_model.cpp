@@ -775,9 +775,21 @@ SCH_SET(SetRadius, int32_t, radius)
 SCH_GET(GetSecondaryRadius, int32_t, radius2)
 SCH_SET(SetSecondaryRadius, int32_t, radius2)
 SCH_GET(GetStartAngle, double, startAngle)
-SCH_SET(SetStartAngle, double, startAngle)
 SCH_GET(GetEndAngle, double, endAngle)
-SCH_SET(SetEndAngle, double, endAngle)
+
+HRESULT SchObject::SetStartAngle(double a) {
+  if (HRESULT hr = Rec(InterfaceOf("SetStartAngle"), "SetStartAngle", a)) return hr;
+  if (!std::isfinite(a)) return win::E_INVALIDARG;
+  startAngle = a;
+  return win::S_OK;
+}
+
+HRESULT SchObject::SetEndAngle(double a) {
+  if (HRESULT hr = Rec(InterfaceOf("SetEndAngle"), "SetEndAngle", a)) return hr;
+  if (!std::isfinite(a)) return win::E_INVALIDARG;
+  endAngle = a;
+  return win::S_OK;
+}
 
 HRESULT SchObject::GetVerticesCount(int32_t& count) {
   if (HRESULT hr = Rec(InterfaceOf("GetVerticesCount"), "GetVerticesCount")) return hr;
