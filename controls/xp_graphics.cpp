@@ -7,6 +7,7 @@
 #include "win/kernel32.h"
 
 using namespace win;
+using vcl::ColorToRGB;
 
 namespace ctl {
 
@@ -65,12 +66,6 @@ struct KeyMask {
 
 }  // namespace
 
-COLORREF ColorToRGB(TColor c) {
-  uint32_t hi = c >> 24;
-  if (hi == 0xFF || hi == 0x80) return GetSysColor(int(c & 0xFF));
-  return c & 0x00FFFFFF;
-}
-
 void NineSliceBlit(const RECT& D, const RECT& inner, const RECT& S, HDC dc, HBITMAP bitmap, bool alpha) {
   int cw = S.right - S.left, ch = S.bottom - S.top;
   int L = inner.left, T = inner.top, R = cw - inner.right, B = ch - inner.bottom;
@@ -126,6 +121,10 @@ void TransparentStretchBlit(HDC dst, int x, int y, int width, int height, HDC sr
 
 TGradientFillRectProc GradientFillRectProc = SoftGradientFillRect;
 TGradientFill4Proc GradientFill4Proc = SoftGradientFill4;
+
+void GradientFillRect(vcl::TCanvas* Canvas, const RECT& r, TColor start, TColor end, bool horizontal) {
+  GradientFillRectProc(Canvas->Handle(), r, start, end, horizontal);
+}
 
 void GradientFillRect(HDC dc, const RECT& r, TColor start, TColor end, bool horizontal) {
   GradientFillRectProc(dc, r, start, end, horizontal);

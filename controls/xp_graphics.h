@@ -2,14 +2,12 @@
 #pragma once
 #include <cstdint>
 
+#include "vcl/graphics.h"
 #include "win/gdi.h"
 
 namespace ctl {
 
-using TColor = uint32_t;  // 0x00BBGGRR, or a system colour (0xFF000000 / 0x80000000 + index)
-
-// A TColor as RGB, system colours resolved.
-win::COLORREF ColorToRGB(TColor c);
+using vcl::TColor;  // resolved with vcl::ColorToRGB before use
 
 // One skin cell: corners copied at their own size, edges and middle stretched (HALFTONE).
 void NineSliceBlit(const win::RECT& dest, const win::RECT& inner, const win::RECT& source, win::HDC dc,
@@ -32,6 +30,7 @@ extern TGradientFillRectProc GradientFillRectProc;
 extern TGradientFill4Proc GradientFill4Proc;
 
 // Two-colour gradient through the rectangle slot: left to right when horizontal, else top to bottom.
+void GradientFillRect(vcl::TCanvas* Canvas, const win::RECT& r, TColor start, TColor end, bool horizontal);
 void GradientFillRect(win::HDC dc, const win::RECT& r, TColor start, TColor end, bool horizontal);
 
 // Both slots start as the software versions and take msimg32's GradientFill when it loads.

@@ -169,7 +169,10 @@ TEST(Gradients, SlotsUseMsimg32WhenItLoads) {
   EXPECT_EQ(GradientFillRectProc, &MsimgGradientFillRect);
   EXPECT_EQ(GradientFill4Proc, &MsimgGradientFill4);
   Dib d(4, 1);
-  GradientFillRect(d.dc, RECT{0, 0, 4, 1}, RGB(0, 0, 0), RGB(0, 0, 0xFF), true);
+  vcl::TCanvas canvas;
+  canvas.SetHandle(d.dc);
+  GradientFillRect(&canvas, RECT{0, 0, 4, 1}, RGB(0, 0, 0), RGB(0, 0, 0xFF), true);
+  canvas.SetHandle(nullptr);
   EXPECT_EQ(d.At(0, 0), RGB(0, 0, 0));
   EXPECT_GT(GetBValue(d.At(3, 0)), GetBValue(d.At(1, 0)));
   DoneGradientFill();
