@@ -257,6 +257,34 @@ TEST(GdiText, DejaVuFacesHaveSensibleMetricsAndInk) {
   DeleteObject(charFont);
 }
 
+TEST(GdiText, TextStaysUprightOnAYUpPage) {
+  if (!HaveDejaVu()) GTEST_SKIP() << "DejaVu fonts not installed";
+  Canvas plain(60, 40), flipped(60, 40), doubled(120, 80);
+  for (Canvas* cv : {&plain, &flipped, &doubled}) {
+    HFONT f = CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0, "Arial");
+    SelectObject(cv->dc, f);
+    SetBkMode(cv->dc, TRANSPARENT);
+  }
+  TextOutA(plain.dc, 10, 10, "Tg", 2);
+  // y up, the origin at the bottom: logical (10, 30) is device (10, 10)
+  SetMapMode(flipped.dc, MM_ANISOTROPIC);
+  SetWindowExtEx(flipped.dc, 1, 1, nullptr);
+  SetViewportExtEx(flipped.dc, 1, -1, nullptr);
+  SetViewportOrgEx(flipped.dc, 0, 40, nullptr);
+  TextOutA(flipped.dc, 10, 30, "Tg", 2);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(plain.At(x, y), flipped.At(x, y)) << x << "," << y;
+  // a page scaled twice draws the glyphs twice as large
+  SetMapMode(doubled.dc, MM_ANISOTROPIC);
+  SetWindowExtEx(doubled.dc, 1, 1, nullptr);
+  SetViewportExtEx(doubled.dc, 2, 2, nullptr);
+  TextOutA(doubled.dc, 5, 5, "Tg", 2);
+  RECT a = plain.Ink(), b = doubled.Ink();
+  EXPECT_NEAR(b.bottom - b.top, 2 * (a.bottom - a.top), 2);
+  EXPECT_NEAR(b.right - b.left, 2 * (a.right - a.left), 3);
+  for (Canvas* cv : {&plain, &flipped, &doubled}) DeleteObject(SelectObject(cv->dc, GetStockObject(SYSTEM_FONT)));
+}
+
 TEST(GdiText, NonAntialiasedQualityGivesHardEdges) {
   if (!HaveDejaVu()) GTEST_SKIP() << "DejaVu fonts not installed";
   for (BYTE quality : {NONANTIALIASED_QUALITY, ANTIALIASED_QUALITY}) {

@@ -298,9 +298,11 @@ struct Linear {
 };
 
 // Text space (x along the baseline, y down) to device.
+// Without the advanced mode text stays upright whatever the page's axes: only the scale counts.
 Linear TextToDevice(const DC& dc, const Realized& f) {
   Matrix m = LogicalToDevice(dc.s);
   Linear L{m.m11, m.m21, m.m12, m.m22};
+  if (dc.s.graphicsMode != GM_ADVANCED) L = Linear{std::fabs(m.m11), 0, 0, std::fabs(m.m22)};
   double cs = std::cos(f.escapement), sn = std::sin(f.escapement);
   if (std::fabs(cs) < 1e-12) cs = 0;
   if (std::fabs(sn) < 1e-12) sn = 0;
@@ -599,7 +601,15 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
   if (str.empty()) return TRUE;
   double top = base - f.ascent;  // text-space y of the cell's top
   if (dc->s.bkMode == OPAQUE) FillQuad(*dc, p, ox, oy, T, sx, top, sx + total, top + f.ascent + f.descent, bk);
-  bool identity = std::fabs(T.a - 1) < 1e-9 && std::fabs(T.d - 1) < 1e-9 && std::fabs(T.b) < 1e-9 && std::fabs(T.c) < 1e-9;
+  // glyphs of a scaled page are rendered at their device size; other transforms go to FreeType
+  Realized g = f;
+  Linear G = T;
+  if (!f.test && std::fabs(T.b) < 1e-9 && std::fabs(T.c) < 1e-9 && T.a > 0 && T.d > 0) {
+    g.em = std::max(1, int(std::lround(f.em * T.d)));
+    g.emX = std::max(1, int(std::lround(f.emX * T.a)));
+    G = Linear{};
+  }
+  bool identity = std::fabs(G.a - 1) < 1e-9 && std::fabs(G.d - 1) < 1e-9 && std::fabs(G.b) < 1e-9 && std::fabs(G.c) < 1e-9;
   auto put = [&](int tx, int ty, int cov) {
     if (cov <= 0) return;
     p.Pixel(tx, ty, [&](int, int, uint32_t d) {
@@ -630,30 +640,30 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
       GlyphImage fresh;
       if (identity) {
         ImageCache& cache = Images();
-        auto& font = cache.fonts[AdvKey{f.path, f.em, f.emX, f.mono}];
+        auto& font = cache.fonts[AdvKey{g.path, g.em, g.emX, g.mono}];
         auto it = font.find(ch);
         if (it == font.end()) {
-          SetSize(f);
-          FT_Set_Transform(f.face, nullptr, nullptr);
-          if (FT_Load_Char(f.face, ch, FT_LOAD_RENDER | LoadFlags(f)) == 0) fresh = ImageOf(f.face->glyph);
+          SetSize(g);
+          FT_Set_Transform(g.face, nullptr, nullptr);
+          if (FT_Load_Char(g.face, ch, FT_LOAD_RENDER | LoadFlags(g)) == 0) fresh = ImageOf(g.face->glyph);
           if (cache.count > 50000) {
             cache.fonts.clear();
             cache.count = 0;
           }
           ++cache.count;
-          it = cache.fonts[AdvKey{f.path, f.em, f.emX, f.mono}].emplace(ch, std::move(fresh)).first;
+          it = cache.fonts[AdvKey{g.path, g.em, g.emX, g.mono}].emplace(ch, std::move(fresh)).first;
         }
         im = &it->second;
       } else {
-        SetSize(f);
+        SetSize(g);
         FT_Matrix fm;
-        fm.xx = FT_Fixed(std::lround(T.a * 65536));
-        fm.xy = FT_Fixed(std::lround(-T.b * 65536));
-        fm.yx = FT_Fixed(std::lround(-T.c * 65536));
-        fm.yy = FT_Fixed(std::lround(T.d * 65536));
-        FT_Set_Transform(f.face, &fm, nullptr);
-        if (FT_Load_Char(f.face, ch, FT_LOAD_RENDER | LoadFlags(f)) == 0) fresh = ImageOf(f.face->glyph);
-        FT_Set_Transform(f.face, nullptr, nullptr);
+        fm.xx = FT_Fixed(std::lround(G.a * 65536));
+        fm.xy = FT_Fixed(std::lround(-G.b * 65536));
+        fm.yx = FT_Fixed(std::lround(-G.c * 65536));
+        fm.yy = FT_Fixed(std::lround(G.d * 65536));
+        FT_Set_Transform(g.face, &fm, nullptr);
+        if (FT_Load_Char(g.face, ch, FT_LOAD_RENDER | LoadFlags(g)) == 0) fresh = ImageOf(g.face->glyph);
+        FT_Set_Transform(g.face, nullptr, nullptr);
         im = &fresh;
       }
       int left = ix + im->left, topRow = iy - im->top;
