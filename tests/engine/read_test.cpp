@@ -87,8 +87,6 @@ TEST(EngineRead, ClassicEntitiesOfAnR12Drawing) {
   EXPECT_EQ(e.edaNumBlockheaders(d.h), 5);
 
   const auto& ms = w.ents[0];
-  const int16_t lw = e.edaLwplineEnttype(d.h);
-  (void)lw;
   EXPECT_EQ(types(ms), (std::vector<int16_t>{EntLine, EDA_TYPE_POINT, EntCircle, EntArc, EntTrace, EntSolid, EntText,
                                              EntInsert, EntPolyline, EntVertex, EntVertex, EntVertex, EntSequenceEnd,
                                              EDA_TYPE_3DFACE, EntLine, EntEndOfBlock}));
@@ -197,8 +195,6 @@ TEST(EngineRead, R2000RecordsAndBlobs) {
     else if (t == EntArc) arcs.push_back(&x);
     else if (t == EntEllipse) ellipse = &x;
     else if (t == EntSpline) spline = &x;
-    else if (t == EntText && x.h.Reserved1[EDA_ENT_KIND - 0x2A + 0x2A - 0x2A] == 0) {
-    }
     if (t == EntText) {
       int16_t kind;
       std::memcpy(&kind, reinterpret_cast<const uint8_t*>(&x.h) + EDA_ENT_KIND, 2);
@@ -229,7 +225,7 @@ TEST(EngineRead, R2000RecordsAndBlobs) {
   EXPECT_EQ(e.edaReadBlob2Double(r, v), 1);
   EXPECT_EQ(v[0], 2.0);
   EXPECT_EQ(e.edaReadBlob3Double(r, v), 1);
-  EXPECT_EQ(e.edaReadBlob3Double(r, v), 0);  // only none left... past the end
+  EXPECT_EQ(e.edaReadBlob3Double(r, v), 0);  // all eight read: past the end
   e.edaRewindBlob(r);
   int16_t s = 0;
   EXPECT_EQ(e.edaReadBlobShort(r, &s), 1);
