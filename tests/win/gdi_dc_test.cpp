@@ -299,6 +299,45 @@ TEST(GdiClip, IntersectExcludeAndSelect) {
   DeleteObject(probe);
 }
 
+TEST(GdiDC, BadHandlesAndArgumentsFailCleanly) {
+  HDC bad = reinterpret_cast<HDC>(static_cast<intptr_t>(0x1234));
+  HGDIOBJ junk = reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(0x5678));
+  RECT r{0, 0, 4, 4};
+  POINT pts[2] = {{0, 0}, {1, 1}};
+  EXPECT_FALSE(LineTo(bad, 1, 1));
+  EXPECT_FALSE(Rectangle(nullptr, 0, 0, 1, 1));
+  EXPECT_FALSE(FillRect(bad, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
+  EXPECT_FALSE(BitBlt(bad, 0, 0, 1, 1, bad, 0, 0, SRCCOPY));
+  EXPECT_FALSE(TextOutA(bad, 0, 0, "x", 1));
+  EXPECT_EQ(DrawTextA(bad, "x", 1, &r, 0), 0);
+  EXPECT_EQ(SelectObject(bad, GetStockObject(BLACK_PEN)), nullptr);
+  EXPECT_FALSE(DeleteObject(junk));
+  EXPECT_EQ(GetObjectType(junk), 0u);
+  EXPECT_EQ(GetObjectA(junk, 0, nullptr), 0);
+  EXPECT_FALSE(DeleteDC(bad));
+  Canvas cv(4, 4);
+  EXPECT_EQ(SelectObject(cv.dc, junk), nullptr);
+  EXPECT_FALSE(FillRect(cv.dc, &r, static_cast<HBRUSH>(junk)));
+  EXPECT_FALSE(Polyline(cv.dc, pts, 1));
+  EXPECT_FALSE(Polyline(cv.dc, nullptr, 2));
+  EXPECT_FALSE(PolyBezier(cv.dc, pts, 2));  // 1 + 3n points
+  EXPECT_FALSE(TextOutA(cv.dc, 0, 0, nullptr, 3));
+  EXPECT_EQ(CreatePatternBrush(nullptr), nullptr);
+  EXPECT_EQ(CreateHatchBrush(99, 0), nullptr);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biWidth = 100000;
+  bi.bmiHeader.biHeight = 100000;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CreateDIBSection(cv.dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);  // too large
+  EXPECT_EQ(bits, nullptr);
+  bi.bmiHeader.biWidth = 2;
+  bi.bmiHeader.biHeight = 2;
+  bi.bmiHeader.biBitCount = 7;
+  EXPECT_EQ(CreateDIBSection(cv.dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  EXPECT_EQ(cv.Count(RGB(255, 255, 255)), 16);  // nothing was drawn
+}
+
 TEST(GdiPng, SavesBitmapsAndSurfaces) {
   Canvas cv(7, 3);
   Fill(cv.dc, RECT{0, 0, 3, 3}, kRed);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kMaxSide = 1 << 15;
 
-bool SizeOk(int w, int h) { return w > 0 && h > 0 && w <= kMaxSide * 2 && h <= kMaxSide * 2 && int64_t(w) * h <= (int64_t(1) << 28); }
+bool SizeOk(int w, int h) { return w > 0 && h > 0 && w <= kMaxSide * 2 && h <= kMaxSide * 2 && int64_t(w) * h <= (int64_t(1) << 26); }
 
 HBITMAP NewBitmap(int w, int h, int bpp, bool dib, bool topDown) {
   if (!SizeOk(w, h)) return nullptr;
