@@ -1,5 +1,6 @@
 #include "sch_objects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -386,7 +387,7 @@ win::TEXTMETRICA GetArialMetrics(int32_t height) {
 }
 
 win::TEXTMETRICA TSchObjects::FitFontMetrics(int32_t height, const std::string&) {
-  win::TEXTMETRICA metrics = GetArialMetrics(std::min(height, kMaxFittedFontHeight));
+  win::TEXTMETRICA metrics = GetArialMetrics(std::clamp(height, -kMaxFittedFontHeight, kMaxFittedFontHeight));
   if (height <= 0) return metrics;
   int32_t h = std::min(height, kMaxFittedFontHeight);
   const int32_t target = detail::RoundSaturated(1.1 * h);

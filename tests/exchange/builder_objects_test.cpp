@@ -230,8 +230,11 @@ TEST_F(Builder, FittedFontIsTheFirstWhoseAscentReachesTheHeight) {
 
 TEST_F(Builder, FontFittingEndsForHeightsNoFontReaches) {
   ex::TSchObjects b(nullptr, "");
-  win::TEXTMETRICA m = b.FitFontMetrics(std::numeric_limits<int32_t>::max(), "Arial");
-  EXPECT_GT(m.tmAscent, 0);
+  for (int32_t height : {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+    win::TEXTMETRICA m = b.FitFontMetrics(height, "Arial");
+    EXPECT_GT(m.tmAscent, 0) << height;
+    EXPECT_GT(m.tmHeight, 0) << height;
+  }
 }
 
 TEST_F(Builder, CoordinateHelpers) {
