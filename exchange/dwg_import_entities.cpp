@@ -125,7 +125,8 @@ void AddConic(const TDPoint& centre, TDPoint u, TDPoint v, double s0, double s1,
     if (!HostPoint(centre, at)) return;
     if (!circle) theta = quarter;
     const bool alongX = circle || std::fabs(major.X) >= std::fabs(major.Y);
-    const double rx = Conv(alongX ? mLen : nLen), ry = Conv(alongX ? nLen : mLen);
+    // Radii are lengths: a negative scale mirrors the centre, never the radius.
+    const double rx = std::fabs(Conv(alongX ? mLen : nLen)), ry = std::fabs(Conv(alongX ? nLen : mLen));
     if (full) {
       b->AddEllipse(at.X, at.Y, rx, ry);
       return;
