@@ -310,8 +310,8 @@ class EmfRecorder final : public DCRecorder {
     auto it = objects_.find(h);
     if (it == objects_.end() || it->second.content != record) {
       const DWORD index = nextIndex++;
-      std::memcpy(record.data() + 8, &index, 4);
       objects_[h] = {index, record};
+      std::memcpy(record.data() + 8, &index, 4);
       PutBytes(record.data(), record.size());
       it = objects_.find(h);
     }
