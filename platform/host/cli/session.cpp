@@ -8,6 +8,7 @@
 #include "host/client.h"
 #include "host/record.h"
 #include "host/text.h"
+#include "vcl/forms.h"
 #include "win/advapi32.h"
 #include "win/kernel32.h"
 #include "win/shell32.h"
@@ -140,6 +141,11 @@ Session::Session(const Options& options) : options_(options) {
   errorsBefore_ = host::ReportedErrors().size();
   RestoreOptionsFile();  // left over from a run that ended early
   ApplySetOptions();
+  // dialogs shown by the plug-in are answered from the command line
+  vcl::dialog_answers::Clear();
+  for (const auto& [key, value] : options_.answers) vcl::dialog_answers::Set(key, value);
+  for (const auto& key : options_.presses) vcl::dialog_answers::Press(key);
+  vcl::dialog_answers::SetPngFolder(options_.dialogPng);
 }
 
 Session::~Session() {
@@ -153,6 +159,7 @@ Session::~Session() {
   host::TheClient().Options().SetBackingFile("");
   win::registry::SetBackingFile("");
   host::SetLogFile("");
+  vcl::dialog_answers::Clear();
   g_current = nullptr;
 }
 
