@@ -134,6 +134,7 @@ void TCustomPanel::Paint() {
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
   FWindow = AllocateHWnd([this](TMessage& m) { WndProc(m); });
+  UpdateTimer();
 }
 
 TTimer::~TTimer() {

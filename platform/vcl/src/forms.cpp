@@ -582,6 +582,7 @@ void TCustomForm::ModalLoop() {
     } else if (!saved || !pressed) {
       if (!saved) {
         saved = true;
+        ForceDirectories(A().folder);
         std::string path = IncludeTrailingPathDelimiter(A().folder) + name + ".png";
         if (!win::SaveWindowPNG(Handle(), path)) std::fprintf(stderr, "cannot save %s\n", path.c_str());
       }
