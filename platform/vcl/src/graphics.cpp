@@ -340,7 +340,9 @@ void TCanvas::RequiredState(TCanvasState Req) {
   if (Req.Contains(csPenValid) && !FState.Contains(csPenValid)) {
     win::HGDIOBJ old = win::SelectObject(FHandle, FPen.Handle());
     if (!FOldPen) FOldPen = old;
-    win::SetROP2(FHandle, int(FPen.Mode()) + 1);
+    // R2_ codes of the pen modes, in the order of TPenMode
+    static const int modes[] = {1, 16, 11, 6, 13, 4, 14, 5, 12, 3, 15, 2, 9, 8, 7, 10};
+    win::SetROP2(FHandle, modes[FPen.Mode()]);
     FState.Include(csPenValid);
   }
   if (Req.Contains(csBrushValid) && !FState.Contains(csBrushValid)) {

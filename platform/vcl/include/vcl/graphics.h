@@ -474,6 +474,12 @@ class TPicture : public TPersistent {
   // Extensions without the dot, compared without case; a later registration of an extension wins.
   static void RegisterFileFormat(const std::string& AExtension, const std::string& ADescription,
                                  TGraphicClass AGraphicClass);
+  // The same for a class T, made creatable by the picture machinery as well.
+  template <class T>
+  static void RegisterFileFormat(const std::string& AExtension, const std::string& ADescription) {
+    RegisterGraphic<T>();
+    RegisterFileFormat(AExtension, ADescription, T::StaticClass());
+  }
   static void UnregisterGraphicClass(TGraphicClass AClass);
   // The class registered for the extension (nullptr when none), and the one of a class name.
   static TGraphicClass GraphicClassForExtension(const std::string& AExtension);
