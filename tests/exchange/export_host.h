@@ -138,7 +138,7 @@ class EmfBuilder {
     const win::DWORD size = win::DWORD(r.size());
     std::memcpy(r.data(), &type, 4);
     std::memcpy(r.data() + 4, &size, 4);
-    std::memcpy(r.data() + 8, values.data(), values.size() * 4);
+    if (!values.empty()) std::memcpy(r.data() + 8, values.data(), values.size() * 4);
     return Raw(r);
   }
   EmfBuilder& Raw(const std::vector<uint8_t>& r) {
