@@ -143,9 +143,11 @@ void AddConic(const TDPoint& centre, TDPoint u, TDPoint v, double s0, double s1,
     return;
   }
   // Turned: a polyline through points of the curve.
-  double sweep = full ? 360.0 : s1 - s0;
-  if (!full)
-    while (sweep <= 0) sweep += 360.0;
+  // Angles far from zero are taken modulo a turn, so the sweep is in (0, 360] and the trace bounded.
+  double sweep = full ? 360.0 : std::fmod(s1 - s0, 360.0);
+  if (!(sweep > 0)) sweep += 360.0;
+  s0 = std::fmod(s0, 360.0);
+  if (!std::isfinite(sweep) || !std::isfinite(s0)) return;
   int segments = std::max(2, static_cast<int>(std::ceil(kSegmentsPerTurn * sweep / 360.0)));
   std::vector<TDPoint> points;
   points.reserve(static_cast<size_t>(segments) + 1);

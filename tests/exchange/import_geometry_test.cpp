@@ -131,6 +131,23 @@ TEST_F(Geometry, EllipsesKeepTheirAxesAndAreNotFilled) {
   EXPECT_EQ(traced.front()->vertices.front(), traced.back()->vertices.back()) << "closed";
 }
 
+TEST_F(Geometry, TurnedArcsWithHugeAnglesAreTracedWithinOneTurn) {
+  // End parameters of -1e20 and 1e300 radians: each arc is traced once, on the ellipse.
+  host::SchObject* sheet = ImportInto("turned_huge_sweeps.dxf");
+  auto traced = Children(sheet, ePolyline);
+  ASSERT_FALSE(traced.empty());
+  size_t vertices = 0;
+  for (auto* p : traced) {
+    for (auto& v : p->vertices) {
+      double dx = (v.X - 25000000) / 1e7, dy = (v.Y - 15000000) / 1e7;
+      double along = (dx + dy) / std::sqrt(2.0), across = (dy - dx) / std::sqrt(2.0);
+      EXPECT_NEAR(along * along + (across / 0.5) * (across / 0.5), 1.0, 1e-5);
+    }
+    vertices += p->vertices.size();
+  }
+  EXPECT_LE(vertices, 2u * 100u);
+}
+
 TEST_F(Geometry, SolidsAreRectanglesOnlyWhenTheyAreRectangles) {
   host::SchObject* sheet = ImportInto("quads.dxf");
   auto rects = Children(sheet, eRectangle);
