@@ -43,7 +43,7 @@ TEST(VisualTimer, FiresOnManualClockAtTheAskedTimes) {
   timer.SetInterval(100);
   win::DWORD start = win::GetTickCount();
   std::vector<win::DWORD> at;
-  timer.OnTimer = [&](TObject*) { at.push_back(win::GetTickCount() - start); };
+  timer.SetOnTimer([&](TObject*) { at.push_back(win::GetTickCount() - start); });
   win::input::PumpFor(350);
   EXPECT_EQ(at, (std::vector<win::DWORD>{100, 200, 300}));
   timer.SetEnabled(false);
@@ -62,10 +62,10 @@ TEST(VisualTimer, EndsModalLoopAtItsTimeWithoutInput) {
   timer.SetInterval(2000);
   win::DWORD start = win::GetTickCount();
   win::DWORD closedAt = 0;
-  timer.OnTimer = [&](TObject*) {
+  timer.SetOnTimer([&](TObject*) {
     closedAt = win::GetTickCount() - start;
     f->ModalResult = mrAbort;
-  };
+  });
   EXPECT_EQ(f->ShowModal(), mrAbort);
   EXPECT_EQ(closedAt, 2000u);
 }
@@ -79,10 +79,10 @@ TEST(VisualTimer, ExceptionInTimerGoesToApplication) {
     seen = e.what();
     EXPECT_EQ(sender, &timer);
   };
-  timer.OnTimer = [&](TObject*) {
+  timer.SetOnTimer([&](TObject*) {
     timer.SetEnabled(false);
     throw EConvertError("'x' is not a valid integer value");
-  };
+  });
   win::input::PumpFor(20);
   Application->OnException = nullptr;
   EXPECT_EQ(seen, "'x' is not a valid integer value");
@@ -179,6 +179,22 @@ TEST(VisualInput, HookMainWindowSeesApplicationMessages) {
   Application->UnhookMainWindow();
   EXPECT_EQ(win::SendMessageA(Application->Handle(), win::WM_USER + 7, 0, 0), 0);
   EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST(VisualInput, FormsSurviveWindowManagerReset) {
+  auto old = SmallForm();
+  old->Show();
+  win::ResetWindowManager();
+  auto fresh = SmallForm();  // may get the numbers the old windows had
+  fresh->Show();
+  old.reset();  // destroys none of the new windows
+  auto* edit = static_cast<TEdit*>(fresh->FindComponent("Edit"));
+  ASSERT_TRUE(win::IsWindow(fresh->Handle()));
+  EXPECT_TRUE(win::IsWindowVisible(edit->Handle()));
+  fresh->Hide();
+  dialog_answers::Press("SmallForm.Ok");
+  EXPECT_EQ(fresh->ShowModal(), mrOk);
+  dialog_answers::Clear();
 }
 
 }  // namespace

@@ -97,9 +97,18 @@ void SetCaptureControl(TControl* Control) {
   gCaptureControl = Control;
 }
 
+// Each library window carries its control as a window property as well, so that an entry left
+// over from a window manager reset (whose handle numbers start again) is not taken for a new window.
+constexpr const char* kControlProp = "VclControl";
+
 TWinControl* FindControl(win::HWND Handle) {
   auto it = HandleMap().find(Handle);
-  return it == HandleMap().end() ? nullptr : it->second;
+  if (it == HandleMap().end()) return nullptr;
+  if (win::GetPropA(Handle, kControlProp) != static_cast<win::HANDLE>(it->second)) {
+    HandleMap().erase(it);
+    return nullptr;
+  }
+  return it->second;
 }
 
 TCustomForm* GetParentForm(TControl* Control) {
@@ -605,6 +614,7 @@ win::LRESULT VclWindowProc(win::HWND hWnd, win::UINT Msg, win::WPARAM wParam, wi
     gCreating = nullptr;
     c->FHandle = hWnd;
     HandleMap()[hWnd] = c;
+    win::SetPropA(hWnd, kControlProp, c);
   }
   if (!c) return win::DefWindowProcA(hWnd, Msg, wParam, lParam);
   TMessage m{Msg, wParam, lParam, 0};
@@ -844,16 +854,18 @@ void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
   if (h && !FHandle) {
     FHandle = h;
     HandleMap()[h] = this;
+    win::SetPropA(h, kControlProp, this);
   }
 }
 
 void TWinControl::DestroyWnd() {
   win::HWND h = FHandle;
   if (!h) return;
-  HandleMap().erase(h);
+  bool ours = win::GetPropA(h, kControlProp) == static_cast<win::HANDLE>(this);
+  if (FindControl(h) == this) HandleMap().erase(h);
   FHandle = nullptr;
   FShowing = false;
-  win::DestroyWindow(h);
+  if (ours) win::DestroyWindow(h);  // not a window that took the number after a reset
 }
 
 void TWinControl::DestroyHandle() {

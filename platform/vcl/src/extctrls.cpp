@@ -153,7 +153,7 @@ void TTimer::Loaded() {
 void TTimer::UpdateTimer() {
   if (!FWindow) return;
   win::KillTimer(FWindow, 1);
-  if (FInterval != 0 && FEnabled && !ComponentState().Contains(csLoading))
+  if (FInterval != 0 && FEnabled && FOnTimer && !ComponentState().Contains(csLoading))
     if (win::SetTimer(FWindow, 1, FInterval, nullptr) == 0) throw EOutOfResources("Not enough timers available");
 }
 
@@ -170,12 +170,12 @@ void TTimer::SetInterval(unsigned Value) {
 }
 
 void TTimer::SetOnTimer(TNotifyEvent Value) {
-  OnTimer = std::move(Value);
+  FOnTimer = std::move(Value);
   UpdateTimer();
 }
 
 void TTimer::Timer() {
-  if (FEnabled && OnTimer) OnTimer(this);
+  if (FEnabled && FOnTimer) FOnTimer(this);
 }
 
 void TTimer::WndProc(TMessage& Message) {

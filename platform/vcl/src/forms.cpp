@@ -828,7 +828,8 @@ TApplication::~TApplication() {
 }
 
 win::LRESULT TApplication::AppWndProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
-  if (!Application || Application->FHandle != h) return win::DefWindowProcA(h, msg, wp, lp);
+  if (!Application || Application->FHandle != h || win::GetPropA(h, "VclApplication") != Application)
+    return win::DefWindowProcA(h, msg, wp, lp);
   TMessage m{msg, wp, lp, 0};
   try {
     Application->WndProc(m);
@@ -845,7 +846,8 @@ void TApplication::WndProc(TMessage& Message) {
 }
 
 win::HWND TApplication::Handle() {
-  if (FHandle && win::IsWindow(FHandle)) return FHandle;
+  // after a window manager reset the number may name another window
+  if (FHandle && win::IsWindow(FHandle) && win::GetPropA(FHandle, "VclApplication") == this) return FHandle;
   win::WNDCLASSA wc{};
   if (!win::GetClassInfoA(nullptr, "TApplication", &wc)) {
     wc.lpfnWndProc = AppWndProc;
@@ -856,6 +858,7 @@ win::HWND TApplication::Handle() {
                                  win::WS_POPUP | win::WS_CAPTION | win::WS_CLIPSIBLINGS | win::WS_SYSMENU |
                                      win::WS_MINIMIZEBOX,
                                  0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  if (FHandle) win::SetPropA(FHandle, "VclApplication", this);
   return FHandle;
 }
 

@@ -60,7 +60,8 @@ class TTimer : public TComponent {
   void SetEnabled(bool Value);
   unsigned Interval() const { return FInterval; }
   void SetInterval(unsigned Value);
-  TNotifyEvent OnTimer;
+  // The timer runs only with an event to call.
+  const TNotifyEvent& OnTimer() const { return FOnTimer; }
   void SetOnTimer(TNotifyEvent Value);
 
  protected:
@@ -71,6 +72,7 @@ class TTimer : public TComponent {
   void UpdateTimer();
   void WndProc(TMessage& Message);
   win::HWND FWindow = nullptr;
+  TNotifyEvent FOnTimer;
   bool FEnabled = true;
   unsigned FInterval = 1000;
   friend void RegisterExtProperties();
