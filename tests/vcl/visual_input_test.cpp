@@ -165,6 +165,26 @@ TEST(VisualInput, HintGoesThroughOnShowHint) {
   Application->OnShowHint = nullptr;
 }
 
+TEST(VisualInput, MouseOverControlShowsItsHintWindow) {
+  auto f = SmallForm();
+  auto* ok = static_cast<TButton*>(f->FindComponent("Ok"));
+  ok->SetHint("Start the import");
+  ok->SetShowHint(true);
+  f->Show();
+  TPoint c = ok->ScreenCenter();
+  win::input::MoveTo(c.x, c.y);
+  win::input::Pump();
+  ASSERT_NE(Application->HintWindow(), nullptr);
+  EXPECT_TRUE(win::IsWindowVisible(Application->HintWindow()->Handle()));
+  EXPECT_EQ(Application->HintWindow()->Caption(), "Start the import");
+  EXPECT_TRUE(win::GetClassLongA(Application->HintWindow()->Handle(), win::GCL_STYLE) & win::CS_DROPSHADOW);
+  TPoint e = static_cast<TEdit*>(f->FindComponent("Edit"))->ScreenCenter();
+  win::input::MoveTo(e.x, e.y);
+  win::input::Pump();
+  EXPECT_FALSE(win::IsWindowVisible(Application->HintWindow()->Handle()));
+  f->Hide();
+}
+
 TEST(VisualInput, HookMainWindowSeesApplicationMessages) {
   std::vector<win::UINT> seen;
   Application->HookMainWindow([&](TMessage& m) {

@@ -116,6 +116,22 @@ TCustomForm* GetParentForm(TControl* Control) {
   return dynamic_cast<TCustomForm*>(Control);
 }
 
+// The control under the mouse changed: CM_MOUSELEAVE, CM_MOUSEENTER and the new control's hint.
+static void MouseEntered(TControl* now) {
+  if (gMouseControl == now) return;
+  TControl* old = gMouseControl;
+  gMouseControl = now;
+  if (old) old->Perform(CM_MOUSELEAVE);
+  now->Perform(CM_MOUSEENTER);
+  if (gMouseControl != now) return;
+  win::POINT p{0, 0};
+  win::GetCursorPos(&p);
+  if (now->ShowHint() && !now->Hint().empty())
+    Application->ActivateHint(now, p);
+  else if (!Application->LastHint().empty())
+    Application->CancelHint();
+}
+
 // ---- TControl ----
 
 bool TControl::registered_ = [] {
@@ -795,7 +811,18 @@ void TWinControl::SetFocus() {
   win::SetFocus(Handle());
 }
 
+bool TWinControl::HandleAllocated() const {
+  if (!FHandle) return false;
+  if (win::GetPropA(FHandle, kControlProp) == static_cast<const void*>(this)) return true;
+  auto* self = const_cast<TWinControl*>(this);
+  if (FindControl(FHandle) == self) HandleMap().erase(FHandle);
+  self->FHandle = nullptr;
+  self->FShowing = false;
+  return false;
+}
+
 win::HWND TWinControl::Handle() {
+  HandleAllocated();
   if (!FHandle) {
     CreateHandle();
     if (!FHandle) throw EInvalidOperation(Format("Control '%s' has no parent window", Name()));
@@ -1015,12 +1042,7 @@ void TWinControl::WndProc(TMessage& Message) {
     default:
       if (Message.Msg >= win::WM_MOUSEFIRST && Message.Msg <= win::WM_MOUSELAST) {
         if (IsControlMouseMsg(Message)) return;
-        if (Message.Msg == win::WM_MOUSEMOVE && gMouseControl != this) {
-          TControl* old = gMouseControl;
-          gMouseControl = this;
-          if (old) old->Perform(CM_MOUSELEAVE);
-          Perform(CM_MOUSEENTER);
-        }
+        if (Message.Msg == win::WM_MOUSEMOVE) MouseEntered(this);
       }
       break;
   }
@@ -1070,15 +1092,7 @@ bool TWinControl::IsControlMouseMsg(TMessage& Message) {
   } else if (!gCaptureControl || gCaptureControl == this) {
     target = ControlAtPos(Point(x, y), false);
   }
-  if (Message.Msg == win::WM_MOUSEMOVE) {
-    TControl* now = target ? target : this;
-    if (gMouseControl != now) {
-      TControl* old = gMouseControl;
-      gMouseControl = now;
-      if (old) old->Perform(CM_MOUSELEAVE);
-      now->Perform(CM_MOUSEENTER);
-    }
-  }
+  if (Message.Msg == win::WM_MOUSEMOVE) MouseEntered(target ? target : this);
   if (!target) return false;
   win::LPARAM lp = win::MAKELONG(win::WORD(x - target->FLeft), win::WORD(y - target->FTop));
   Message.Result = target->Perform(Message.Msg, Message.WParam, lp);

@@ -980,10 +980,78 @@ bool TApplication::ActivateHint(TControl* Control, TPoint CursorPos) {
   if (OnShowHint) OnShowHint(hint, canShow, info);
   if (canShow && !hint.empty()) {
     FLastHint = hint;
+    if (!FHintWindow) FHintWindow = HintWindowClass ? HintWindowClass(this) : new THintWindow(this);
+    TRect r = FHintWindow->CalcHintRect(info.HintMaxWidth, hint);
+    win::OffsetRect(&r, info.HintPos.x, info.HintPos.y);
+    FHintWindow->ActivateHint(r, hint);
     if (OnHint) OnHint(this);
     return true;
   }
+  CancelHint();
   return false;
+}
+
+void TApplication::CancelHint() {
+  FLastHint.clear();
+  if (FHintWindow) FHintWindow->ReleaseHint();
+}
+
+// ---- THintWindow ----
+
+THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
+  FVisible = false;
+  FColor = clInfoBk;
+  FParentColor = false;
+  FParentFont = false;
+  FFont.SetName("Tahoma");
+  FFont.SetColor(clInfoText);
+}
+
+void THintWindow::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.Style = win::WS_POPUP | win::WS_BORDER;
+  Params.ExStyle |= win::WS_EX_TOOLWINDOW | win::WS_EX_TOPMOST;
+  Params.WndParent = Application->Handle();
+  Params.WindowClass.style |= win::CS_SAVEBITS | win::CS_DROPSHADOW;
+}
+
+TRect THintWindow::CalcHintRect(int MaxWidth, const std::string& AHint) {
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  win::HGDIOBJ old = win::SelectObject(dc, FFont.Handle());
+  TRect r = Rect(0, 0, MaxWidth > 0 ? MaxWidth : 0, 0);
+  win::DrawTextA(dc, AHint.c_str(), int(AHint.size()), &r,
+                 win::DT_CALCRECT | win::DT_NOPREFIX | (MaxWidth > 0 ? win::DT_WORDBREAK : 0));
+  win::SelectObject(dc, old);
+  win::DeleteDC(dc);
+  r.right += 6;
+  r.bottom += 4;
+  return r;
+}
+
+void THintWindow::ActivateHint(TRect R, const std::string& AHint) {
+  FText = AHint;
+  SetBounds(R.left, R.top, R.Width(), R.Height());
+  win::SetWindowPos(Handle(), win::HWND_TOPMOST, R.left, R.top, R.Width(), R.Height(),
+                    win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
+  FVisible = true;
+  Invalidate();
+}
+
+void THintWindow::ReleaseHint() {
+  if (HandleAllocated()) win::ShowWindow(FHandle, win::SW_HIDE);
+  FVisible = false;
+}
+
+void THintWindow::Paint() {
+  TCanvas& c = *Canvas();
+  TRect r = ClientRect();
+  c.Brush()->SetColor(FColor);
+  c.FillRect(r);
+  c.SetFont(&FFont);
+  win::HDC dc = c.Handle();
+  win::SetBkMode(dc, win::TRANSPARENT);
+  win::InflateRect(&r, -2, -1);
+  win::DrawTextA(dc, FText.c_str(), int(FText.size()), &r, win::DT_NOPREFIX | win::DT_WORDBREAK);
 }
 
 void TApplication::BringToFront() {

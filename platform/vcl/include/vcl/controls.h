@@ -369,7 +369,8 @@ class TWinControl : public TControl {
 
   // The window, made on first use.
   win::HWND Handle();
-  bool HandleAllocated() const { return FHandle != nullptr; }
+  // False as well for a window the window manager forgot (reset): the control makes a new one.
+  bool HandleAllocated() const;
   void HandleNeeded() { Handle(); }
   void RecreateWnd();
   void DestroyHandle();

@@ -237,6 +237,27 @@ class TScreen : public TComponent {
   TStringList* FFonts = nullptr;
 };
 
+// ---- Hints ----
+
+// The window that shows a hint: a bordered popup in the info colours, with a drop shadow.
+class THintWindow : public TCustomControl {
+  VCL_CLASS(THintWindow, TCustomControl)
+ public:
+  explicit THintWindow(TComponent* AOwner);
+  // The size the text needs, at most MaxWidth wide (0: no limit), at the origin.
+  virtual TRect CalcHintRect(int MaxWidth, const std::string& AHint);
+  // Shows the text in the rectangle (screen coordinates) without taking the activation.
+  virtual void ActivateHint(TRect Rect, const std::string& AHint);
+  void ReleaseHint();
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+  bool ShowsWithoutParent() const override { return true; }
+};
+
+using THintWindowClass = std::function<THintWindow*(TComponent* Owner)>;
+
 // ---- Application ----
 
 // The exception event: the exception is the one in flight (E), its Sender the control whose
@@ -295,7 +316,10 @@ class TApplication : public TComponent {
   // text is recorded (LastHint).
   bool ActivateHint(TControl* Control, TPoint CursorPos);
   const std::string& LastHint() const { return FLastHint; }
-  void CancelHint() { FLastHint.clear(); }
+  void CancelHint();
+  // Makes the hint window (a THintWindow unless set); the window made last is HintWindow.
+  THintWindowClass HintWindowClass;
+  THintWindow* HintWindow() const { return FHintWindow; }
   void BringToFront();
 
   TExceptionEvent OnException;
@@ -314,6 +338,7 @@ class TApplication : public TComponent {
   bool FTerminated = false;
   std::vector<TWindowHook> FHooks;
   std::string FLastHint;
+  THintWindow* FHintWindow = nullptr;
 };
 
 extern TApplication* Application;
