@@ -96,7 +96,7 @@ uint32_t CurrentDrawing() { return g_drawing; }
 TSchObjects* SchObjects() { return g_builder; }
 
 void ShowPlainMessage(const std::string& message) {
-  rt::ShowDialogWithCaption("", message, rt::mtCustom, rt::mbOK);
+  rt::ShowDialogWithCaption("", message, rt::mtCustom, {rt::mbOK});
 }
 
 // ---- transforms ---------------------------------------------------------------------------

@@ -182,17 +182,21 @@ int ShowDialogWithCaption(const std::string& caption, const std::string& message
   if (DialogProc()) return DialogProc()(caption, message, type, buttons);
   // Without a dialog layer the message goes to standard error and the first button answers.
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
-  if (buttons & mbOK) return mrOk;
-  if (buttons & mbYes) return mrYes;
+  return FirstButtonResult(buttons);
+}
+
+int FirstButtonResult(TMsgDlgButtons buttons) {
+  if (buttons.Contains(mbOK)) return mrOk;
+  if (buttons.Contains(mbYes)) return mrYes;
   return mrCancel;
 }
 
 void ShowErrorDialog(const std::string& message, const std::string& caption) {
-  ShowDialogWithCaption(caption.empty() ? "Error" : caption, message, mtError, mbOK);
+  ShowDialogWithCaption(caption.empty() ? "Error" : caption, message, mtError, {mbOK});
 }
 
 void ShowInformationDialog(const std::string& message, const std::string& caption) {
-  ShowDialogWithCaption(caption.empty() ? "Information" : caption, message, mtInformation, mbOK);
+  ShowDialogWithCaption(caption.empty() ? "Information" : caption, message, mtInformation, {mbOK});
 }
 
 bool IsTestMode() {

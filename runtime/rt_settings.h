@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include <vcl/dialogs.h>
 #include <win/types.h>
 
 namespace rt {
@@ -33,23 +34,13 @@ uint32_t GetPrimaryLanguageLcid();
 uint32_t GetSystemLcid();
 bool LoadLanguageMappings();
 
-// Message dialog types and buttons of the class library.
-enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum TMsgDlgBtn : uint32_t {
-  mbYes = 1 << 0,
-  mbNo = 1 << 1,
-  mbOK = 1 << 2,
-  mbCancel = 1 << 3,
-  mbAbort = 1 << 4,
-  mbRetry = 1 << 5,
-  mbIgnore = 1 << 6,
-  mbAll = 1 << 7,
-  mbNoToAll = 1 << 8,
-  mbYesToAll = 1 << 9,
-  mbHelp = 1 << 10
-};
-using TMsgDlgButtons = uint32_t;
-constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7;
+// Message dialog types, buttons and modal results are the class library's.
+using vcl::TMsgDlgButtons;
+using vcl::TMsgDlgType;
+using vcl::mtConfirmation, vcl::mtCustom, vcl::mtError, vcl::mtInformation, vcl::mtWarning;
+using vcl::mbAbort, vcl::mbAll, vcl::mbCancel, vcl::mbHelp, vcl::mbIgnore, vcl::mbNo, vcl::mbNoToAll, vcl::mbOK,
+    vcl::mbRetry, vcl::mbYes, vcl::mbYesToAll;
+using vcl::mrAbort, vcl::mrCancel, vcl::mrIgnore, vcl::mrNo, vcl::mrNone, vcl::mrOk, vcl::mrRetry, vcl::mrYes;
 
 // Shows a message dialog (in test mode: prints one line and ends the process with exit code 1).
 int ShowDialogWithCaption(const std::string& caption, const std::string& message, TMsgDlgType type,
@@ -61,6 +52,8 @@ void ShowInformationDialog(const std::string& message, const std::string& captio
 using MessageDialogProc =
     std::function<int(const std::string& caption, const std::string& message, TMsgDlgType, TMsgDlgButtons)>;
 void SetMessageDialogProc(MessageDialogProc proc);
+// The answer of a dialog that nobody can see: its first button (OK, else Yes, else Cancel).
+int FirstButtonResult(TMsgDlgButtons buttons);
 
 bool IsTestMode();
 [[noreturn]] void TerminateWithExitCode(uint32_t code);

@@ -110,11 +110,11 @@ TEST_F(Settings, MessageBoxesGoThroughTheDialogLayer) {
   std::string seen;
   rt::SetMessageDialogProc([&](const std::string& caption, const std::string& message, rt::TMsgDlgType type,
                                rt::TMsgDlgButtons buttons) {
-    seen = caption + "|" + message + "|" + std::to_string(type) + "|" + std::to_string(buttons);
+    seen = caption + "|" + message + "|" + std::to_string(type) + "|" + (buttons == rt::TMsgDlgButtons{rt::mbOK} ? "OK" : "?");
     return rt::mrOk;
   });
   rt::ShowInformationDialog("Import Finished");
-  EXPECT_EQ(seen, "Information|Import Finished|2|4");
+  EXPECT_EQ(seen, "Information|Import Finished|2|OK");
   rt::SetMessageDialogProc(nullptr);
 }
 
