@@ -180,6 +180,28 @@ TEST_F(VisualForm, WithoutAnswerTheLoopEndsWithCancelAndSaysSo) {
   EXPECT_NE(err.find("no answer for dialog SetupForm"), std::string::npos) << err;
 }
 
+TEST_F(VisualForm, AnswersForMissingOrDisabledControlsAreReported) {
+  struct Case {
+    std::string key;
+    bool disable;
+    std::string message;
+  };
+  for (const Case& c : {Case{"SetupForm.NoSuchEdit", false, "dialog SetupForm has no control NoSuchEdit"},
+                        Case{"SetupForm.NameEdit", true, "dialog SetupForm: control NameEdit cannot take input"}}) {
+    auto f = NewForm();
+    f->Edit()->SetEnabled(!c.disable);
+    dialog_answers::Clear();
+    dialog_answers::Set(c.key, "x");
+    testing::internal::CaptureStderr();
+    TModalResult r = f->ShowModal();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r, mrCancel);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_NE(err.find("the answers for dialog SetupForm did not close it"), std::string::npos) << err;
+    EXPECT_EQ(f->Edit()->Text(), "");
+  }
+}
+
 TEST_F(VisualForm, ShownDialogIsSavedAsPngWithItsControls) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / "vcl_visual_png";
@@ -333,3 +355,4 @@ TEST_F(VisualForm, OpenDialogTakesAnsweredFileName) {
 }
 
 }  // namespace
+

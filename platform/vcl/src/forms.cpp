@@ -567,7 +567,11 @@ void TCustomForm::ModalLoop() {
         win::PostQuitMessage(int(m.wParam));
         Application->Terminate();
       } else {
-        Application->ProcessMessage(m);
+        try {
+          Application->ProcessMessage(m);
+        } catch (...) {
+          Application->HandleException(this);
+        }
       }
     } else if (step < sets.size()) {
       // idle: the dialog has painted; the next answer goes in as input
@@ -575,6 +579,9 @@ void TCustomForm::ModalLoop() {
       auto* c = dynamic_cast<TControl*>(FindNamed(this, control));
       if (!c) {
         std::fprintf(stderr, "dialog %s has no control %s\n", name.c_str(), control.c_str());
+      } else if (!c->IsVisibleInTree() || !c->Enabled()) {
+        // a person could not fill it either
+        std::fprintf(stderr, "dialog %s: control %s cannot take input\n", name.c_str(), control.c_str());
       } else {
         c->AnswerInput(value);
       }
@@ -591,6 +598,8 @@ void TCustomForm::ModalLoop() {
         auto* c = dynamic_cast<TControl*>(FindNamed(this, press));
         if (!c) {
           std::fprintf(stderr, "dialog %s has no button %s\n", name.c_str(), press.c_str());
+        } else if (!c->IsVisibleInTree() || !c->Enabled()) {
+          std::fprintf(stderr, "dialog %s: button %s cannot be pressed\n", name.c_str(), press.c_str());
         } else {
           TPoint p = c->ScreenCenter();
           win::input::Click(p.x, p.y);
