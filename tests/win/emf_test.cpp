@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "gdi_test_util.h"
 #include "win/emf.h"
 #include "win/gdi.h"
 #include "win/kernel32.h"
@@ -273,8 +275,50 @@ TEST(Emf, TheClipboardOwnsItsMetafile) {
   EXPECT_EQ(GetEnhMetaFileBits(h, 0, nullptr), 0u);  // freed with the clipboard's contents
 }
 
-// Metafiles written by other programs walk to their end; the damaged ones are refused or walk
-// with every record inside the data.
+TEST(Emf, PlayingMapsTheFrameOntoTheRectangle) {
+  // A 100 x 100 pixel frame: a black square, a red line, a clipped section of its own mapping.
+  HDC screen = GetDC(nullptr);
+  const double mmX = GetDeviceCaps(screen, HORZSIZE) * 100.0 / GetDeviceCaps(screen, HORZRES);
+  const double mmY = GetDeviceCaps(screen, VERTSIZE) * 100.0 / GetDeviceCaps(screen, VERTRES);
+  ReleaseDC(nullptr, screen);
+  const RECT frame{0, 0, LONG(std::lround(100 * mmX)), LONG(std::lround(100 * mmY))};
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  Rectangle(dc, 20, 20, 61, 61);
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  SelectObject(dc, red);
+  MoveToEx(dc, 0, 90, nullptr);
+  LineTo(dc, 100, 90);
+  SaveDC(dc);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 10, 10, nullptr);
+  SetViewportExtEx(dc, 100, 100, nullptr);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  Rectangle(dc, 8, 0, 11, 3);  // 80..100 x 0..20 once mapped
+  RestoreDC(dc, -1);
+  HENHMETAFILE h = CloseEnhMetaFile(dc);
+  DeleteObject(red);
+
+  gditest::Canvas c(200, 200);
+  const RECT target{0, 0, 200, 200};
+  ASSERT_TRUE(PlayEnhMetaFile(c.dc, h, &target));
+  EXPECT_EQ(c.At(30, 30), RGB(255, 255, 255));
+  EXPECT_EQ(c.At(45, 45), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(115, 115), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(125, 125), RGB(255, 255, 255));
+  EXPECT_GT(c.Count(RGB(255, 0, 0), 0, 178, 200, 183), 150);  // the line, twice as long
+  EXPECT_EQ(c.At(180, 20), RGB(0, 0, 0));                      // the mapped section
+  EXPECT_EQ(c.At(150, 20), RGB(255, 255, 255));
+  // the DC is as it was: text-mode mapping, its own objects
+  EXPECT_EQ(GetMapMode(c.dc), MM_TEXT);
+  EXPECT_EQ(GetCurrentObject(c.dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+  EXPECT_FALSE(PlayEnhMetaFile(c.dc, nullptr, &target));
+  DeleteEnhMetaFile(h);
+}
+
+// Metafiles written by other programs walk to their end and play; the damaged ones are refused
+// or walk and play with every record read inside the data.
 TEST(Emf, CorpusMetafilesWalk) {
   const fs::path corpus = fs::path(CB_SOURCE_DIR) / ".." / "shared" / "corpus" / "emf";
   if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
@@ -295,6 +339,10 @@ TEST(Emf, CorpusMetafilesWalk) {
     }
     EXPECT_LE(total, bytes.size()) << entry.path();
     EXPECT_EQ(total, GetEnhMetaFileBits(h, 0, nullptr)) << entry.path();
+    // and play, with whatever their records claim
+    gditest::Canvas c(64, 64);
+    const RECT target{0, 0, 64, 64};
+    EXPECT_TRUE(PlayEnhMetaFile(c.dc, h, &target)) << entry.path();
     DeleteEnhMetaFile(h);
     ++walked;
   }

@@ -1,6 +1,6 @@
 // Enhanced metafiles: the published EMF record layout, a recording DC (CreateEnhMetaFileW) and the
 // calls that read metafiles back (EnumEnhMetaFile, GetEnhMetaFileHeader, GetEnhMetaFileBits,
-// SetEnhMetaFileBits).
+// SetEnhMetaFileBits, PlayEnhMetaFile).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -350,5 +350,8 @@ UINT GetEnhMetaFileHeader(HENHMETAFILE hemf, UINT nSize, ENHMETAHEADER* lpEnhMet
 UINT GetEnhMetaFileDescriptionW(HENHMETAFILE hemf, UINT cchBuffer, LPWSTR lpDescription);
 // Calls proc for each record, header and end record included, until it answers 0. hdc may be null.
 BOOL EnumEnhMetaFile(HDC hdc, HENHMETAFILE hmf, ENHMFENUMPROC proc, LPVOID param, const RECT* lpRect);
+// Draws the metafile into the DC with its frame (or, without one, its bounds) mapped onto the
+// rectangle; the DC's state is as before afterwards.
+BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE hmf, const RECT* lprect);
 
 }  // namespace win
