@@ -185,6 +185,30 @@ TEST(VisualInput, MouseOverControlShowsItsHintWindow) {
   f->Hide();
 }
 
+TEST(VisualInput, TextThroughWindowOrPropertyIsOneChange) {
+  auto f = SmallForm();
+  auto* edit = static_cast<TEdit*>(f->FindComponent("Edit"));
+  int changes = 0;
+  edit->OnChange = [&](TObject*) { ++changes; };
+  edit->SetText("a");  // before the window exists
+  f->Show();
+  win::SendMessageA(edit->Handle(), win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>("from window"));
+  EXPECT_EQ(edit->Text(), "from window");
+  edit->SetText("from property");
+  char buf[32] = {};
+  win::GetWindowTextA(edit->Handle(), buf, sizeof(buf));
+  EXPECT_STREQ(buf, "from property");
+  EXPECT_EQ(changes, 3);
+  // the client area printed into a memory DC shows the edit's white field
+  TBitmap b;
+  b.SetSize(edit->Width(), edit->Height());
+  b.Canvas()->Brush()->SetColor(clBlack);
+  b.Canvas()->FillRect(Rect(0, 0, b.Width(), b.Height()));
+  win::SendMessageA(edit->Handle(), win::WM_PRINTCLIENT, reinterpret_cast<win::WPARAM>(b.Canvas()->Handle()), 0);
+  EXPECT_EQ(b.Canvas()->Pixels(b.Width() - 5, 4), clWhite);
+  f->Hide();
+}
+
 TEST(VisualInput, HookMainWindowSeesApplicationMessages) {
   std::vector<win::UINT> seen;
   Application->HookMainWindow([&](TMessage& m) {

@@ -591,6 +591,8 @@ void TControl::CMMouseLeave(TMessage&) {
 
 bool TWinControl::registered_ = [] {
   RegisterMessage<TWinControl>(win::WM_PAINT, &TWinControl::WMPaint);
+  RegisterMessage<TWinControl>(win::WM_PRINTCLIENT, &TWinControl::WMPrintClient);
+  RegisterMessage<TWinControl>(win::WM_SETTEXT, &TWinControl::WMSetText);
   RegisterMessage<TWinControl>(win::WM_ERASEBKGND, &TWinControl::WMEraseBkgnd);
   RegisterMessage<TWinControl>(win::WM_SETFOCUS, &TWinControl::WMSetFocus);
   RegisterMessage<TWinControl>(win::WM_KILLFOCUS, &TWinControl::WMKillFocus);
@@ -945,9 +947,37 @@ TRect TWinControl::ClientRect() {
 
 void TWinControl::SetText(const std::string& Value) {
   if (FText == Value) return;
+  if (HandleAllocated()) {
+    win::SetWindowTextA(FHandle, Value.c_str());  // WM_SETTEXT keeps the text and tells the control
+    if (FText == Value) return;
+  }
   FText = Value;
-  if (FHandle) win::SetWindowTextA(FHandle, Value.c_str());
   Perform(CM_TEXTCHANGED);
+}
+
+void TWinControl::WMSetText(TMessage& Message) {
+  const char* text = reinterpret_cast<const char*>(Message.LParam);
+  std::string value = text ? text : "";
+  DefaultHandler(Message);
+  if (value == FText) return;
+  FText = value;
+  Perform(CM_TEXTCHANGED);
+}
+
+void TWinControl::WMPrintClient(TMessage& Message) {
+  constexpr win::LPARAM PRF_CHECKVISIBLE = 1;
+  if (Message.Result == 0 && (!(Message.LParam & PRF_CHECKVISIBLE) || FVisible)) {
+    ControlState.Include(csPaintCopy);
+    try {
+      PaintHandler(Message);
+    } catch (...) {
+      ControlState.Exclude(csPaintCopy);
+      throw;
+    }
+    ControlState.Exclude(csPaintCopy);
+    return;
+  }
+  DefaultHandler(Message);
 }
 
 void TWinControl::Invalidate() {

@@ -443,6 +443,8 @@ class TWinControl : public TControl {
   bool IsControlMouseMsg(TMessage& Message);
 
   void WMPaint(TMessage& Message);
+  void WMPrintClient(TMessage& Message);
+  void WMSetText(TMessage& Message);
   void WMEraseBkgnd(TMessage& Message);
   void WMSetFocus(TMessage& Message);
   void WMKillFocus(TMessage& Message);
