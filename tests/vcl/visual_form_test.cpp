@@ -254,6 +254,27 @@ TEST_F(VisualForm, ExceptionInClickHandlerReachesApplicationOnException) {
   EXPECT_EQ(sender, f->Ok());
 }
 
+TEST_F(VisualForm, BorderStyleShapesWindowAndSystemMenu) {
+  struct Case {
+    TFormBorderStyle style;
+    bool sizeEntry;
+    bool thickFrame;
+  };
+  for (Case c : {Case{bsDialog, false, false}, Case{bsSizeable, true, true}, Case{bsSingle, true, false}}) {
+    std::unique_ptr<TForm> f(CreateFormNew<TForm>(nullptr));
+    f->SetBorderStyle(c.style);
+    win::HMENU menu = win::GetSystemMenu(f->Handle(), win::FALSE);
+    EXPECT_EQ(win::GetMenuState(menu, win::UINT(win::SC_SIZE), win::MF_BYCOMMAND) != win::UINT(-1), c.sizeEntry)
+        << c.style;
+    EXPECT_EQ((win::GetWindowLongA(f->Handle(), win::GWL_STYLE) & win::WS_THICKFRAME) != 0, c.thickFrame);
+    // the client size survives a recreated window
+    f->SetClientSize(200, 100);
+    f->SetBorderIcons({biSystemMenu, biHelp});
+    EXPECT_EQ(f->ClientWidth(), 200);
+    EXPECT_EQ(f->ClientHeight(), 100);
+  }
+}
+
 TEST_F(VisualForm, ShowModalOfVisibleFormRaises) {
   auto f = NewForm();
   f->Show();

@@ -367,7 +367,20 @@ void TCustomForm::WMActivate(TMessage& Message) {
   }
 }
 
-void TCustomForm::WMNCCreate(TMessage& Message) { DefaultHandler(Message); }
+void TCustomForm::WMNCCreate(TMessage& Message) {
+  DefaultHandler(Message);
+  if (FBorderStyle == bsNone || !FBorderIcons.Contains(biSystemMenu) || FormStyle == fsMDIChild) return;
+  // the system menu offers what the border allows: a dialog only moves and closes
+  win::HMENU menu = win::GetSystemMenu(FHandle, win::FALSE);
+  if (!menu) return;
+  if (FBorderStyle == bsDialog) {
+    for (win::WPARAM cmd : {win::SC_TASKLIST, win::SC_MAXIMIZE, win::SC_MINIMIZE, win::SC_SIZE, win::SC_RESTORE})
+      win::DeleteMenu(menu, win::UINT(cmd), win::MF_BYCOMMAND);
+    return;
+  }
+  if (!FBorderIcons.Contains(biMinimize)) win::EnableMenuItem(menu, win::UINT(win::SC_MINIMIZE), win::MF_GRAYED);
+  if (!FBorderIcons.Contains(biMaximize)) win::EnableMenuItem(menu, win::UINT(win::SC_MAXIMIZE), win::MF_GRAYED);
+}
 
 void TCustomForm::WMSysCommand(TMessage& Message) {
   if ((Message.WParam & 0xFFF0) == win::SC_CLOSE) {
