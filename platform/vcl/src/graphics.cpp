@@ -86,7 +86,17 @@ void TGraphicsObject::Changed() {
   if (OnChange) OnChange(this);
 }
 
-TFont::TFont() = default;
+TFontData& DefFontData() {
+  static TFontData d;
+  return d;
+}
+
+TFont::TFont()
+    : FName(DefFontData().Name),
+      FHeight(DefFontData().Height),
+      FStyle(DefFontData().Style),
+      FCharset(DefFontData().Charset),
+      FPitch(DefFontData().Pitch) {}
 TFont::~TFont() { FreeHandle(); }
 
 void TFont::FreeHandle() {

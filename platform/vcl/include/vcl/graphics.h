@@ -103,6 +103,16 @@ enum TFontPitch { fpDefault, fpVariable, fpFixed };
 using TFontCharset = uint8_t;
 inline constexpr TFontCharset DEFAULT_CHARSET = 1;
 
+// The description a new font starts from ("MS Sans Serif", 8 points, the default character set).
+struct TFontData {
+  int Height = -11;
+  TFontStyles Style;
+  TFontPitch Pitch = fpDefault;
+  TFontCharset Charset = DEFAULT_CHARSET;
+  std::string Name = "MS Sans Serif";
+};
+TFontData& DefFontData();
+
 class TFont : public TGraphicsObject {
   VCL_CLASS(TFont, TGraphicsObject)
  public:
