@@ -58,6 +58,23 @@ TEST(Metafile, AClipboardWithoutAMetafileCannotBeAssigned) {
   vcl::Clipboard()->Clear();
 }
 
+TEST(Metafile, DrawsOntoACanvasAndIsAPictureFormat) {
+  EXPECT_EQ(vcl::TPicture::GraphicClassForExtension("emf"), vcl::TMetafile::StaticClass());
+  vcl::TMetafile m;
+  {
+    vcl::TMetafileCanvas canvas(&m, nullptr);
+    win::SelectObject(canvas.Handle(), win::GetStockObject(win::BLACK_BRUSH));
+    win::Rectangle(canvas.Handle(), 0, 0, 50, 50);
+  }
+  vcl::TBitmap b;
+  b.SetSize(100, 100);
+  b.Canvas()->FillRect(vcl::Rect(0, 0, 100, 100));
+  m.Draw(b.Canvas(), vcl::Rect(0, 0, 100, 100));
+  EXPECT_EQ(b.Canvas()->Pixels(60, 60), 0u);  // the square, stretched over the rectangle
+  EXPECT_GT(m.Width(), 40);
+  EXPECT_THROW(m.SetWidth(10), vcl::EInvalidGraphicOperation);
+}
+
 TEST(Metafile, FilesAndDamagedData) {
   const fs::path dir = fs::temp_directory_path() / ("cb_vcl_emf_" + std::to_string(::getpid()));
   fs::create_directories(dir);

@@ -68,10 +68,12 @@ void TClipboard::SetAsText(const std::string& Value) {
 }
 
 void TClipboard::Assign(TPersistent* Source) {
-  if (auto* m = dynamic_cast<TMetafile*>(Source)) {
-    win::HENHMETAFILE copy = m->Handle() ? win::CopyEnhMetaFileA(m->Handle(), nullptr) : nullptr;
-    if (!copy) throw EInvalidGraphic("Unsupported clipboard format");
-    SetAsHandle(win::CF_ENHMETAFILE, copy);
+  if (auto* g = dynamic_cast<TGraphic*>(Source)) {
+    uint16_t format = 0;
+    win::HANDLE data = nullptr;
+    win::HPALETTE palette = nullptr;
+    g->SaveToClipboardFormat(format, data, palette);
+    SetAsHandle(format, data);
     return;
   }
   TPersistent::Assign(Source);

@@ -1,9 +1,11 @@
 // TMetafile and TMetafileCanvas over the stand-in's enhanced metafiles.
 #include "vcl/metafile.h"
 
+#include <cmath>
 #include <vector>
 
 #include "vcl/exceptions.h"
+#include "win/gdi.h"
 #include "win/user32.h"
 
 namespace vcl {
@@ -11,8 +13,10 @@ namespace vcl {
 TMetafile::~TMetafile() { SetHandle(nullptr); }
 
 void TMetafile::SetHandle(win::HENHMETAFILE Value) {
-  if (FHandle && FHandle != Value) win::DeleteEnhMetaFile(FHandle);
+  if (FHandle == Value) return;
+  if (FHandle) win::DeleteEnhMetaFile(FHandle);
   FHandle = Value;
+  Changed(this);
 }
 
 win::HENHMETAFILE TMetafile::ReleaseHandle() {
@@ -22,6 +26,12 @@ win::HENHMETAFILE TMetafile::ReleaseHandle() {
 }
 
 namespace {
+
+const bool registered = [] {
+  TPicture::RegisterFileFormat<TMetafile>("emf", "Enhanced Metafiles");
+  return true;
+}();
+
 win::ENHMETAHEADER HeaderOf(win::HENHMETAFILE h) {
   win::ENHMETAHEADER header;
   header.nRecords = 0;
@@ -45,6 +55,35 @@ int TMetafile::MMHeight() const {
 
 int TMetafile::RecordCount() const { return FHandle ? int(HeaderOf(FHandle).nRecords) : 0; }
 
+namespace {
+// Screen pixels per .01 mm.
+double PixelsPerMM100(bool x) {
+  win::HDC screen = win::GetDC(nullptr);
+  const int px = win::GetDeviceCaps(screen, x ? win::HORZRES : win::VERTRES);
+  const int mm = win::GetDeviceCaps(screen, x ? win::HORZSIZE : win::VERTSIZE);
+  win::ReleaseDC(nullptr, screen);
+  return mm > 0 ? px / (mm * 100.0) : 96 / 2540.0;
+}
+}  // namespace
+
+int TMetafile::Width() const { return int(std::lround(MMWidth() * PixelsPerMM100(true))); }
+int TMetafile::Height() const { return int(std::lround(MMHeight() * PixelsPerMM100(false))); }
+void TMetafile::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the size of a recorded metafile"); }
+void TMetafile::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the size of a recorded metafile"); }
+
+void TMetafile::Draw(TCanvas* ACanvas, const TRect& Rect) {
+  if (!FHandle || !ACanvas) return;
+  const win::RECT r = Rect;
+  win::PlayEnhMetaFile(ACanvas->Handle(), FHandle, &r);
+}
+
+void TMetafile::SaveToClipboardFormat(uint16_t& AFormat, win::HANDLE& AData, win::HPALETTE& APalette) {
+  if (!FHandle) throw EInvalidGraphic("Unsupported clipboard format");
+  AFormat = uint16_t(win::CF_ENHMETAFILE);
+  AData = win::CopyEnhMetaFileA(FHandle, nullptr);
+  APalette = nullptr;
+}
+
 void TMetafile::Assign(TPersistent* Source) {
   if (!Source) {
     Clear();
@@ -58,7 +97,7 @@ void TMetafile::Assign(TPersistent* Source) {
   TPersistent::Assign(Source);
 }
 
-void TMetafile::LoadFromClipboardFormat(uint16_t AFormat, win::HANDLE AData) {
+void TMetafile::LoadFromClipboardFormat(uint16_t AFormat, win::HANDLE AData, win::HPALETTE) {
   if (AFormat != win::CF_ENHMETAFILE || !AData) throw EInvalidGraphic("Unsupported clipboard format");
   win::HENHMETAFILE copy = win::CopyEnhMetaFileA(static_cast<win::HENHMETAFILE>(AData), nullptr);
   if (!copy) throw EInvalidGraphic("Unsupported clipboard format");
@@ -75,22 +114,12 @@ void TMetafile::LoadFromStream(TStream* Stream) {
   SetHandle(h);
 }
 
-void TMetafile::SaveToStream(TStream* Stream) const {
+void TMetafile::SaveToStream(TStream* Stream) {
   if (!FHandle) return;
   const win::UINT n = win::GetEnhMetaFileBits(FHandle, 0, nullptr);
   std::vector<uint8_t> bytes(n);
   win::GetEnhMetaFileBits(FHandle, n, bytes.data());
   Stream->WriteBuffer(bytes.data(), int32_t(n));
-}
-
-void TMetafile::LoadFromFile(const std::string& FileName) {
-  TFileStream s(FileName, fmOpenRead | fmShareDenyWrite);
-  LoadFromStream(&s);
-}
-
-void TMetafile::SaveToFile(const std::string& FileName) const {
-  TFileStream s(FileName, fmCreate);
-  SaveToStream(&s);
 }
 
 TMetafileCanvas::TMetafileCanvas(TMetafile* AMetafile, win::HDC ReferenceDevice)

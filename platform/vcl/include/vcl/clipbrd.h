@@ -23,7 +23,7 @@ class TClipboard : public TPersistent {
   void SetAsHandle(uint16_t Format, win::HANDLE Value);
   std::string AsText();
   void SetAsText(const std::string& Value);
-  // From a TMetafile: the clipboard gets a copy of its metafile.
+  // From a graphic (a TMetafile: a copy of its metafile) in its clipboard format.
   void Assign(TPersistent* Source) override;
 
  protected:

@@ -4,17 +4,16 @@
 #include <string>
 
 #include "vcl/classes.h"
+#include "vcl/graphics.h"
 #include "win/emf.h"
 
 namespace vcl {
 
-class TMetafile : public TPersistent {
-  VCL_CLASS(TMetafile, TPersistent)
+class TMetafile : public TGraphic {
+  VCL_CLASS(TMetafile, TGraphic)
  public:
   TMetafile() = default;
   ~TMetafile() override;
-  TMetafile(const TMetafile&) = delete;
-  TMetafile& operator=(const TMetafile&) = delete;
 
   // The metafile handle, owned by this object; null when empty.
   win::HENHMETAFILE Handle() const { return FHandle; }
@@ -22,7 +21,6 @@ class TMetafile : public TPersistent {
   void SetHandle(win::HENHMETAFILE Value);
   // Gives the handle away: the caller owns it, this object is empty.
   win::HENHMETAFILE ReleaseHandle();
-  bool Empty() const { return FHandle == nullptr; }
   void Clear() { SetHandle(nullptr); }
   // The picture frame in .01 mm; 0 when empty.
   int MMWidth() const;
@@ -30,15 +28,25 @@ class TMetafile : public TPersistent {
   // The number of records; 0 when empty.
   int RecordCount() const;
 
+  // The frame drawn onto the rectangle.
+  void Draw(TCanvas* ACanvas, const TRect& Rect) override;
+  bool Empty() const override { return FHandle == nullptr; }
+  // Screen pixels of the frame; setting them is not supported for recorded pictures.
+  int Width() const override;
+  int Height() const override;
+  void SetWidth(int Value) override;
+  void SetHeight(int Value) override;
+
   // From another metafile (a copy), or from the clipboard (TClipboard); raises EInvalidGraphic
   // "Unsupported clipboard format" when the clipboard holds no enhanced metafile.
   void Assign(TPersistent* Source) override;
-  // Raises EInvalidGraphic "Invalid metafile" for data that is not an enhanced metafile.
-  void LoadFromStream(TStream* Stream);
-  void SaveToStream(TStream* Stream) const;
-  void LoadFromFile(const std::string& FileName);
-  void SaveToFile(const std::string& FileName) const;
-  void LoadFromClipboardFormat(uint16_t AFormat, win::HANDLE AData);
+  // Raises EInvalidGraphic "Invalid metafile" for data that is not an enhanced metafile; the
+  // picture held before stays.
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream) override;
+  void LoadFromClipboardFormat(uint16_t AFormat, win::HANDLE AData, win::HPALETTE APalette = nullptr) override;
+  // A copy of the metafile as CF_ENHMETAFILE, for the clipboard to own.
+  void SaveToClipboardFormat(uint16_t& AFormat, win::HANDLE& AData, win::HPALETTE& APalette) override;
 
  private:
   win::HENHMETAFILE FHandle = nullptr;
