@@ -148,6 +148,7 @@ inline constexpr TCursor crHandPoint = -21;
 inline constexpr TCursor crSizeAll = -22;
 
 enum THelpType { htKeyword, htContext };
+using TCaption = std::string;
 
 TShiftState KeysToShiftState(win::WORD Keys);
 TShiftState KeyDataToShiftState(win::LPARAM KeyData);

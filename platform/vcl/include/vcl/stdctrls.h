@@ -10,6 +10,13 @@
 
 namespace vcl {
 
+enum TOwnerDrawStateItem {
+  odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
+  odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+};
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+using TDrawItemEvent = std::function<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+
 // The character after a single "&" of the caption, or 0.
 char GetHotkey(const std::string& Caption);
 // True when Key (any case) is the caption's hot key.
