@@ -73,4 +73,25 @@ TEST(VisualButtons, PopupMenuRunsTheChosenItem) {
   win::SetPopupMenuAnswerText("");
 }
 
+TEST(VisualButtons, RightClickShowsTheControlsPopupMenu) {
+  std::unique_ptr<TForm> f(CreateFormNew<TForm>(nullptr));
+  f->SetBounds(10, 10, 200, 100);
+  TPopupMenu menu(nullptr);
+  auto* item = new TMenuItem(nullptr);
+  item->Caption = "&Paste";
+  int pasted = 0;
+  item->OnClick = [&](TObject*) { ++pasted; };
+  menu.Items()->Add(item);
+  f->PopupMenu = &menu;
+  f->Show();
+  win::SetPopupMenuAnswerText("Paste");
+  TPoint c = f->ScreenCenter();
+  win::input::Click(c.x, c.y, win::input::Button::Right);
+  win::input::Pump();
+  win::SetPopupMenuAnswerText("");
+  EXPECT_EQ(pasted, 1);
+  EXPECT_EQ(menu.PopupComponent, f.get());
+  f->Hide();
+}
+
 }  // namespace

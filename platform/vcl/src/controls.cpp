@@ -9,6 +9,7 @@
 #include <win/input.h>
 
 #include "vcl/forms.h"
+#include "vcl/menus.h"
 
 namespace vcl {
 
@@ -150,6 +151,7 @@ bool TControl::registered_ = [] {
   RegisterMessage<TControl>(win::WM_RBUTTONDOWN, &TControl::WMRButtonDown);
   RegisterMessage<TControl>(win::WM_RBUTTONUP, &TControl::WMRButtonUp);
   RegisterMessage<TControl>(win::WM_MOUSEMOVE, &TControl::WMMouseMove);
+  RegisterMessage<TControl>(win::WM_CONTEXTMENU, &TControl::WMContextMenu);
 
   RegisterProperty<TControl>("Left", [](TControl& c, TReader& r) { c.SetLeft(int(r.ReadInteger())); });
   RegisterProperty<TControl>("Top", [](TControl& c, TReader& r) { c.SetTop(int(r.ReadInteger())); });
@@ -556,10 +558,27 @@ void TControl::WMRButtonDown(TMessage& Message) {
   MouseDown(mbRight, KeysToShiftState(win::WORD(Message.WParam)), MouseX(Message), MouseY(Message));
 }
 void TControl::WMRButtonUp(TMessage& Message) {
+  DefaultHandler(Message);  // the window's default asks for the context menu
   MouseUp(mbRight, KeysToShiftState(win::WORD(Message.WParam)), MouseX(Message), MouseY(Message));
 }
 void TControl::WMMouseMove(TMessage& Message) {
   MouseMove(KeysToShiftState(win::WORD(Message.WParam)), MouseX(Message), MouseY(Message));
+}
+
+void TControl::WMContextMenu(TMessage& Message) {
+  if (PopupMenu && PopupMenu->AutoPopup) {
+    int x = short(win::LOWORD(win::DWORD(Message.LParam))), y = short(win::HIWORD(win::DWORD(Message.LParam)));
+    if (x == -1 && y == -1) {  // from the keyboard: at the control's centre
+      TPoint c = ScreenCenter();
+      x = c.x;
+      y = c.y;
+    }
+    PopupMenu->PopupComponent = this;
+    PopupMenu->Popup(x, y);
+    Message.Result = 1;
+    return;
+  }
+  DefaultHandler(Message);
 }
 
 void TControl::CMFontChanged(TMessage&) { Invalidate(); }

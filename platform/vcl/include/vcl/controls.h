@@ -100,6 +100,7 @@ inline constexpr win::UINT CN_SYSCHAR = CN_BASE + win::WM_SYSCHAR;
 class TControl;
 class TWinControl;
 class TCustomForm;
+class TPopupMenu;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
@@ -262,6 +263,8 @@ class TControl : public TComponent {
   int HelpContext = 0;
   std::string HelpKeyword;
   THelpType HelpType = htContext;
+  // Shown on WM_CONTEXTMENU when its AutoPopup is set (not owned).
+  TPopupMenu* PopupMenu = nullptr;
 
   TControlStyle ControlStyle;
   TControlState ControlState;
@@ -330,6 +333,7 @@ class TControl : public TComponent {
   void WMRButtonDown(TMessage& Message);
   void WMRButtonUp(TMessage& Message);
   void WMMouseMove(TMessage& Message);
+  void WMContextMenu(TMessage& Message);
 
   TWinControl* FParent = nullptr;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
