@@ -297,8 +297,13 @@ TEST(Emf, PlayingMapsTheFrameOntoTheRectangle) {
   SelectObject(dc, GetStockObject(NULL_PEN));
   Rectangle(dc, 8, 0, 11, 3);  // 80..100 x 0..20 once mapped
   RestoreDC(dc, -1);
+  const RECT blue{0, 0, 10, 10}, frameBox{60, 0, 70, 10};
+  HBRUSH blueBrush = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(dc, &blue, blueBrush);
+  FrameRect(dc, &frameBox, reinterpret_cast<HBRUSH>(uintptr_t(COLOR_WINDOWTEXT + 1)));
   HENHMETAFILE h = CloseEnhMetaFile(dc);
   DeleteObject(red);
+  DeleteObject(blueBrush);
 
   gditest::Canvas c(200, 200);
   const RECT target{0, 0, 200, 200};
@@ -310,6 +315,11 @@ TEST(Emf, PlayingMapsTheFrameOntoTheRectangle) {
   EXPECT_GT(c.Count(RGB(255, 0, 0), 0, 178, 200, 183), 150);  // the line, twice as long
   EXPECT_EQ(c.At(180, 20), RGB(0, 0, 0));                      // the mapped section
   EXPECT_EQ(c.At(150, 20), RGB(255, 255, 255));
+  EXPECT_EQ(c.At(10, 10), RGB(0, 0, 255));                     // FillRect, as a pattern fill
+  EXPECT_EQ(c.At(25, 25), RGB(255, 255, 255));
+  EXPECT_EQ(c.At(121, 10), GetSysColor(COLOR_WINDOWTEXT));     // FrameRect's left edge
+  EXPECT_EQ(c.At(130, 10), RGB(255, 255, 255));
+  EXPECT_EQ(GetCurrentObject(c.dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
   // the DC is as it was: text-mode mapping, its own objects
   EXPECT_EQ(GetMapMode(c.dc), MM_TEXT);
   EXPECT_EQ(GetCurrentObject(c.dc, OBJ_PEN), GetStockObject(BLACK_PEN));

@@ -403,6 +403,11 @@ void Player::Play(const ENHMETARECORD* r) {
       SetGraphicsMode(dc_, mode);
       break;
     }
+    case EMR_BITBLT: {
+      EMRBITBLT e;
+      if (Get(r, e) && e.cbBmiSrc == 0) PatBlt(dc_, e.xDest, e.yDest, e.cxDest, e.cyDest, e.dwRop);
+      break;
+    }
     case EMR_BEGINPATH: BeginPath(dc_); break;
     case EMR_ENDPATH: EndPath(dc_); break;
     case EMR_CLOSEFIGURE: CloseFigure(dc_); break;

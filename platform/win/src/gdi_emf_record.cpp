@@ -11,6 +11,7 @@
 #include "gdi_emf_internal.h"
 #include "win/internal/gdi_dc.h"
 #include "win/kernel32.h"
+#include "win/gdi_user.h"
 #include "win/user32.h"
 #include "win/winnls.h"
 
@@ -124,7 +125,21 @@ class EmfRecorder final : public DCRecorder {
       case GdiOp::StrokePath: PathUse(EMR_STROKEPATH); break;
       case GdiOp::StrokeAndFillPath: PathUse(EMR_STROKEANDFILLPATH); break;
       case GdiOp::ExtTextOut: Text(dc, c); break;
-      default: break;  // blits, region painting and gradients are not recorded
+      case GdiOp::PatBlt: Blt(dc, c.rect, c.rop); break;
+      case GdiOp::FillRect:
+        WithBrush(dc, c.object, [&] { Blt(dc, c.rect, PATCOPY); });
+        break;
+      case GdiOp::FrameRect:
+        WithBrush(dc, c.object, [&] {
+          const RECT& r = c.rect;
+          if (r.right <= r.left || r.bottom <= r.top) return;
+          Blt(dc, RECT{r.left, r.top, r.right, r.top + 1}, PATCOPY);
+          Blt(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, PATCOPY);
+          Blt(dc, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, PATCOPY);
+          Blt(dc, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, PATCOPY);
+        });
+        break;
+      default: break;  // blits of bitmaps, region painting and gradients are not recorded
     }
     return true;  // nothing is drawn on a metafile DC
   }
@@ -264,6 +279,30 @@ class EmfRecorder final : public DCRecorder {
       }
     }
     PutBytes(r.data(), r.size());
+  }
+
+  // A pattern fill of the rectangle with the selected brush.
+  void Blt(const DC& dc, const RECT& r, DWORD rop) {
+    if (r.right == r.left || r.bottom == r.top) return;
+    GrowRect(dc, r);
+    EMRBITBLT b{};
+    b.emr = {EMR_BITBLT, sizeof(EMRBITBLT)};
+    b.rclBounds = {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) - 1,
+                   std::max(r.top, r.bottom) - 1};
+    b.xDest = r.left, b.yDest = r.top, b.cxDest = r.right - r.left, b.cyDest = r.bottom - r.top;
+    b.dwRop = rop;
+    b.xformSrc = XFORM{};
+    Put(b);
+  }
+  // Runs body with the brush (a system colour index + 1 names its brush) selected in the
+  // recording, then selects the DC's own brush again.
+  template <class Body>
+  void WithBrush(const DC& dc, HGDIOBJ brush, Body body) {
+    const uintptr_t v = reinterpret_cast<uintptr_t>(brush);
+    if (v > 0 && v <= 31) brush = GetSysColorBrush(int(v - 1));
+    Select(brush);
+    body();
+    Select(dc.s.brush);
   }
 
   void ArcRecord(const DC& dc, DWORD type, const GdiCall& c) {

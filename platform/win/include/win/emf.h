@@ -306,6 +306,18 @@ struct EMREOF {
   DWORD offPalEntries = 16;
   DWORD nSizeLast = 20;
 };
+// EMR_BITBLT; without a source (cbBmiSrc 0) it is a pattern fill with the selected brush.
+struct EMRBITBLT {
+  EMR emr;
+  RECTL rclBounds;
+  LONG xDest, yDest, cxDest, cyDest;
+  DWORD dwRop;
+  LONG xSrc, ySrc;
+  XFORM xformSrc;
+  COLORREF crBkColorSrc;
+  DWORD iUsageSrc;
+  DWORD offBmiSrc, cbBmiSrc, offBitsSrc, cbBitsSrc;
+};
 struct EMRFILLPATH {  // also EMR_STROKEPATH, EMR_STROKEANDFILLPATH
   EMR emr;
   RECTL rclBounds;
@@ -315,6 +327,7 @@ static_assert(sizeof(ENHMETAHEADER) == 108);
 static_assert(sizeof(EMREXTCREATEFONTINDIRECTW) == 332);
 static_assert(sizeof(EMREXTTEXTOUTW) == 76);
 static_assert(sizeof(EMRCREATEPEN) == 28);
+static_assert(sizeof(EMRBITBLT) == 100);
 
 // True when a record of nSize bytes holds `bytes` bytes from its start.
 inline bool EmfRecordHolds(const ENHMETARECORD* r, size_t bytes) { return r && bytes <= r->nSize; }
