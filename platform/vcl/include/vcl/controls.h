@@ -366,6 +366,8 @@ void InsertControl(TWinControl* self, TControl* control);
 
 // ---- TWinControl ----
 
+// A control with a window. As in the class library, a windowed control frees the controls it is
+// the parent of: give a parent only to controls made with new.
 class TWinControl : public TControl {
   VCL_CLASS(TWinControl, TControl)
  public:
