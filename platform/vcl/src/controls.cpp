@@ -639,6 +639,7 @@ bool TWinControl::registered_ = [] {
   RegisterMessage<TWinControl>(CM_COLORCHANGED, &TWinControl::CMColorChanged);
   RegisterMessage<TWinControl>(CM_SHOWHINTCHANGED, &TWinControl::CMShowHintChanged);
   RegisterMessage<TWinControl>(CM_INVALIDATE, &TWinControl::CMInvalidate);
+  RegisterMessage<TWinControl>(CM_RECREATEWND, &TWinControl::CMRecreateWnd);
   RegisterProperty<TWinControl>("TabOrder", [](TWinControl& c, TReader& r) { c.SetTabOrder(int(r.ReadInteger())); });
   RegisterProperty<TWinControl>("TabStop", [](TWinControl& c, TReader& r) { c.SetTabStop(r.ReadBoolean()); });
   return true;
@@ -1348,6 +1349,7 @@ void TWinControl::CMColorChanged(TMessage&) {
 void TWinControl::CMShowHintChanged(TMessage&) { NotifyControls(CM_PARENTSHOWHINTCHANGED); }
 
 void TWinControl::CMInvalidate(TMessage&) { Invalidate(); }
+void TWinControl::CMRecreateWnd(TMessage&) { RecreateWnd(); }
 
 // ---- Canvas of a control ----
 

@@ -478,6 +478,7 @@ class TWinControl : public TControl {
   void CMColorChanged(TMessage& Message);
   void CMShowHintChanged(TMessage& Message);
   void CMInvalidate(TMessage& Message);
+  void CMRecreateWnd(TMessage& Message);
 
   win::HWND FHandle = nullptr;
   win::HWND FParentWindow = nullptr;
