@@ -33,7 +33,7 @@ class Modules : public ::testing::Test {
 };
 
 TEST_F(Modules, RegisteredHostWithMissingExports) {
-  HMODULE host = RegisterModule("/opt/Tarvex/DXP.EXE", {{"ClientAPI_GetClientInterface",
+  HMODULE host = RegisterModule("/opt/Tarvex/TARVEX.EXE", {{"ClientAPI_GetClientInterface",
                                                          reinterpret_cast<void*>(&HostAnswer)}});
   ASSERT_NE(host, nullptr);
   SetExecutableModule(host);
@@ -46,11 +46,11 @@ TEST_F(Modules, RegisteredHostWithMissingExports) {
   EXPECT_EQ(GetProcAddress(host, "clientapi_getclientinterface"), nullptr);  // exports keep their case
   char name[MAX_PATH];
   EXPECT_EQ(GetModuleFileNameA(nullptr, name, sizeof name), 19u);
-  EXPECT_STREQ(name, "/opt/Tarvex/DXP.EXE");
+  EXPECT_STREQ(name, "/opt/Tarvex/TARVEX.EXE");
   EXPECT_EQ(GetModuleFileNameA(nullptr, name, 5), 5u);  // cut, with its zero
   EXPECT_STREQ(name, "/opt");
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-  EXPECT_EQ(GetModuleHandleA("dxp.exe"), host);
+  EXPECT_EQ(GetModuleHandleA("tarvex.exe"), host);
 
   HMODULE workspace = RegisterModule("DovivizavUdiruzo.DLL", {});
   EXPECT_EQ(GetModuleHandleA("dovivizavudiruzo.dll"), workspace);
