@@ -45,7 +45,7 @@ TEST_F(Modules, RegisteredHostWithMissingExports) {
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
   EXPECT_EQ(GetProcAddress(host, "clientapi_getclientinterface"), nullptr);  // exports keep their case
   char name[MAX_PATH];
-  EXPECT_EQ(GetModuleFileNameA(nullptr, name, sizeof name), 19u);
+  EXPECT_EQ(GetModuleFileNameA(nullptr, name, sizeof name), 22u);
   EXPECT_STREQ(name, "/opt/Tarvex/TARVEX.EXE");
   EXPECT_EQ(GetModuleFileNameA(nullptr, name, 5), 5u);  // cut, with its zero
   EXPECT_STREQ(name, "/opt");
