@@ -279,32 +279,15 @@ void RemoveLibraryComponent(hostapi::ISch_Lib* library, const std::string& name,
   bool locked = false;
   rt::OleCheck(library->GetLockState(locked));
   if (locked) return;
-  ComPtr<hostapi::ISch_Iterator> iterator;
-  rt::OleCheck(library->CreateLibraryIterator(iterator.put()));
-  if (!iterator) return;
-  try {
-    rt::OleCheck(iterator->SetIterationDepth(0));
-    rt::OleCheck(iterator->AddFilterObjectSet(hostapi::MkSet(kKindComponent)));
-    ComPtr<hostapi::ISch_BasicContainer> object;
-    rt::OleCheck(iterator->FirstObject(object.put()));
-    while (object) {
-      if (auto component = object.As<hostapi::ISch_Component>()) {
-        std::u16string libraryName;
-        rt::OleCheck(component->GetLibraryName(libraryName));
-        bool match = which ? SameObject(component.get(), which)
-                           : vcl::SameText(rt::WideToAnsi(libraryName), name);
-        if (match) {
-          rt::OleCheck(library->RemoveComponent(component.get()));
-          break;
-        }
-      }
-      rt::OleCheck(iterator->NextObject(object.put()));
+  for (const auto& component : LibraryComponents(library)) {
+    std::u16string libraryName;
+    rt::OleCheck(component->GetLibraryName(libraryName));
+    bool match = which ? SameObject(component.get(), which) : vcl::SameText(rt::WideToAnsi(libraryName), name);
+    if (match) {
+      rt::OleCheck(library->RemoveComponent(component.get()));
+      break;
     }
-  } catch (...) {
-    library->DestroyIterator(iterator.get());
-    throw;
   }
-  library->DestroyIterator(iterator.get());
 }
 
 }  // namespace ex

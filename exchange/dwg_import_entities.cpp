@@ -210,17 +210,9 @@ void ConvertLwPolyline(const uint8_t* record) {
   TSchObjects* b = Builder();
   if (!b) return;
   const auto rec = Record<dwg::LwPolylineRecord>(record);
-  const uint32_t reader = eda::edaStartBlobRead(rec.Blob);
+  const detail::TBlobRead blob(rec.Blob);
+  const uint32_t reader = blob.Reader();
   if (reader == 0) return;
-  struct TEnd {
-    uint32_t reader;
-    ~TEnd() {
-      try {
-        eda::edaEndBlobRead(reader);
-      } catch (...) {
-      }
-    }
-  } end{reader};
   const bool bulges = rec.Flags & 0x10, widths = rec.Flags & 0x20, closed = rec.Flags & 0x200;
   const double width = std::isfinite(rec.ConstantWidth) ? rec.ConstantWidth : 0.0;
   b->LineWidthClass = PolylineWidthClass(width);
@@ -278,17 +270,9 @@ void ConvertSpline(const uint8_t* record) {
   if (!b) return;
   const auto rec = Record<dwg::SplineRecord>(record);
   b->LineWidthClass = b->DefaultLineWidthClass();
-  const uint32_t reader = eda::edaStartBlobRead(rec.Blob);
+  const detail::TBlobRead blob(rec.Blob);
+  const uint32_t reader = blob.Reader();
   if (reader == 0) return;
-  struct TEnd {
-    uint32_t reader;
-    ~TEnd() {
-      try {
-        eda::edaEndBlobRead(reader);
-      } catch (...) {
-      }
-    }
-  } end{reader};
   bool more = true;
   for (uint32_t i = 0; more && i < rec.NumKnots; ++i) {
     double knot;

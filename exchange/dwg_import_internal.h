@@ -11,6 +11,7 @@
 #include <hostapi/interfaces.h>
 #include <win/com.h>
 
+#include "dwg_engine.h"
 #include "dwg_records.h"
 
 namespace ex {
@@ -74,5 +75,24 @@ inline void BlockBasePoint(const dwg::BlockHeaderRecord& header, double& x, doub
 inline std::string BlockHeaderName(const dwg::BlockHeaderRecord& header) {
   return std::string(header.Name, strnlen(header.Name, sizeof header.Name));
 }
+
+// A blob read that is ended when it goes out of scope; reader 0 when the blob cannot be read.
+class TBlobRead {
+ public:
+  explicit TBlobRead(uint32_t blob) : reader_(eda::edaStartBlobRead(blob)) {}
+  ~TBlobRead() {
+    if (!reader_) return;
+    try {
+      eda::edaEndBlobRead(reader_);
+    } catch (...) {
+    }
+  }
+  TBlobRead(const TBlobRead&) = delete;
+  TBlobRead& operator=(const TBlobRead&) = delete;
+  uint32_t Reader() const { return reader_; }
+
+ private:
+  uint32_t reader_;
+};
 
 }  // namespace ex::detail
