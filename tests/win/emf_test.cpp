@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "gdi_test_util.h"
@@ -159,6 +160,34 @@ TEST(Emf, RecordingDCWritesTheCallsAsRecords) {
   EXPECT_EQ(GetEnhMetaFileDescriptionW(h, 16, desc), 14u);
   EXPECT_EQ(std::u16string(desc), u"Test");
   EXPECT_EQ(std::u16string(desc + 5), u"Picture");
+  DeleteEnhMetaFile(h);
+}
+
+TEST(Emf, AReusedHandleGetsTheIndexOfTheObjectItReplaced) {
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+  // Pens made and deleted one after another may come back at the same address.
+  for (int width = 1; width <= 20; ++width) {
+    HPEN pen = CreatePen(PS_SOLID, width, 0);
+    HGDIOBJ old = SelectObject(dc, pen);
+    LineTo(dc, width, width);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
+  HENHMETAFILE h = CloseEnhMetaFile(dc);
+  std::map<DWORD, int> live;  // index -> width of the pen it names
+  for (const Rec& r : Records(h)) {
+    if (r.type == EMR_CREATEPEN) {
+      const auto p = r.As<EMRCREATEPEN>();
+      EXPECT_EQ(live.count(p.ihPen), 0u) << "index " << p.ihPen << " made twice without a delete";
+      live[p.ihPen] = p.lopn.lopnWidth.x;
+    } else if (r.type == EMR_DELETEOBJECT) {
+      EXPECT_EQ(live.erase(r.As<EMRSELECTOBJECT>().ihObject), 1u);
+    }
+  }
+  // the table holds what was alive at once, not every pen ever made
+  ENHMETAHEADER header;
+  GetEnhMetaFileHeader(h, sizeof header, &header);
+  EXPECT_EQ(size_t(header.nHandles), live.size() + 1);
   DeleteEnhMetaFile(h);
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -185,6 +186,7 @@ class EmfRecorder final : public DCRecorder {
     std::vector<uint8_t> content;
   };
   std::map<HGDIOBJ, ObjectIndex> objects_;
+  std::set<DWORD> free_;
   DWORD nextIndex = 1;
 
   template <class R>
@@ -344,11 +346,22 @@ class EmfRecorder final : public DCRecorder {
     } else {
       return;  // bitmaps and regions have no object records here
     }
-    // A handle seen before with the same content keeps its index (handles can be reused once
-    // their object is deleted, so the content decides).
+    // A handle seen before with the same content keeps its index. Other content under a known
+    // handle means its old object was deleted and the handle reused: the old index is deleted in
+    // the recording too, and free for the next object.
     auto it = objects_.find(h);
     if (it == objects_.end() || it->second.content != record) {
-      const DWORD index = nextIndex++;
+      if (it != objects_.end()) {
+        Value(EMR_DELETEOBJECT, it->second.index);
+        free_.insert(it->second.index);
+      }
+      DWORD index;
+      if (!free_.empty()) {
+        index = *free_.begin();
+        free_.erase(free_.begin());
+      } else {
+        index = nextIndex++;
+      }
       objects_[h] = {index, record};
       std::memcpy(record.data() + 8, &index, 4);
       PutBytes(record.data(), record.size());
