@@ -89,9 +89,11 @@ void ApplicationExceptionHandler(const std::exception& e) {
   if (v && IsReportedExceptionClass(*v)) {
     ClientSetErrorInfo(AnsiToWide(v->Message), CrashReportText(v, v->ExceptAddr, !IsTestMode()), v->ExceptAddr);
     ClientHandleException(0);
-    return;
+  } else {
+    ShowErrorDialog(v ? v->Message : std::string(e.what()));
   }
-  ShowErrorDialog(v ? v->Message : std::string(e.what()));
+  // The host has had the information; the handling of this exception ends here.
+  EndExceptionHandling();
 }
 
 void EndExceptionHandling() { ClientClearErrorInfo(); }

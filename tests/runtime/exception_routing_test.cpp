@@ -77,6 +77,7 @@ TEST_F(Routing, AListErrorInAButtonHandlerReachesTheHost) {
   ASSERT_EQ(host::HandledExceptions().size(), 1u);
   EXPECT_EQ(host::HandledExceptions()[0], 0);
   EXPECT_TRUE(box.empty());
+  EXPECT_FALSE(host::CurrentErrorInfo().has_value());  // cleared once the handling ended
 }
 
 TEST_F(Routing, AConvertErrorShowsAnErrorBoxInstead) {
