@@ -169,7 +169,10 @@ class EmfRecorder final : public DCRecorder {
     if (!description.empty()) {
       // The description sits behind the header, inside the header record.
       std::vector<uint8_t> desc((description.size() + 1) * 2, 0);
-      std::memcpy(desc.data(), description.data(), description.size() * 2);
+      for (size_t i = 0; i < description.size(); ++i) {
+        desc[2 * i] = uint8_t(description[i] & 0xFF);
+        desc[2 * i + 1] = uint8_t(description[i] >> 8);
+      }
       desc.resize((desc.size() + 3) / 4 * 4, 0);
       data.insert(data.begin() + sizeof(ENHMETAHEADER), desc.begin(), desc.end());
       h.nDescription = DWORD(description.size() + 1);
