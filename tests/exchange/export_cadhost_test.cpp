@@ -210,10 +210,16 @@ TEST_F(CadhostExport, ImportingTheDrawingGivesTheSheetBack) {
 
 TEST_F(CadhostExport, FailuresExitWithAMessage) {
   std::string out;
-  // DWG is not written here: the save fails and says so
-  EXPECT_EQ(Cadhost("--set ExportOptions.Format=0 export " + Quote(Sheet()), &out), 1);
+  // DWG is not written here: the command's save fails and tells the user (the command itself ends normally)
+  EXPECT_EQ(Cadhost("--open " + Quote(Sheet()) + " run ExportToDwg " + Quote("FileName=" + Sheet() + "|Format=DWG"),
+                    &out),
+            0);
   EXPECT_NE(out.find("Unable to save"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(dir_ / "kinds.dwg"));
+  out.clear();
+  // cadhost export writes DXF even when the options ask for DWG
+  EXPECT_EQ(Cadhost("--set ExportOptions.Format=0 export " + Quote(Sheet()), &out), 0) << out;
+  EXPECT_TRUE(fs::exists(dir_ / "kinds.dxf"));
   out.clear();
   EXPECT_EQ(Cadhost("export " + Quote((dir_ / "none.SchDoc").string()), &out), 1);
   EXPECT_NE(out.find("does not exist"), std::string::npos) << out;

@@ -1,5 +1,5 @@
-// cadhost export SHEET: opens the sheet and runs the plug-in's "ExportToDwg" command on it, with
-// the file format of the options file; the drawing is written beside the sheet.
+// cadhost export SHEET: opens the sheet and runs the plug-in's "ExportToDwg" command on it; the
+// drawing is written beside the sheet as DXF (the engine writes no DWG yet).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -44,8 +44,10 @@ int Export(const Options& options, const std::vector<std::string>& args) {
   {
     vcl::TIniFile file(win::ResolvePathCase(ini));
     const std::string format = file.ReadString("ExportOptions", "Format", "");
-    if (format == "0") parameters += "|Format=DWG";
-    if (format == "1") parameters += "|Format=DXF";
+    // The engine writes no DWG yet: a DWG choice (the options' default) is written as DXF.
+    if (format == "0" && !options.quiet)
+      std::fprintf(stderr, "cadhost: DWG files are not written yet; writing DXF\n");
+    parameters += "|Format=DXF";
   }
   const bool dxf = parameters.find("Format=DWG") == std::string::npos;
   const fs::path drawing = fs::path(sheet).replace_extension(dxf ? ".dxf" : ".dwg");
