@@ -52,12 +52,16 @@ bool SameObject(win::IUnknown* a, win::IUnknown* b) {
 }
 
 // A name not yet in the block list: the name, else the name and the loop index, else that with a
-// further counter.
+// further counter. The suffix is kept whole: a long name gives way to it, so the candidates differ.
 std::string UniqueBlockName(vcl::TStringList& list, const std::string& name, int32_t index) {
   if (list.IndexOf(name) < 0) return name;
-  std::string candidate = rt::ShortStr(name + vcl::IntToStr(index));
+  auto withSuffix = [&name](const std::string& suffix) {
+    const size_t room = rt::ShortStr(name + suffix).size() - suffix.size();
+    return name.substr(0, room) + suffix;
+  };
+  std::string candidate = withSuffix(vcl::IntToStr(index));
   for (int n = 2; list.IndexOf(candidate) >= 0; ++n)
-    candidate = rt::ShortStr(name + vcl::IntToStr(index) + "_" + vcl::IntToStr(n));
+    candidate = withSuffix(vcl::IntToStr(index) + "_" + vcl::IntToStr(n));
   return candidate;
 }
 

@@ -95,6 +95,21 @@ TEST_F(Blocks, AnExistingLibraryKeepsEveryComponentItHad) {
   EXPECT_EQ(names, (std::vector<std::u16string>{u"Component_1", u"Keep", u"OUTER", u"PART"}));
 }
 
+TEST_F(Blocks, NamesAlikeInTheirFirst255CharactersStillGetTwoComponents) {
+  SetOption("ExplodeBlocks", "0");
+  OpenSheet();
+  ASSERT_TRUE(Import(Fixture("long_block_names.dxf")));
+  host::SchObject* library = Library();
+  ASSERT_TRUE(library);
+  auto names = ComponentNames(library);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_NE(names[0], names[1]);
+  for (const auto& name : names) {
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name.substr(0, 200), std::u16string(200, u'N'));
+  }
+}
+
 TEST_F(Blocks, ABlockNamedLikeTheEmptyComponentSurvivesIt) {
   SetOption("ExplodeBlocks", "0");
   host::SchObject* sheet = OpenSheet();
