@@ -5,14 +5,13 @@
 #include <map>
 
 #include "cli.h"
+#include "sch_open.h"
 #include "host/client.h"
 #include "host/sch_module.h"
 #include "host/text.h"
 
 namespace cadhost {
 namespace {
-
-namespace fs = std::filesystem;
 
 void Count(const host::SchObject& o, std::map<int32_t, int>& counts) {
   for (const auto& c : o.children) {
@@ -24,20 +23,9 @@ void Count(const host::SchObject& o, std::map<int32_t, int>& counts) {
 int Info(const Options& options, const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"info takes one document"};
   Session session(options);
-  std::error_code ec;
-  const std::string full = fs::absolute(args[0], ec).lexically_normal().string();
-  if (!fs::is_regular_file(full, ec)) {
-    std::fprintf(stderr, "cadhost: cannot open %s: no such file\n", args[0].c_str());
-    return kExitFailed;
-  }
-  std::string error;
-  auto doc = host::TheClient().OpenDocumentFile(host::Utf8ToWide(full), u"", &error);
-  auto* sch = dynamic_cast<host::SchDocument*>(doc.get());
-  if (!sch) {
-    std::fprintf(stderr, "cadhost: cannot open %s: %s\n", args[0].c_str(),
-                 error.empty() ? "not a schematic document" : error.c_str());
-    return kExitFailed;
-  }
+  win::ComPtr<host::Document> doc;
+  host::SchDocument* sch = OpenSchDocumentArg(args[0], doc);
+  if (!sch) return kExitFailed;
   std::map<int32_t, int> counts;
   Count(sch->Sch(), counts);
   for (const auto& [kind, n] : counts) std::printf("%s %d\n", host::SchKindName(kind), n);
