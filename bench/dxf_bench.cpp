@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_rows.h"
 #include "engine/vrx2.h"
 
 namespace {
@@ -97,10 +98,11 @@ bool make(const char* path, long n) {
   return ok != 0;
 }
 
-// Returns the number of entities served.
-long walk(uint32_t d) {
+// Returns the number of records served; `entities` counts those that are not vertices or ends.
+long walk(uint32_t d, long& entities) {
   uint8_t bh[EDA_BLOCKHEADER_SIZE], h[EDA_ENTITY_HEADER_SIZE], r[EDA_ENTITY_RECORD_SIZE];
   long n = 0;
+  entities = 0;
   int32_t blocks = edaNumBlockheaders(d);
   edaStartBlockheaderGet(d);
   for (int32_t i = 0; i < blocks; ++i) {
@@ -113,6 +115,7 @@ long walk(uint32_t d) {
       int16_t t;
       std::memcpy(&t, h, 2);
       if (t == EDA_TYPE_ENDBLK) break;
+      if (t != EDA_TYPE_VERTEX && t != EDA_TYPE_SEQEND) ++entities;
     }
   }
   return n;
@@ -151,7 +154,7 @@ int main(int argc, char** argv) {
   }
   double mb = static_cast<double>(st.st_size) / 1e6;
   double best = 1e30;
-  long ents = 0;
+  long ents = 0, topLevel = 0;
   for (int i = 0; i < repeat; ++i) {
     auto t0 = std::chrono::steady_clock::now();
     uint32_t d = edaLoadFile(path, 1, 0);
@@ -159,13 +162,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot load %s: %s\n", path, edaErrorStr(edaError()));
       return 1;
     }
-    ents = walk(d);
+    ents = walk(d, topLevel);
     auto t1 = std::chrono::steady_clock::now();
     edaCloseFile(d);
     best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
   }
   std::printf("engine: %.1f MB, %ld records, best of %d: %.3f s, %.0f MB/s, %.0f records/s\n", mb, ents, repeat, best,
               mb / best, static_cast<double>(ents) / best);
+  char work[128];
+  std::snprintf(work, sizeof work, "%ld entities (%ld records), %.1f MB", topLevel, ents, mb);
+  BenchRow("import", "engine edaLoadFile+walk", work, best, mb, topLevel);
   edaCloseAd2();
   return 0;
 }

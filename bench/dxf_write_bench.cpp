@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_rows.h"
 #include "dwg_records.h"
 #include "engine/vrx2.h"
 
@@ -256,6 +257,10 @@ int main(int argc, char** argv) {
                 "%.0f MB/s, %.0f entities/s\n",
                 rel.name, count, records, mb, repeat, best, bestBuild, bestSave, mb / best,
                 static_cast<double>(count) / best);
+    char step[32], work[128];
+    std::snprintf(step, sizeof step, "write %s", rel.name);
+    std::snprintf(work, sizeof work, "%ld entities, %s, %.1f MB", count, rel.name, mb);
+    BenchRow(step, "engine records+edaSaveFile", work, best, mb, count);
   }
   edaCloseAd2();
   return rc;

@@ -4,7 +4,8 @@
   ezdxf_bench.py census COUNTS RELEASE OUT  entities by kind, as "KIND=COUNT,..." (POLYLINE takes VERTEX=n)
   ezdxf_bench.py read FILE                 readfile and a walk over model space
 
-Each prints one line: what was done, the time and the speed.
+Each prints one line: what was done, the time and the speed. With BENCH_ROWS set, each also appends a
+row "STEP<TAB>TOOL<TAB>WORK<TAB>SECONDS<TAB>MB<TAB>ENTITIES" to that file (bench/run_all.sh's table).
 """
 import os
 import sys
@@ -72,7 +73,14 @@ def build_census(msp, counts):
         print(f"ezdxf: kinds not written: {others}", file=sys.stderr)
 
 
-def write(build, release, out, label):
+def row(step, tool, work, seconds, mb, entities):
+    path = os.environ.get("BENCH_ROWS")
+    if path:
+        with open(path, "a") as f:
+            f.write(f"{step}\t{tool}\t{work}\t{seconds:.3f}\t{mb:.3f}\t{entities}\n")
+
+
+def write(build, release, out, label, step, tool):
     t0 = time.perf_counter()
     doc, msp = new_doc(release)
     build(msp)
@@ -80,8 +88,11 @@ def write(build, release, out, label):
     doc.saveas(out)
     t2 = time.perf_counter()
     mb = os.path.getsize(out) / 1e6
-    print(f"ezdxf {release}: {label}, {mb:.1f} MB, {t2 - t0:.3f} s (build {t1 - t0:.3f}, save {t2 - t1:.3f}), "
-          f"{mb / (t2 - t0):.1f} MB/s, {n_entities(msp) / (t2 - t0):.0f} entities/s")
+    n = n_entities(msp)
+    t = t2 - t0
+    print(f"ezdxf {doc.dxfversion}: {label}, {mb:.1f} MB, {t:.3f} s (build {t1 - t0:.3f}, save {t2 - t1:.3f}), "
+          f"{mb / t:.1f} MB/s, {n / t:.0f} entities/s")
+    row(step, tool, f"{label}, {doc.dxfversion}, {mb:.1f} MB", t, mb, n)
 
 
 def n_entities(msp):
@@ -91,7 +102,8 @@ def n_entities(msp):
 def main(argv):
     if len(argv) == 5 and argv[1] == "write":
         n = int(argv[2])
-        write(lambda msp: build_mix(msp, n), argv[3], argv[4], f"{n} entities")
+        write(lambda msp: build_mix(msp, n), argv[3], argv[4], f"{n} entities", f"write {argv[3].upper()}",
+              "ezdxf new+saveas")
     elif len(argv) == 5 and argv[1] == "census":
         counts = {}
         for item in filter(None, argv[2].split(",")):
@@ -99,7 +111,8 @@ def main(argv):
             counts[kind] = int(value)
         top = sum(v for k, v in counts.items() if k not in ("VERTEX", "SEQEND"))
         write(lambda msp: build_census(msp, counts), argv[3], argv[4],
-              f"{top} entities ({counts.get('VERTEX', 0)} vertices)")
+              f"{top} entities ({counts.get('VERTEX', 0)} vertices)", "export",
+              os.environ.get("BENCH_TOOL", "ezdxf new+saveas"))
     elif len(argv) == 3 and argv[1] == "read":
         path = argv[2]
         mb = os.path.getsize(path) / 1e6
@@ -108,6 +121,7 @@ def main(argv):
         n = n_entities(doc.modelspace())
         t = time.perf_counter() - t0
         print(f"ezdxf read: {mb:.1f} MB, {n} entities, {t:.3f} s, {mb / t:.1f} MB/s, {n / t:.0f} entities/s")
+        row("import", "ezdxf readfile+walk", f"{n} entities, {mb:.1f} MB", t, mb, n)
     else:
         print(__doc__, file=sys.stderr)
         return 2
