@@ -1,6 +1,7 @@
 // DXF writer for the releases AC1002 ... AC1015.
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -144,7 +145,14 @@ struct Writer {
   void writeEntities();
   void writeObjects();
   void writeHeader();
-  std::string run();
+  // Builds every section; text() joins them, writeTo() writes them in order.
+  void run();
+  std::string text() const;
+  bool writeTo(FILE* f) const;
+  std::array<const std::string*, 6> parts() const {
+    static const std::string kEof = "  0\nEOF\n";
+    return {&hdr.s, &tables.s, &blocks.s, &ents.s, &objects.s, &kEof};
+  }
 };
 
 std::string Writer::layerName(const uint8_t* h) const {
@@ -1023,7 +1031,7 @@ void Writer::writeHeader() {
   }
 }
 
-std::string Writer::run() {
+void Writer::run() {
   size_t nb = d.blocks.size();
   blockRecord.assign(nb, 0);
   writeBlock.assign(nb, false);
@@ -1074,29 +1082,34 @@ std::string Writer::run() {
   writeEntities();
   writeObjects();
   writeHeader();
+}
+
+std::string Writer::text() const {
   std::string out;
   out.reserve(hdr.s.size() + tables.s.size() + blocks.s.size() + ents.s.size() + objects.s.size() + 16);
-  out += hdr.s;
-  out += tables.s;
-  out += blocks.s;
-  out += ents.s;
-  out += objects.s;
-  out += "  0\nEOF\n";
+  for (const std::string* part : parts()) out += *part;
   return out;
+}
+
+bool Writer::writeTo(FILE* f) const {
+  for (const std::string* part : parts())
+    if (std::fwrite(part->data(), 1, part->size(), f) != part->size()) return false;
+  return true;
 }
 
 }  // namespace
 
 std::string dxfText(const Drawing& d, int release) {
   Writer w(d, release);
-  return w.run();
+  w.run();
+  return w.text();
 }
 
 int saveDxf(const Drawing& d, const std::string& path, int release) {
   if (release < 0 || release > 7) return EDA_ERR_RELEASE;
-  std::string text;
+  Writer w(d, release);
   try {
-    text = dxfText(d, release);
+    w.run();
   } catch (const std::bad_alloc&) {
     return EDA_ERR_MEMORY;
   }
@@ -1104,7 +1117,7 @@ int saveDxf(const Drawing& d, const std::string& path, int release) {
   std::string tmp = path + ".vrx-tmp";
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return EDA_ERR_WRITE;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  bool ok = w.writeTo(f);
   ok = std::fflush(f) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
   if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {

@@ -124,10 +124,10 @@ Session::Session(const Options& options) : options_(options) {
     if (!host::TheClient().Options().SetBackingFile((fs::path(dir) / "cadhost-options.json").string(), &error))
       std::fprintf(stderr, "cadhost: options: %s\n", error.c_str());
   }
-  if (!options_.log.empty()) {
-    host::SetMemoryLog(false);
-    if (!host::SetLogFile(options_.log)) std::fprintf(stderr, "cadhost: cannot write the log %s\n", options_.log.c_str());
-  }
+  // Nothing in cadhost reads the call log back, so it is only kept in the --log file.
+  host::SetMemoryLog(false);
+  if (!options_.log.empty() && !host::SetLogFile(options_.log))
+    std::fprintf(stderr, "cadhost: cannot write the log %s\n", options_.log.c_str());
   static ProgressDisplay display(options_.quiet);
   display = ProgressDisplay(options_.quiet);
   g_progress = &display;

@@ -1,5 +1,6 @@
 #include "host/record.h"
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -24,6 +25,14 @@ Recorder& R() {
   static Recorder* r = new Recorder;  // outlives every static that might still call in
   return *r;
 }
+
+std::atomic<bool> gActive{true};
+
+// Called with the mutex held after any change of what is recorded.
+void UpdateActive() {
+  gActive.store(R().memory || R().file.is_open() || !R().failures.empty(), std::memory_order_relaxed);
+}
+
 
 void Quote(std::string& out, const std::string& utf8) {
   out += '"';
@@ -75,14 +84,15 @@ void SetMemoryLog(bool on, size_t maxLines) {
   R().memory = on;
   R().maxLines = maxLines ? maxLines : 1;
   if (!on) R().lines.clear();
+  UpdateActive();
 }
 
 bool SetLogFile(const std::string& path) {
   std::lock_guard lock(R().mutex);
   if (R().file.is_open()) R().file.close();
-  if (path.empty()) return true;
-  R().file.open(path, std::ios::out | std::ios::trunc);
-  return R().file.is_open();
+  if (!path.empty()) R().file.open(path, std::ios::out | std::ios::trunc);
+  UpdateActive();
+  return path.empty() || R().file.is_open();
 }
 
 void FailOn(const std::string& method, win::HRESULT code) {
@@ -91,12 +101,16 @@ void FailOn(const std::string& method, win::HRESULT code) {
     R().failures.erase(method);
   else
     R().failures[method] = code;
+  UpdateActive();
 }
 
 void ClearFailures() {
   std::lock_guard lock(R().mutex);
   R().failures.clear();
+  UpdateActive();
 }
+
+bool RecordingActive() { return gActive.load(std::memory_order_relaxed); }
 
 win::HRESULT FailureFor(const std::string& method) {
   std::lock_guard lock(R().mutex);

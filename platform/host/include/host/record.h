@@ -57,8 +57,13 @@ std::string BoundedText(const char* text, int32_t size);
 
 // One call of an interface method with its arguments: records it and answers the injected
 // failure, so a method starts with `if (HRESULT hr = host::Record("IClient.X", a)) return hr;`.
+// True while calls are logged (in memory or to a file) or failures are set; otherwise Record only
+// answers S_OK, without building the line.
+bool RecordingActive();
+
 template <class... A>
 win::HRESULT Record(const char* method, const A&... args) {
+  if (!RecordingActive()) return win::S_OK;
   CallRecord r(method);
   (r.Arg(args), ...);
   return r.Commit();
