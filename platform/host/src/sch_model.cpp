@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "sch_record.h"
 
@@ -572,10 +573,13 @@ const char* SchObject::InterfaceOf(const char* method) const {
         "GetComponentCount"}},
       {"ISch_SheetConnectivity", {"GetConnectionsA", "GetConnectionsB"}},
   };
-  const std::string_view m(method);
-  for (const Entry& e : table)
-    for (const char* x : e.methods)
-      if (m == x) return e.iface;
+  static const std::unordered_map<std::string_view, const char*> byMethod = [] {
+    std::unordered_map<std::string_view, const char*> index;
+    for (const Entry& e : table)
+      for (const char* x : e.methods) index.emplace(x, e.iface);
+    return index;
+  }();
+  if (auto it = byMethod.find(method); it != byMethod.end()) return it->second;
   // Methods that several kinds declare carry the kind's own interface.
   switch (kind) {
     case eRectangle: return "ISch_Rectangle";
