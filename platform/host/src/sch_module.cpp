@@ -64,34 +64,35 @@ const bool registered = [] {
 
 void SchView::ZoomDocument() {
   ++zooms_;
-  if (Document* d = Owner())
-    if (auto* s = dynamic_cast<SchDocument*>(d)) {
-      if (s->Sch().kind == eSheet)
-        zoom_ = {0, 0, s->Sch().SheetWidth(), s->Sch().SheetHeight()};
-      else
-        SchPictureArea(s->Sch(), zoom_.left, zoom_.bottom, zoom_.right, zoom_.top);
-    }
+  pending_ = Pending::Document;
 }
 
 void SchView::ZoomAll() {
   ++zooms_;
-  if (Document* d = Owner())
-    if (auto* s = dynamic_cast<SchDocument*>(d)) {
-      SchObject& sch = s->Sch();
-      if (sch.kind != eSheet) {
-        SchPictureArea(sch, zoom_.left, zoom_.bottom, zoom_.right, zoom_.top);
-        return;
-      }
-      // The sheet and whatever lies outside it.
-      zoom_ = {0, 0, sch.SheetWidth(), sch.SheetHeight()};
-      int32_t l, b, r, t;
-      if (SchObjectBounds(sch, l, b, r, t)) {
-        zoom_.left = std::min(zoom_.left, l);
-        zoom_.bottom = std::min(zoom_.bottom, b);
-        zoom_.right = std::max(zoom_.right, r);
-        zoom_.top = std::max(zoom_.top, t);
-      }
-    }
+  pending_ = Pending::All;
+}
+
+const SchView::Zoom& SchView::CurrentZoom() const {
+  const Pending pending = pending_;
+  pending_ = Pending::None;
+  if (pending == Pending::None) return zoom_;
+  auto* s = dynamic_cast<SchDocument*>(Owner());
+  if (!s) return zoom_;
+  SchObject& sch = s->Sch();
+  if (sch.kind != eSheet) {
+    SchPictureArea(sch, zoom_.left, zoom_.bottom, zoom_.right, zoom_.top);
+    return zoom_;
+  }
+  zoom_ = {0, 0, sch.SheetWidth(), sch.SheetHeight()};
+  int32_t l, b, r, t;
+  if (pending == Pending::All && SchObjectBounds(sch, l, b, r, t)) {
+    // The sheet and whatever lies outside it.
+    zoom_.left = std::min(zoom_.left, l);
+    zoom_.bottom = std::min(zoom_.bottom, b);
+    zoom_.right = std::max(zoom_.right, r);
+    zoom_.top = std::max(zoom_.top, t);
+  }
+  return zoom_;
 }
 
 // ---- documents --------------------------------------------------------------------------------

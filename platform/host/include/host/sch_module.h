@@ -16,7 +16,8 @@ class SchView : public DocumentView {
   struct Zoom {
     int32_t left = 0, bottom = 0, right = 0, top = 0;
   };
-  const Zoom& CurrentZoom() const { return zoom_; }
+  // The zoom is worked out when it is asked for, so that many zooms in a row cost nothing.
+  const Zoom& CurrentZoom() const;
   int ZoomCount() const { return zooms_; }
   // Shows the whole sheet (or library area).
   void ZoomDocument();
@@ -24,7 +25,9 @@ class SchView : public DocumentView {
   void ZoomAll();
 
  private:
-  Zoom zoom_;
+  enum class Pending { None, Document, All };
+  mutable Pending pending_ = Pending::None;
+  mutable Zoom zoom_;
   int zooms_ = 0;
 };
 
