@@ -1,6 +1,7 @@
 // Fonts, text output and DrawText; exact pixels with the box face, sanity with the DejaVu faces.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <sys/stat.h>
 
@@ -29,6 +30,23 @@ struct WithFont {
 bool HaveDejaVu() {
   struct stat st;
   return ::stat("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &st) == 0;
+}
+
+TEST(GdiText, ExtremeHeightsGiveSaneMetrics) {
+  if (!HaveDejaVu()) GTEST_SKIP() << "DejaVu fonts missing";
+  Canvas cv(10, 10);
+  for (LONG height : {LONG(INT32_MIN), LONG(INT32_MAX), LONG(-100000000)}) {
+    LOGFONTA lf{};
+    lf.lfHeight = height;
+    lf.lfWidth = height;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "Arial");
+    WithFont f(cv.dc, CreateFontIndirectA(&lf));
+    TEXTMETRICA tm;
+    ASSERT_TRUE(GetTextMetricsA(cv.dc, &tm));
+    EXPECT_GT(tm.tmAscent, 0) << height;
+    EXPECT_GT(tm.tmDescent, 0) << height;
+    EXPECT_GT(tm.tmHeight, 0) << height;
+  }
 }
 
 TEST(GdiText, BoxFaceMetricsComeFromTheLogfont) {

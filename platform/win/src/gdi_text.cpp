@@ -239,16 +239,20 @@ Realized Realize(DC& dc) {
   auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
   double upem = face->units_per_EM ? face->units_per_EM : 2048;
   double winAsc = os2 ? os2->usWinAscent : face->ascender, winDesc = os2 ? os2->usWinDescent : -face->descender;
-  if (lf.lfHeight < 0)
-    f.em = -lf.lfHeight;
-  else if (lf.lfHeight > 0)
-    f.em = std::max(1, int(std::lround(lf.lfHeight * upem / (winAsc + winDesc))));
+  // Heights are bounded so that no metric derived from them overflows.
+  constexpr int kMaxHeight = 1 << 20;
+  const int height = std::clamp(lf.lfHeight, -kMaxHeight, kMaxHeight);
+  if (height < 0)
+    f.em = -height;
+  else if (height > 0)
+    f.em = std::max(1, int(std::lround(height * upem / (winAsc + winDesc))));
   else
     f.em = std::max(1, int(std::lround(16 * upem / (winAsc + winDesc))));
   double scale = f.em / upem;
   double avg = os2 ? os2->xAvgCharWidth : upem / 2;
   f.emX = f.em;
-  if (lf.lfWidth != 0 && avg > 0) f.emX = std::max(1, int(std::lround(std::abs(lf.lfWidth) * upem / avg)));
+  if (lf.lfWidth != 0 && avg > 0)
+    f.emX = std::max(1, int(std::lround(std::min<double>(std::abs(double(lf.lfWidth)), kMaxHeight) * upem / avg)));
   double scaleX = f.emX / upem;
   f.ascent = int(std::lround(winAsc * scale));
   f.descent = int(std::lround(winDesc * scale));
