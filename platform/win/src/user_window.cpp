@@ -1240,16 +1240,8 @@ BOOL ShowWindow(HWND h, int cmd) {
     case SW_RESTORE:
     case SW_SHOWNORMAL:
     case SW_SHOWDEFAULT:
-      swp = SWP_SHOWWINDOW;
-      if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
-        w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-        target = w->normal;
-        placement = true;
-        swp |= SWP_FRAMECHANGED;
-      }
-      break;
     case SW_SHOWNOACTIVATE:
-      swp = SWP_SHOWWINDOW | SWP_NOACTIVATE;
+      swp = SWP_SHOWWINDOW | (cmd == SW_SHOWNOACTIVATE ? SWP_NOACTIVATE : 0);
       if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
         w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
         target = w->normal;
