@@ -1,6 +1,8 @@
 #include "rt_units.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,16 @@ void InitializeUnits() {
     return a.order != b.order ? a.order < b.order : a.name < b.name;
   });
   for (const Unit& u : r.units) {
-    r.started.push_back(&u);
-    if (u.init) u.init();
+    // A unit that fails to start is left out (its shut-down does not run); the others still start,
+    // since an exception must not leave the library's loading.
+    try {
+      if (u.init) u.init();
+      r.started.push_back(&u);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: start-up failed: %s\n", u.name.c_str(), e.what());
+    } catch (...) {
+      std::fprintf(stderr, "%s: start-up failed\n", u.name.c_str());
+    }
   }
 }
 
@@ -51,7 +61,11 @@ void FinalizeUnits() {
   while (!r.started.empty()) {
     const Unit* u = r.started.back();
     r.started.pop_back();
-    if (u->fini) u->fini();
+    try {
+      if (u->fini) u->fini();
+    } catch (...) {
+      // shut-down goes on with the other units
+    }
   }
   r.initialized = false;
 }

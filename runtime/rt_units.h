@@ -20,7 +20,8 @@ struct UnitRegistration {
   UnitRegistration(int order, const char* name, std::function<void()> init, std::function<void()> fini);
 };
 
-// Runs every unit's start-up once, by order (then by name); a second call does nothing.
+// Runs every unit's start-up once, by order (then by name); a second call does nothing. A start-up that
+// raises is reported on standard error and its unit left out.
 void InitializeUnits();
 // Runs the shut-down of every started unit in reverse order.
 void FinalizeUnits();
