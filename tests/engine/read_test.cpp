@@ -70,11 +70,11 @@ TEST(EngineRead, ClassicEntitiesOfAnR12Drawing) {
   ASSERT_NE(d.h, 0u) << e.edaErrorStr(e.edaError());
   auto* hdr = static_cast<DrawingHeader*>(e.edaHeaderPointer(d.h));
   // extents are handed over as stored, even with the minimum above the maximum
-  EXPECT_EQ(hdr->ExtMin.X, 50.0);
-  EXPECT_EQ(hdr->ExtMin.Y, 40.0);
-  EXPECT_EQ(hdr->ExtMax.X, -5.0);
-  EXPECT_EQ(hdr->ExtMax.Y, -4.0);
-  EXPECT_EQ(hdr->Measurement, 0);
+  EXPECT_EQ(+hdr->ExtMin.X, 50.0);
+  EXPECT_EQ(+hdr->ExtMin.Y, 40.0);
+  EXPECT_EQ(+hdr->ExtMax.X, -5.0);
+  EXPECT_EQ(+hdr->ExtMax.Y, -4.0);
+  EXPECT_EQ(+hdr->Measurement, 0);
 
   Walked w = walk(d.h);
   ASSERT_GE(w.blocks.size(), 5u);
@@ -83,7 +83,7 @@ TEST(EngineRead, ClassicEntitiesOfAnR12Drawing) {
   EXPECT_STREQ(w.blocks[2].Name, "DOT");
   EXPECT_STREQ(w.blocks[3].Name, "BOX");
   EXPECT_STREQ(w.blocks[4].Name, "*U1");
-  EXPECT_EQ(w.blocks[4].Flags & 1, 1);
+  EXPECT_EQ(+w.blocks[4].Flags & 1, 1);
   EXPECT_EQ(e.edaNumBlockheaders(d.h), 5);
 
   const auto& ms = w.ents[0];
@@ -93,46 +93,46 @@ TEST(EngineRead, ClassicEntitiesOfAnR12Drawing) {
   EXPECT_EQ(e.edaNumEntities(d.h, w.blocks[0].Handle.Bytes), 15);
 
   const auto& line = ms[0].as<LineRecord>();
-  EXPECT_EQ(line.Start.X, 1.5);
-  EXPECT_EQ(line.Start.Y, 2.5);
-  EXPECT_EQ(line.End.X, 10.0);
-  EXPECT_EQ(line.End.Y, 20.0);
+  EXPECT_EQ(+line.Start.X, 1.5);
+  EXPECT_EQ(+line.Start.Y, 2.5);
+  EXPECT_EQ(+line.End.X, 10.0);
+  EXPECT_EQ(+line.End.Y, 20.0);
   EXPECT_EQ(layerName(d.h, ms[0].h.Layer), "Outline");
 
-  EXPECT_EQ(ms[2].as<CircleRecord>().Radius, 2.0);
+  EXPECT_EQ(+ms[2].as<CircleRecord>().Radius, 2.0);
   const auto& arc = ms[3].as<ArcRecord>();
-  EXPECT_DOUBLE_EQ(arc.StartAngle, M_PI / 2);
-  EXPECT_DOUBLE_EQ(arc.EndAngle, M_PI);
+  EXPECT_DOUBLE_EQ(+arc.StartAngle, M_PI / 2);
+  EXPECT_DOUBLE_EQ(+arc.EndAngle, M_PI);
 
   // a solid with three corners repeats the third; its thickness is the header's value at 0x22
   const auto& solid = ms[5].as<QuadRecord>();
-  EXPECT_EQ(solid.Corner4.X, solid.Corner3.X);
-  EXPECT_EQ(solid.Corner4.Y, 4.0);
-  EXPECT_EQ(ms[5].h.Value22, 2.5);
-  EXPECT_EQ(ms[4].h.Value22, 0.0);
+  EXPECT_EQ(+solid.Corner4.X, +solid.Corner3.X);
+  EXPECT_EQ(+solid.Corner4.Y, 4.0);
+  EXPECT_EQ(+ms[5].h.Value22, 2.5);
+  EXPECT_EQ(+ms[4].h.Value22, 0.0);
 
   const auto& text = ms[6].as<TextRecord>();
   EXPECT_STREQ(text.Text, "Caf\xE9 \n%%d");
-  EXPECT_EQ(text.Height, 1.25);
-  EXPECT_DOUBLE_EQ(text.Rotation, M_PI / 6);
-  EXPECT_EQ(text.WidthFactor, 0.8);
+  EXPECT_EQ(+text.Height, 1.25);
+  EXPECT_DOUBLE_EQ(+text.Rotation, M_PI / 6);
+  EXPECT_EQ(+text.WidthFactor, 0.8);
   ShapeFileRecord style;
   EXPECT_EQ(e.edaSeekShapefile(d.h, text.Style.Bytes, &style), 1);
 
   const auto& ins = ms[7].as<InsertRecord>();
-  EXPECT_EQ(ins.Insertion.X, 2.0);
-  EXPECT_EQ(ins.XScale, 2.0);
-  EXPECT_EQ(ins.YScale, 3.0);
-  EXPECT_DOUBLE_EQ(ins.Rotation, M_PI / 2);
+  EXPECT_EQ(+ins.Insertion.X, 2.0);
+  EXPECT_EQ(+ins.XScale, 2.0);
+  EXPECT_EQ(+ins.YScale, 3.0);
+  EXPECT_DOUBLE_EQ(+ins.Rotation, M_PI / 2);
   EXPECT_EQ(blockName(d.h, ins.Block), "BOX");
 
   const auto& pl = ms[8].as<PolylineRecord>();
-  EXPECT_EQ(pl.Flags & 1, 1);
-  EXPECT_EQ(pl.StartWidth, 0.5);
-  EXPECT_EQ(pl.EndWidth, 0.5);
-  EXPECT_EQ(ms[9].as<VertexRecord>().Bulge, 1.0);
-  EXPECT_EQ(ms[10].as<VertexRecord>().X, 4.0);
-  EXPECT_EQ(ms[11].as<VertexRecord>().Y, 4.0);
+  EXPECT_EQ(+pl.Flags & 1, 1);
+  EXPECT_EQ(+pl.StartWidth, 0.5);
+  EXPECT_EQ(+pl.EndWidth, 0.5);
+  EXPECT_EQ(+ms[9].as<VertexRecord>().Bulge, 1.0);
+  EXPECT_EQ(+ms[10].as<VertexRecord>().X, 4.0);
+  EXPECT_EQ(+ms[11].as<VertexRecord>().Y, 4.0);
 
   // a layer used but never declared can still be looked up
   EXPECT_EQ(layerName(d.h, ms[14].h.Layer), "Undeclared");
@@ -157,7 +157,7 @@ TEST(EngineRead, ListsHaveOwnCursorsAndStopAfterTheEndRecord) {
   Ent x;
   ASSERT_EQ(e.edaStartEntityGet(l1), 1);
   ASSERT_EQ(e.edaGetEntity(l1, &x.h, x.rec), 1);
-  EXPECT_EQ(x.h.EntType, EntLine);
+  EXPECT_EQ(+x.h.EntType, EntLine);
   // walking a nested list leaves the outer cursor where it was
   ASSERT_EQ(e.edaStartEntityGet(l2), 1);
   int n = 0;
@@ -165,11 +165,11 @@ TEST(EngineRead, ListsHaveOwnCursorsAndStopAfterTheEndRecord) {
   EXPECT_EQ(n, 4);
   EXPECT_EQ(e.edaGetEntity(l2, &x.h, x.rec), 0);
   ASSERT_EQ(e.edaGetEntity(l1, &x.h, x.rec), 1);
-  EXPECT_EQ(x.h.EntType, EDA_TYPE_POINT);
+  EXPECT_EQ(+x.h.EntType, EDA_TYPE_POINT);
   // a rewind starts over
   ASSERT_EQ(e.edaStartEntityGet(l2), 1);
   ASSERT_EQ(e.edaGetEntity(l2, &x.h, x.rec), 1);
-  EXPECT_EQ(x.h.EntType, EntLine);
+  EXPECT_EQ(+x.h.EntType, EntLine);
 }
 
 TEST(EngineRead, R2000RecordsAndBlobs) {
@@ -177,7 +177,7 @@ TEST(EngineRead, R2000RecordsAndBlobs) {
   Loaded d(fixture("entities_r2000.dxf"));
   ASSERT_NE(d.h, 0u) << e.edaErrorStr(e.edaError());
   auto* hdr = static_cast<DrawingHeader*>(e.edaHeaderPointer(d.h));
-  EXPECT_NE(hdr->Measurement, 0);
+  EXPECT_NE(+hdr->Measurement, 0);
   Walked w = walk(d.h);
   const auto* ms = w.byName("*Model_Space");
   ASSERT_NE(ms, nullptr);
@@ -208,12 +208,12 @@ TEST(EngineRead, R2000RecordsAndBlobs) {
   // bulges only: x, y, bulge per vertex, closed
   ASSERT_EQ(lw.size(), 2u);
   const auto& p1 = lw[0]->as<LwPolylineRecord>();
-  EXPECT_EQ(p1.NumVertices, 3);
-  EXPECT_EQ(p1.Flags & 0x230, 0x210);
+  EXPECT_EQ(+p1.NumVertices, 3);
+  EXPECT_EQ(+p1.Flags & 0x230, 0x210);
   EXPECT_EQ(blob(p1.Blob), (std::vector<double>{0, 0, 0.5, 4, 0, 0, 4, 4, 0}));
   // widths without bulges: a width pair after every vertex
   const auto& p2 = lw[1]->as<LwPolylineRecord>();
-  EXPECT_EQ(p2.Flags & 0x230, 0x20);
+  EXPECT_EQ(+p2.Flags & 0x230, 0x20);
   EXPECT_EQ(blob(p2.Blob), (std::vector<double>{0, 10, 1, 2, 5, 10, 3, 4}));
 
   // blob reads in twos and threes, past the end, after a rewind
@@ -237,14 +237,14 @@ TEST(EngineRead, R2000RecordsAndBlobs) {
 
   ASSERT_NE(ellipse, nullptr);
   const auto& el = ellipse->as<EllipseRecord>();
-  EXPECT_EQ(el.Center.X, 1.0);
-  EXPECT_EQ(el.MajorAxis.X, 4.0);
-  EXPECT_EQ(el.Ratio, 0.5);
-  EXPECT_DOUBLE_EQ(el.EndParam, M_PI);
+  EXPECT_EQ(+el.Center.X, 1.0);
+  EXPECT_EQ(+el.MajorAxis.X, 4.0);
+  EXPECT_EQ(+el.Ratio, 0.5);
+  EXPECT_DOUBLE_EQ(+el.EndParam, M_PI);
 
   ASSERT_NE(spline, nullptr);
   const auto& sp = spline->as<SplineRecord>();
-  EXPECT_EQ(sp.NumFitPoints, 4);
+  EXPECT_EQ(+sp.NumFitPoints, 4);
   std::vector<double> sb = blob(sp.Blob);
   size_t extra = (sp.Flags & 4) ? 1 : 0;
   ASSERT_GE(sb.size(), sp.NumKnots + 3u * sp.NumControlPoints + extra + 3u * sp.NumFitPoints);
@@ -308,11 +308,11 @@ TEST(EngineRead, UnitsAndComputedExtents) {
   Loaded d(fixture("no_extents_mm.dxf"));
   ASSERT_NE(d.h, 0u);
   auto* hdr = static_cast<DrawingHeader*>(e.edaHeaderPointer(d.h));
-  EXPECT_NE(hdr->Measurement, 0);  // only $INSUNITS 4 (millimetres)
-  EXPECT_EQ(hdr->ExtMin.X, -2.0);
-  EXPECT_EQ(hdr->ExtMin.Y, 1.0);
-  EXPECT_EQ(hdr->ExtMax.X, 11.0);
-  EXPECT_EQ(hdr->ExtMax.Y, 11.0);
+  EXPECT_NE(+hdr->Measurement, 0);  // only $INSUNITS 4 (millimetres)
+  EXPECT_EQ(+hdr->ExtMin.X, -2.0);
+  EXPECT_EQ(+hdr->ExtMin.Y, 1.0);
+  EXPECT_EQ(+hdr->ExtMax.X, 11.0);
+  EXPECT_EQ(+hdr->ExtMax.Y, 11.0);
 }
 
 TEST(EngineRead, UnreadableFilesFailWithCodeAndText) {

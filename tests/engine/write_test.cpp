@@ -129,14 +129,14 @@ std::string slurp(const std::string& path) {
 
 // Compares everything but the handles that name table entries, which are looked up by name instead.
 void expectSameEntity(uint32_t da, const Ent& a, uint32_t db, const Ent& b, bool sameHandles) {
-  EXPECT_EQ(a.h.EntType, b.h.EntType);
+  EXPECT_EQ(+a.h.EntType, +b.h.EntType);
   if (sameHandles) {
     EXPECT_EQ(0, std::memcmp(a.h.Handle.Bytes, b.h.Handle.Bytes, 8));
   }
   EXPECT_EQ(layerName(da, a.h.Layer), layerName(db, b.h.Layer));
   EXPECT_EQ(0, std::memcmp(reinterpret_cast<const uint8_t*>(&a.h) + 0x12, reinterpret_cast<const uint8_t*>(&b.h) + 0x12,
                            2));  // colour
-  EXPECT_EQ(a.h.Value22, b.h.Value22);
+  EXPECT_EQ(+a.h.Value22, +b.h.Value22);
   if (a.h.EntType == EntText) {
     const auto &ta = a.as<TextRecord>(), &tb = b.as<TextRecord>();
     EXPECT_EQ(0, std::memcmp(a.rec, b.rec, EDA_TEXT_STYLE));
@@ -163,9 +163,9 @@ TEST(EngineWrite, NewDrawingHasModelSpaceLayerZeroAndDefaults) {
   eh.EntType = EntEllipse;
   ASSERT_EQ(e.edaSetEntityDefaults(d, &eh, rec), 1);
   std::memcpy(&el, rec, sizeof el);
-  EXPECT_EQ(el.StartParam, 0.0);
-  EXPECT_DOUBLE_EQ(el.EndParam, 2 * M_PI);
-  EXPECT_EQ(eh.Value22, 0.0);
+  EXPECT_EQ(+el.StartParam, 0.0);
+  EXPECT_DOUBLE_EQ(+el.EndParam, 2 * M_PI);
+  EXPECT_EQ(+eh.Value22, 0.0);
   EXPECT_EQ(layerName(d, eh.Layer), "0");
   // handles are never repeated
   ObjectHandle a, b;
@@ -188,9 +188,9 @@ TEST(EngineWrite, EveryReleaseReadsBackWithTheSameRecords) {
     uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
     ASSERT_NE(back, 0u) << e.edaErrorStr(e.edaError());
     auto* h = static_cast<DrawingHeader*>(e.edaHeaderPointer(back));
-    EXPECT_EQ(h->ExtMax.X, 11.0);
-    EXPECT_EQ(h->ExtMax.Y, 8.5);
-    EXPECT_NE(h->Measurement, 0);
+    EXPECT_EQ(+h->ExtMax.X, 11.0);
+    EXPECT_EQ(+h->ExtMax.Y, 8.5);
+    EXPECT_NE(+h->Measurement, 0);
 
     std::vector<Ent> a = modelSpace(m.d), b = modelSpace(back);
     bool r13 = rel >= EDA_R13;
