@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -277,13 +279,33 @@ TEST_F(SchFile, FailedSaveKeepsTheOldFile) {
     struct rlimit small = old;
     small.rlim_cur = 100;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(s.SaveDocument(*sheet), SchFileError);
+    try {
+      s.SaveDocument(*sheet);
+      ADD_FAILURE() << "the save did not fail";
+    } catch (const SchFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
+    }
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
   }
   EXPECT_EQ(ReadAll(path), before);
   EXPECT_TRUE(sheet->changed);
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "keep.SchDoc");
+}
+
+TEST_F(SchFile, ASaveReusesTheTemporaryAKilledSaveLeft) {
+  SchServer s;
+  const std::string path = (dir / "killed.SchDoc").string();
+  SchPtr sheet = FillSheet(s, path);
+  s.SaveDocument(*sheet);
+  const std::string saved = ReadAll(path);
+  WriteAll(path + ".saving", std::string(200000, 'x'));  // what a save killed half-way leaves
+  s.SaveDocument(*sheet);
+  s.SaveDocument(*sheet);
+  EXPECT_EQ(ReadAll(path), saved);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"killed.SchDoc"});
 }
 
 TEST_F(SchFile, SaveReplacesTheFileWhole) {

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/save_file.h"
 #include "drawing.h"
 #include "reader.h"
 #include "text.h"
@@ -1105,7 +1106,7 @@ std::string dxfText(const Drawing& d, int release) {
   return w.text();
 }
 
-int saveDxf(const Drawing& d, const std::string& path, int release) {
+int saveDxf(const Drawing& d, const std::string& path, int release, std::string* reason) {
   if (release < 0 || release > 7) return EDA_ERR_RELEASE;
   Writer w(d, release);
   try {
@@ -1113,15 +1114,10 @@ int saveDxf(const Drawing& d, const std::string& path, int release) {
   } catch (const std::bad_alloc&) {
     return EDA_ERR_MEMORY;
   }
-  // write beside the target, then replace it: a failed save leaves the old file
-  std::string tmp = path + ".vrx-tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return EDA_ERR_WRITE;
-  bool ok = w.writeTo(f);
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  // written beside the target, then put in its place: a failed save leaves the old file
+  int e = cb::SaveFileStdio(path, [&](FILE* f) { return w.writeTo(f); });
+  if (e) {
+    if (reason) *reason = cb::SaveErrorText(e);
     return EDA_ERR_WRITE;
   }
   return EDA_OK;

@@ -11,8 +11,9 @@ namespace eng {
 int loadDxf(Drawing& d, const char* data, size_t size);
 // True when the image starts like a DWG file.
 bool looksLikeDwg(const char* data, size_t size);
-// Writes the drawing as DXF of a release index 0..7; returns an EDA_ error code.
-int saveDxf(const Drawing& d, const std::string& path, int release);
+// Writes the drawing as DXF of a release index 0..7; returns an EDA_ error code, with the
+// system's reason for a failed write in `reason`.
+int saveDxf(const Drawing& d, const std::string& path, int release, std::string* reason = nullptr);
 // The DXF text of the drawing for a release.
 std::string dxfText(const Drawing& d, int release);
 

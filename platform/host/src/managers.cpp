@@ -2,6 +2,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "common/save_file.h"
 #include "host/client.h"
 #include "host/record.h"
 #include "host/text.h"
@@ -328,23 +329,8 @@ bool OptionsManager::SaveTo(const std::string& path, std::string* error) const {
       for (auto& [ku, k] : s.second) js[WideToUtf8(k.first)] = WideToUtf8(k.second);
     }
   }
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) {
-      if (error) *error = "cannot write " + tmp;
-      return false;
-    }
-    f << j.dump(2) << '\n';
-    if (!f.flush()) {
-      if (error) *error = "cannot write " + tmp;
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    if (error) *error = "cannot replace " + path;
-    std::remove(tmp.c_str());
+  if (int e = cb::SaveFileBytes(path, j.dump(2) + '\n')) {
+    if (error) *error = "cannot write " + path + ": " + cb::SaveErrorText(e);
     return false;
   }
   return true;

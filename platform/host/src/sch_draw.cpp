@@ -551,14 +551,10 @@ bool RenderSchDocumentPNG(const SchObject& document, const SchFontManager& fonts
   win::SelectObject(dc, old);
   win::DeleteDC(dc);
 
-  // Written beside the target, then renamed, so a failed write leaves the old picture.
-  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  const bool saved = win::SaveBitmapPNG(bmp, tmp);
+  // a failed write leaves the old picture
+  const bool saved = win::SaveBitmapPNG(bmp, path);
   win::DeleteObject(bmp);
-  if (!saved || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return fail("Cannot write '" + path + "'");
-  }
+  if (!saved) return fail("Cannot write '" + path + "'");
   return true;
 }
 

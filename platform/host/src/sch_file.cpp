@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "common/save_file.h"
 #include "host/sch_server.h"
 
 namespace host {
@@ -393,29 +394,7 @@ SchPtr LoadSchFile(const std::string& path, SchFontManager& fonts) {
 
 void SaveSchFile(const SchObject& document, const std::string& path, const SchFontManager& fonts) {
   const std::string text = FormatSchDocument(document, fonts);
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw SchFileError("Cannot write '" + path + "': " + std::strerror(errno));
-  size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  const int err = ok ? 0 : errno;
-  if (ok && ::fsync(fd) != 0) ok = false;
-  ::fchmod(fd, 0644);
-  if (::close(fd) != 0) ok = false;
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int e = err ? err : errno;
-    ::unlink(tmp.c_str());
-    throw SchFileError("Cannot write '" + path + "': " + std::strerror(e));
-  }
+  if (int e = cb::SaveFileBytes(path, text)) throw SchFileError("Cannot write '" + path + "': " + cb::SaveErrorText(e));
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/save_file.h"
 #include "win/gdi.h"
 #include "win/internal/gdi_dc.h"
 #include "win/internal/gdi_raster.h"
@@ -112,27 +113,17 @@ static bool NeedsAlpha(const Surface& surface) {
   return any0 && anyFF;
 }
 
-bool SaveSurfacePNG(const Surface& surface, const std::string& path) {
-  if (surface.width <= 0 || surface.height <= 0 ||
-      surface.pixels.size() < size_t(surface.width) * size_t(surface.height))
-    return false;
-  volatile bool rgba = NeedsAlpha(surface);
-  std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
+// Writes the surface as PNG to an open file; false when libpng fails.
+static bool WritePNG(const Surface& surface, bool rgba, FILE* f) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     if (png) png_destroy_write_struct(&png, nullptr);
-    std::fclose(f);
-    std::remove(tmp.c_str());
     return false;
   }
   std::vector<uint8_t> row(size_t(surface.width) * 4);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    std::remove(tmp.c_str());
     return false;
   }
   png_init_io(png, f);
@@ -154,13 +145,16 @@ bool SaveSurfacePNG(const Surface& surface, const std::string& path) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  bool ok = std::fflush(f) == 0;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
   return true;
+}
+
+bool SaveSurfacePNG(const Surface& surface, const std::string& path) {
+  if (surface.width <= 0 || surface.height <= 0 ||
+      surface.pixels.size() < size_t(surface.width) * size_t(surface.height))
+    return false;
+  const bool rgba = NeedsAlpha(surface);
+  // written beside the target first, so a failure leaves an existing picture as it was
+  return cb::SaveFileStdio(path, [&](FILE* f) { return WritePNG(surface, rgba, f); }) == 0;
 }
 
 }  // namespace detail

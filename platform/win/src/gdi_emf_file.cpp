@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/save_file.h"
 #include "gdi_emf_internal.h"
 #include "win/kernel32.h"
 #include "win/user32.h"
@@ -90,23 +91,8 @@ std::shared_ptr<const std::vector<uint8_t>> MetafileBytes(HENHMETAFILE h) {
 }
 
 bool WriteBytesFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  // Written beside the target, then renamed, so a failed write leaves what was there.
-  const std::string tmp = path + ".emftmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) {
-      out.close();
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  // a failed write leaves what was there
+  return cb::SaveFileBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) == 0;
 }
 
 }  // namespace detail

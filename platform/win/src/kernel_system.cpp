@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/save_file.h"
 #include "kernel_internal.h"
 #include "win/advapi32.h"
 #include "win/com.h"
@@ -120,38 +121,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::string tmp = path + ".~" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    SetLastError(ErrorFromErrno(errno));
-    return false;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      SetLastError(ErrorFromErrno(e));
-      return false;
-    }
-    done += size_t(n);
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    int e = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    SetLastError(ErrorFromErrno(e));
-    return false;
-  }
-  if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
+  if (int e = cb::SaveFileBytes(path, bytes)) {
     SetLastError(ErrorFromErrno(e));
     return false;
   }
