@@ -244,6 +244,8 @@ TEST(EngineWrite, DwgAndBadArgumentsAreRefusedWithoutAFile) {
   // an unwritable place fails and leaves the old file alone
   EXPECT_EQ(e.edaSaveFile(m.d, "/nonexistent-dir/x.dxf", 1, EDA_R2000, 0, 6, 1, 49), 0);
   EXPECT_EQ(e.edaError(), EDA_ERR_WRITE);
+  EXPECT_STREQ(e.edaErrorStr(e.edaError()), "Cannot write file: No such file or directory");
+  EXPECT_STREQ(e.edaErrorStr(EDA_ERR_MEMORY), "Out of memory");  // other codes keep their fixed text
   e.edaCloseFile(m.d);
 }
 

@@ -27,6 +27,7 @@ struct BlobReader {
 struct Engine {
   bool started = false;
   int32_t error = EDA_OK;
+  std::string detail;  // what the last failure knew beyond its code ("No space left on device")
   std::unique_ptr<Drawing> slots[256];
   uint32_t gen[256] = {};
   std::vector<BlobReader> readers;
@@ -37,8 +38,9 @@ Engine& E() {
   return e;
 }
 
-int16_t fail(int32_t code) {
+int16_t fail(int32_t code, std::string detail = {}) {
   E().error = code;
+  E().detail = std::move(detail);
   return 0;
 }
 
@@ -221,6 +223,27 @@ std::unique_ptr<Drawing> newDrawing(int release) {
 
 }  // namespace
 
+// Fixed text of an error code.
+const char* errorText(int32_t code) {
+  switch (code) {
+    case EDA_OK: return "No error";
+    case EDA_ERR_NOT_STARTED: return "Engine not started";
+    case EDA_ERR_OPEN: return "Cannot open file";
+    case EDA_ERR_FORMAT: return "Not a DXF file";
+    case EDA_ERR_DWG: return "DWG files are not supported yet";
+    case EDA_ERR_CORRUPT: return "Damaged or truncated drawing file";
+    case EDA_ERR_BAD_HANDLE: return "Invalid handle";
+    case EDA_ERR_NOT_FOUND: return "Object not found";
+    case EDA_ERR_NOT_SUPPORTED: return "Function not supported";
+    case EDA_ERR_WRITE: return "Cannot write file";
+    case EDA_ERR_ARGUMENT: return "Invalid argument";
+    case EDA_ERR_MEMORY: return "Out of memory";
+    case EDA_ERR_DATAFILE: return "Engine data file missing or invalid";
+    case EDA_ERR_RELEASE: return "Unsupported file release";
+    default: return "Unknown error";
+  }
+}
+
 }  // namespace eng
 
 using namespace eng;
@@ -289,8 +312,9 @@ EDA_API int16_t edaSaveFile(uint32_t h, const char* path, int16_t kind, int16_t 
   if (kind == 0) return fail(EDA_ERR_DWG);
   if (kind != 1) return fail(EDA_ERR_ARGUMENT);
   if (release < 0 || release > 7) return fail(EDA_ERR_RELEASE);
-  int rc = saveDxf(*d, path, release);
-  if (rc != EDA_OK) return fail(rc);
+  std::string reason;
+  int rc = saveDxf(*d, path, release, &reason);
+  if (rc != EDA_OK) return fail(rc, reason);
   return 1;
 }
 
@@ -307,25 +331,16 @@ EDA_API void* edaHeaderPointer(uint32_t h) {
 
 EDA_API int32_t edaError(void) { return E().error; }
 
+// The text of an error code; for the last error, with what the engine knew about it.
 EDA_API const char* edaErrorStr(int32_t code) {
-  switch (code) {
-    case EDA_OK: return "No error";
-    case EDA_ERR_NOT_STARTED: return "Engine not started";
-    case EDA_ERR_OPEN: return "Cannot open file";
-    case EDA_ERR_FORMAT: return "Not a DXF file";
-    case EDA_ERR_DWG: return "DWG files are not supported yet";
-    case EDA_ERR_CORRUPT: return "Damaged or truncated drawing file";
-    case EDA_ERR_BAD_HANDLE: return "Invalid handle";
-    case EDA_ERR_NOT_FOUND: return "Object not found";
-    case EDA_ERR_NOT_SUPPORTED: return "Function not supported";
-    case EDA_ERR_WRITE: return "Cannot write file";
-    case EDA_ERR_ARGUMENT: return "Invalid argument";
-    case EDA_ERR_MEMORY: return "Out of memory";
-    case EDA_ERR_DATAFILE: return "Engine data file missing or invalid";
-    case EDA_ERR_RELEASE: return "Unsupported file release";
-    default: return "Unknown error";
+  if (code == E().error && code != EDA_OK && !E().detail.empty()) {
+    static thread_local std::string text;
+    text = std::string(errorText(code)) + ": " + E().detail;
+    return text.c_str();
   }
+  return errorText(code);
 }
+
 
 EDA_API int32_t edaNumBlockheaders(uint32_t h) {
   Drawing* d = drawing(h);

@@ -21,10 +21,9 @@ bool SaveOpenDocument(const std::string& path, bool required) {
     if (required) std::fprintf(stderr, "cadhost: %s is not open\n", path.c_str());
     return !required;
   }
-  bool saved = false;
-  win::HRESULT hr = document->SaveWithKind(u"BINARY", saved);
-  if (win::FAILED(hr) || !saved) {
-    std::fprintf(stderr, "cadhost: cannot save %s\n", path.c_str());
+  std::string reason;
+  if (!document->Save(u"BINARY", &reason)) {
+    std::fprintf(stderr, "cadhost: cannot save %s: %s\n", path.c_str(), reason.c_str());
     return false;
   }
   return true;
