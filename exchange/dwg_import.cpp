@@ -249,6 +249,8 @@ bool ImportFromDwgFile(const char* parameters) {
     g_import = import.get();
     ok = ImportDrawing(parameters);
   }
+  // progress stops where the work stopped: nothing is "finished" after a failed load
+  if (!ok) return false;
   rt::StartHostProgress("Import Finished", 1);
   rt::StepHostProgress();
   rt::EndHostProgress();
@@ -276,7 +278,10 @@ bool ImportDrawing(const char* parameters) {
   eda::edaSetupDxfRead();
   uint32_t drawing = eda::edaLoadFile(import->FileName.c_str(), 1, 0);
   if (drawing == 0) {
-    rt::ShowErrorDialog(vcl::Format("Unable to load '%s'.", import->FileName));
+    // the engine's own reason follows the message
+    const char* reason = eda::edaErrorStr(eda::edaError());
+    rt::ShowErrorDialog(vcl::Format("Unable to load '%s'.", import->FileName) +
+                        (reason && *reason ? std::string(" ") + reason + "." : std::string()));
     return false;
   }
   TDrawingGuard drawingGuard{drawing};

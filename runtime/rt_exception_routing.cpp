@@ -73,7 +73,8 @@ void ReportCurrentExceptionToHost() {
   } catch (const vcl::Exception& e) {
     message = AnsiToWide(e.Message);
     address = e.ExceptAddr;
-    report = CrashReportText(&e, address, !IsTestMode());
+    // the silent exception ends a command on purpose: its message is all there is to say
+    if (!e.Is<vcl::EAbort>()) report = CrashReportText(&e, address, !IsTestMode());
   } catch (const std::exception& e) {
     message = AnsiToWide(e.what());
     report = CrashReportText(&e, nullptr, !IsTestMode());

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,8 +35,8 @@ class CadhostImport : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  CadhostRunResult Cadhost(const std::string& args) {
-    std::string cmd = Quote(std::string(CB_BIN_DIR) + "/cadhost") + " --quiet --settings " +
+  CadhostRunResult Cadhost(const std::string& args, bool quiet = true) {
+    std::string cmd = Quote(std::string(CB_BIN_DIR) + "/cadhost") + (quiet ? " --quiet" : "") + " --settings " +
                       Quote((dir_ / "settings").string()) + " " + args + " 2>&1 </dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
@@ -81,11 +82,31 @@ TEST_F(CadhostImport, ExplodedDrawingListsItsPrimitives) {
   EXPECT_FALSE(fs::exists(Path("Flat.SchLib")));
 }
 
-TEST_F(CadhostImport, ADrawingThatDoesNotLoadFailsWithItsMessage) {
-  const std::string missing = Path("none.dxf");
-  CadhostRunResult r = Cadhost("import " + Quote(missing) + " " + Quote(Path("Sheet.SchDoc")));
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.output.find("Unable to load '" + missing + "'."), std::string::npos) << r.output;
+TEST_F(CadhostImport, EachDrawingThatDoesNotLoadFailsWithItsOwnReason) {
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+    return Path(name);
+  };
+  fs::create_directories(Path("folder.dxf"));
+  const struct {
+    std::string drawing, reason;
+  } cases[] = {
+      {Path("none.dxf"), "Cannot open file: No such file or directory."},
+      {Path("folder.dxf"), "Cannot open file: Is a directory."},
+      {write("empty.dxf", ""), "Not a DXF file: the file is empty."},
+      {write("r2000.dwg", std::string("AC1015\0\0\0\0\0\0", 12) + std::string(200, '\x55')), "DWG"},
+      {write("noise.dxf", std::string("\x13\x97 noise \xfe\xff\x01", 11)), "Not a DXF file: no section found"},
+      {write("picture.dxf", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), "Not a DXF file: the file is a PNG image."},
+  };
+  for (const auto& c : cases) {
+    CadhostRunResult r = Cadhost("import " + Quote(c.drawing) + " " + Quote(Path("Sheet.SchDoc")), false);
+    EXPECT_EQ(r.exitCode, 1) << c.drawing;
+    EXPECT_NE(r.output.find("Unable to load '" + c.drawing + "'. " + c.reason), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("exception class"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Import Finished"), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 2) << "the box and one cadhost line\n" << r.output;
+  }
+  EXPECT_FALSE(fs::exists(Path("Sheet.SchDoc")));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(Corpus, EveryDrawingImportsOrIsRefusedAndStaysOnTheSheet) {
       bool ok = false;
       EXPECT_NO_THROW(ok = Import(file.string())) << file;
       if (!ok) {
-        EXPECT_TRUE(Said("Unable to load '" + file.string() + "'.")) << file;
+        EXPECT_TRUE(SaidStartingWith("Unable to load '" + file.string() + "'. ")) << file;
         continue;
       }
       ++imported;

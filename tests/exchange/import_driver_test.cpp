@@ -1,6 +1,7 @@
 // The import run: engine, messages, sheet size, progress, failures and what they release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "cad_bridge_main.h"
@@ -94,17 +95,23 @@ TEST_F(Driver, ADrawingThatDoesNotLoadIsReported) {
   const std::string missing = (dir_ / "missing.dxf").string();
   const std::string garbage = Write("garbage.dxf", std::string("\x7f\x01\x00 no drawing \xff\xfe", 18));
   const std::string longName = (dir_ / (std::string(300, 'x') + ".dxf")).string();
-  for (const std::string& path : {missing, garbage}) {
+  for (auto [path, reason] : {std::pair{missing, "Cannot open file: No such file or directory."},
+                               std::pair{garbage, "Not a DXF file: no section found before byte 18."}}) {
     messages_.clear();
+    std::vector<int32_t> progress;
+    host::TheClient().GUI().SetListener([&](int32_t code, const std::u16string&) { progress.push_back(code); });
     EXPECT_FALSE(Import(path));
+    host::TheClient().GUI().SetListener(nullptr);
     ASSERT_EQ(messages_.size(), 1u) << path;
-    EXPECT_EQ(messages_[0].text, "Unable to load '" + path + "'.");
+    EXPECT_EQ(messages_[0].text, "Unable to load '" + path + "'. " + reason);
     EXPECT_EQ(messages_[0].caption, "Error");
+    // the progress stops with the failure: no "Import Finished" after it
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), rt::StatusCode::ProgressCaption), 0) << path;
   }
   messages_.clear();
   EXPECT_FALSE(Import(longName));
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].text, "Unable to load '" + longName.substr(0, 255) + "'.");
+  EXPECT_EQ(messages_[0].text, "Unable to load '" + longName.substr(0, 255) + "'. Cannot open file: No such file or directory.");
 
   // Nothing stays behind: the next import runs.
   EXPECT_EQ(ex::ImportObject(), nullptr);

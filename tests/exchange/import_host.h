@@ -108,6 +108,12 @@ class ImportHost : public ::testing::Test {
       if (m.text == text) return true;
     return false;
   }
+  // A message that begins with `start` and says more after it.
+  bool SaidStartingWith(const std::string& start) const {
+    for (auto& m : messages_)
+      if (m.text.size() > start.size() && m.text.compare(0, start.size(), start) == 0) return true;
+    return false;
+  }
 
   fs::path dir_;
   std::vector<Message> messages_;

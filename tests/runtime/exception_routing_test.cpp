@@ -126,4 +126,19 @@ TEST_F(Routing, AHostCallReportsAndKeepsTheInformationForTheHost) {
   EXPECT_FALSE(host::CurrentErrorInfo().has_value());
 }
 
+TEST_F(Routing, TheSilentExceptionReachesTheHostWithoutACrashReport) {
+  EXPECT_EQ(rt::HostCall([] { throw vcl::EAbort("The drawing was not imported."); }), win::E_UNEXPECTED);
+  auto info = host::CurrentErrorInfo();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->message, u"The drawing was not imported.");
+  EXPECT_EQ(info->report, u"");
+  rt::EndExceptionHandling();
+  // a real fault keeps its report
+  rt::HostCall([] { throw vcl::EListError("List index out of bounds (5)"); });
+  info = host::CurrentErrorInfo();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_NE(info->report.find(u"exception class   : EListError"), std::u16string::npos);
+  rt::EndExceptionHandling();
+}
+
 }  // namespace

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drawing.h"
@@ -106,11 +108,12 @@ uint32_t storeDrawing(std::unique_ptr<Drawing> d) {
   return 0;
 }
 
-bool readWholeFile(const char* path, std::vector<char>& buf, int32_t& err) {
+bool readWholeFile(const char* path, std::vector<char>& buf, int32_t& err, std::string& detail) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return err = EDA_ERR_OPEN, false;
+  if (fd < 0) return err = EDA_ERR_OPEN, detail = std::strerror(errno), false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    detail = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
     ::close(fd);
     return err = EDA_ERR_OPEN, false;
   }
@@ -119,6 +122,7 @@ bool readWholeFile(const char* path, std::vector<char>& buf, int32_t& err) {
   while (got < buf.size()) {
     ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
     if (n < 0) {
+      detail = std::strerror(errno);
       ::close(fd);
       return err = EDA_ERR_OPEN, false;
     }
@@ -223,6 +227,21 @@ std::unique_ptr<Drawing> newDrawing(int release) {
 
 }  // namespace
 
+// Why a file that is not DXF was refused: what kind of file it looks like, else where the
+// reading stopped.
+std::string notDxfDetail(const std::vector<char>& buf, size_t where) {
+  using namespace std::literals;
+  static const struct {
+    std::string_view magic;
+    const char* kind;
+  } kinds[] = {{"\x89PNG\r\n\x1a\n"sv, "a PNG image"}, {"%PDF-"sv, "a PDF document"}, {"PK\x03\x04"sv, "a ZIP archive"},
+               {"\xff\xd8\xff"sv, "a JPEG image"},      {"GIF8"sv, "a GIF image"},       {"\x01\0\0\0"sv, "an EMF metafile"}};
+  const std::string_view head(buf.data(), buf.size());
+  for (const auto& k : kinds)
+    if (head.substr(0, k.magic.size()) == k.magic) return std::string("the file is ") + k.kind;
+  return "no section found before byte " + std::to_string(where);
+}
+
 // Fixed text of an error code.
 const char* errorText(int32_t code) {
   switch (code) {
@@ -255,7 +274,8 @@ EDA_API int16_t edaInitAd2(const char* dat, int32_t, int16_t* out) {
   if (!dat) return fail(EDA_ERR_DATAFILE);
   std::vector<char> buf;
   int32_t err = EDA_OK;
-  if (!readWholeFile(dat, buf, err) || buf.size() < 7 || std::memcmp(buf.data(), "VRXINIT", 7) != 0)
+  std::string detail;
+  if (!readWholeFile(dat, buf, err, detail) || buf.size() < 7 || std::memcmp(buf.data(), "VRXINIT", 7) != 0)
     return fail(EDA_ERR_DATAFILE);
   E().started = true;
   E().error = EDA_OK;
@@ -278,11 +298,15 @@ EDA_API uint32_t edaLoadFile(const char* path, int16_t, int32_t) {
   try {
     std::vector<char> buf;
     int32_t err = EDA_OK;
-    if (!readWholeFile(path, buf, err)) return fail(err);
+    std::string detail;
+    if (!readWholeFile(path, buf, err, detail)) return fail(err, detail);
+    if (buf.empty()) return fail(EDA_ERR_FORMAT, "the file is empty");
     if (looksLikeDwg(buf.data(), buf.size())) return fail(EDA_ERR_DWG);
     auto d = std::make_unique<Drawing>();
     d->arena.reserve(buf.size() / 2);
-    int rc = loadDxf(*d, buf.data(), buf.size());
+    size_t where = 0;
+    int rc = loadDxf(*d, buf.data(), buf.size(), &where);
+    if (rc == EDA_ERR_FORMAT) return fail(rc, notDxfDetail(buf, where));
     if (rc != EDA_OK) return fail(rc);
     uint32_t h = storeDrawing(std::move(d));
     if (h) E().error = EDA_OK;

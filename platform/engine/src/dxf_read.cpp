@@ -1083,12 +1083,15 @@ void Loader::finish() {
 
 }  // namespace
 
-int loadDxf(Drawing& d, const char* data, size_t size) {
+int loadDxf(Drawing& d, const char* data, size_t size, size_t* errorOffset) {
   put<int16_t>(d.header, EDA_HDR_RELEASE, -1);
   put<int16_t>(d.header, EDA_HDR_TILEMODE, 1);
   Loader L(d, data, size);
   put<int16_t>(d.header, EDA_HDR_FILEKIND, L.r.isBinary() ? 2 : 1);
-  if (!L.run()) return L.err;
+  if (!L.run()) {
+    if (errorOffset) *errorOffset = L.r.offset();
+    return L.err;
+  }
   return EDA_OK;
 }
 

@@ -239,8 +239,13 @@ bool Session::OpenDocuments() {
 }
 
 void Session::ReportFailure(const std::string& what, win::HRESULT hr) const {
-  std::fprintf(stderr, "cadhost: %s failed: HRESULT 0x%08X\n", what.c_str(), static_cast<unsigned>(hr));
   auto errors = host::ReportedErrors();
+  // An ordinary failure (a message and no crash report) is one line for the user.
+  if (errors.size() == errorsBefore_ + 1 && errors.back().report.empty() && !errors.back().message.empty()) {
+    std::fprintf(stderr, "cadhost: %s failed: %s\n", what.c_str(), host::WideToUtf8(errors.back().message).c_str());
+    return;
+  }
+  std::fprintf(stderr, "cadhost: %s failed: HRESULT 0x%08X\n", what.c_str(), static_cast<unsigned>(hr));
   for (size_t i = errorsBefore_; i < errors.size(); ++i) {
     std::fprintf(stderr, "error: %s\n", host::WideToUtf8(errors[i].message).c_str());
     if (!errors[i].report.empty()) std::fprintf(stderr, "%s\n", host::WideToUtf8(errors[i].report).c_str());
