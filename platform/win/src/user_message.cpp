@@ -291,7 +291,8 @@ void SetActive(HWND h, bool mouse) {
   if (h == old) return;
   if (h) {
     Window* w = Find(h);
-    if (!w || !IsTopLevel(w) || w->messageOnly) return;
+    // a child window on the desktop (a floating list) is never the active window
+    if (!w || !IsTopLevel(w) || w->messageOnly || (w->style & WS_CHILD)) return;
     if (HasHooks(WH_CBT)) {
       CBTACTIVATESTRUCT c{mouse, old};
       if (CallHooks(WH_CBT, HCBT_ACTIVATE, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(&c))) return;

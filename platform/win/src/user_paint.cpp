@@ -682,6 +682,37 @@ std::shared_ptr<detail::Surface> GetWindowSurface(HWND h) {
   return rw ? rw->surface : nullptr;
 }
 
+std::shared_ptr<detail::Surface> CaptureScreen(const RECT& area) {
+  EnsureInit();
+  int w = std::max(0, int(area.right - area.left)), h = std::max(0, int(area.bottom - area.top));
+  auto out = std::make_shared<detail::Surface>(w, h, 0xFF3A6EA5);  // the desktop's colour
+  Window* desktop = Find(S().desktop);
+  if (!desktop) return out;
+  std::vector<HWND> order(desktop->children.rbegin(), desktop->children.rend());  // bottom first
+  for (HWND top : order) {
+    Window* tw = Find(top);
+    if (!tw || !(tw->style & WS_VISIBLE) || tw->messageOnly) continue;
+    auto surf = GetWindowSurface(top);
+    if (!(tw = Find(top)) || !surf) continue;
+    RECT r = ScreenWindowRect(tw);
+    for (int y = 0; y < surf->height; y++) {
+      int sy = r.top + y - area.top;
+      if (sy < 0 || sy >= h) continue;
+      for (int x = 0; x < surf->width; x++) {
+        int sx = r.left + x - area.left;
+        if (sx < 0 || sx >= w) continue;
+        if (tw->hasRgn && !tw->windowRgn.contains(POINT{x, y})) continue;
+        out->pixels[size_t(sy) * size_t(w) + size_t(sx)] = surf->pixels[size_t(y) * size_t(surf->width) + size_t(x)] | 0xFF000000u;
+      }
+    }
+  }
+  return out;
+}
+
+bool SaveScreenPNG(const RECT& area, const std::string& path) {
+  return detail::SaveSurfacePNG(*CaptureScreen(area), path);
+}
+
 bool SaveWindowPNG(HWND h, const std::string& path) {
   auto s = GetWindowSurface(h);
   return s && detail::SaveSurfacePNG(*s, path);

@@ -968,6 +968,10 @@ BOOL ScrollWindow(HWND hWnd, int XAmount, int YAmount, const RECT* lpRect, const
 std::shared_ptr<detail::Surface> GetWindowSurface(HWND hWnd);
 // The same surface written as a PNG file; false when the window is unknown or the file fails.
 bool SaveWindowPNG(HWND hWnd, const std::string& path);
+// The screen as a person would see it within `area` (screen coordinates): every visible top-level
+// window, floating lists and hints included, in z-order over the desktop.
+std::shared_ptr<detail::Surface> CaptureScreen(const RECT& area);
+bool SaveScreenPNG(const RECT& area, const std::string& path);
 
 // ---------------------------------------------------------------------------------------------
 // Timers
