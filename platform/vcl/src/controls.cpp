@@ -151,6 +151,7 @@ bool TControl::registered_ = [] {
   RegisterMessage<TControl>(win::WM_RBUTTONDOWN, &TControl::WMRButtonDown);
   RegisterMessage<TControl>(win::WM_RBUTTONUP, &TControl::WMRButtonUp);
   RegisterMessage<TControl>(win::WM_MOUSEMOVE, &TControl::WMMouseMove);
+  RegisterMessage<TControl>(win::WM_MOUSEWHEEL, &TControl::WMMouseWheel);
   RegisterMessage<TControl>(win::WM_CONTEXTMENU, &TControl::WMContextMenu);
 
   RegisterProperty<TControl>("Left", [](TControl& c, TReader& r) { c.SetLeft(int(r.ReadInteger())); });
@@ -563,6 +564,43 @@ void TControl::WMRButtonUp(TMessage& Message) {
 }
 void TControl::WMMouseMove(TMessage& Message) {
   MouseMove(KeysToShiftState(win::WORD(Message.WParam)), MouseX(Message), MouseY(Message));
+}
+
+void TControl::WMMouseWheel(TMessage& Message) {
+  TShiftState shift = KeysToShiftState(win::LOWORD(win::DWORD(Message.WParam)));
+  int delta = win::GET_WHEEL_DELTA_WPARAM(Message.WParam);
+  TPoint pos(short(win::LOWORD(win::DWORD(Message.LParam))), short(win::HIWORD(win::DWORD(Message.LParam))));
+  if (DoMouseWheel(shift, delta, pos)) Message.Result = 1;
+  else DefaultHandler(Message);
+}
+
+bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+  bool handled = false;
+  if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+  if (handled) return true;
+  FWheelAccumulator += WheelDelta;
+  while (FWheelAccumulator >= win::WHEEL_DELTA || FWheelAccumulator <= -win::WHEEL_DELTA) {
+    if (FWheelAccumulator < 0) {
+      FWheelAccumulator += win::WHEEL_DELTA;
+      handled = DoMouseWheelDown(Shift, MousePos);
+    } else {
+      FWheelAccumulator -= win::WHEEL_DELTA;
+      handled = DoMouseWheelUp(Shift, MousePos);
+    }
+  }
+  return handled;
+}
+
+bool TControl::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+  bool handled = false;
+  if (OnMouseWheelDown) OnMouseWheelDown(this, Shift, MousePos, handled);
+  return handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+  bool handled = false;
+  if (OnMouseWheelUp) OnMouseWheelUp(this, Shift, MousePos, handled);
+  return handled;
 }
 
 void TControl::WMContextMenu(TMessage& Message) {
@@ -1244,12 +1282,20 @@ bool TWinControl::DoKeyDown(TMessage& Message) {
   TShiftState shift = KeyDataToShiftState(Message.LParam);
   TCustomForm* f = GetParentForm(this);
   if (f && f != this && f->KeyPreview && f->DoKeyDown(Message)) return true;
-  if (OnKeyDown) {
-    OnKeyDown(this, key, shift);
-    Message.WParam = key;
-    if (key == 0) return true;
-  }
-  return false;
+  if (ControlStyle.Contains(csNoStdEvents)) return false;
+  KeyDown(key, shift);
+  Message.WParam = key;
+  return key == 0;
+}
+
+void TWinControl::KeyDown(win::WORD& Key, TShiftState Shift) {
+  if (OnKeyDown) OnKeyDown(this, Key, Shift);
+}
+void TWinControl::KeyUp(win::WORD& Key, TShiftState Shift) {
+  if (OnKeyUp) OnKeyUp(this, Key, Shift);
+}
+void TWinControl::KeyPress(char& Key) {
+  if (OnKeyPress) OnKeyPress(this, Key);
 }
 
 bool TWinControl::DoKeyUp(TMessage& Message) {
@@ -1257,24 +1303,20 @@ bool TWinControl::DoKeyUp(TMessage& Message) {
   TShiftState shift = KeyDataToShiftState(Message.LParam);
   TCustomForm* f = GetParentForm(this);
   if (f && f != this && f->KeyPreview && f->DoKeyUp(Message)) return true;
-  if (OnKeyUp) {
-    OnKeyUp(this, key, shift);
-    Message.WParam = key;
-    if (key == 0) return true;
-  }
-  return false;
+  if (ControlStyle.Contains(csNoStdEvents)) return false;
+  KeyUp(key, shift);
+  Message.WParam = key;
+  return key == 0;
 }
 
 bool TWinControl::DoKeyPress(TMessage& Message) {
   char ch = char(Message.WParam);
   TCustomForm* f = GetParentForm(this);
   if (f && f != this && f->KeyPreview && f->DoKeyPress(Message)) return true;
-  if (OnKeyPress) {
-    OnKeyPress(this, ch);
-    Message.WParam = static_cast<unsigned char>(ch);
-    if (ch == 0) return true;
-  }
-  return false;
+  if (ControlStyle.Contains(csNoStdEvents)) return false;
+  KeyPress(ch);
+  Message.WParam = static_cast<unsigned char>(ch);
+  return ch == 0;
 }
 
 void TWinControl::WMKeyDown(TMessage& Message) {

@@ -129,6 +129,11 @@ using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TSh
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, win::WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+// The wheel turned by WheelDelta (multiples of WHEEL_DELTA, positive away from the user) with the
+// pointer at MousePos (screen); Handled stops the default handling.
+using TMouseWheelEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent = std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 
 using TCursor = int16_t;
 inline constexpr TCursor crDefault = 0;
@@ -294,6 +299,9 @@ class TControl : public TComponent {
   TMouseMoveEvent OnMouseMove;
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
+  TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelDown;
+  TMouseWheelUpDownEvent OnMouseWheelUp;
 
   // How a dialog answer fills this control: through the input a user would give (the base: a
   // click at the centre, then the keys that select the text and the value typed).
@@ -309,6 +317,11 @@ class TControl : public TComponent {
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseMove(TShiftState Shift, int X, int Y);
+  // OnMouseWheel; unless it handles the turn, whole notches of the turns so far (smaller turns add
+  // up) go to OnMouseWheelDown or OnMouseWheelUp. True when handled.
+  virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+  virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+  virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
   virtual void Changed();
   // Parent's font and colour taken over.
   virtual void ParentFontChanged();
@@ -333,6 +346,8 @@ class TControl : public TComponent {
   void WMRButtonDown(TMessage& Message);
   void WMRButtonUp(TMessage& Message);
   void WMMouseMove(TMessage& Message);
+  // DoMouseWheel; an unhandled turn goes to the default handling (the parent window).
+  void WMMouseWheel(TMessage& Message);
   void WMContextMenu(TMessage& Message);
 
   TWinControl* FParent = nullptr;
@@ -349,6 +364,7 @@ class TControl : public TComponent {
   bool FParentShowHint = true;
   TAlign FAlign = alNone;
   bool FTakingParentFont = false;
+  int FWheelAccumulator = 0;
 
  private:
   static bool registered_;
@@ -423,6 +439,8 @@ class TWinControl : public TControl {
   TKeyPressEvent OnKeyPress;
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
+  // Painting through an off-screen bitmap (kept as a setting: the surfaces do not flicker).
+  bool DoubleBuffered = false;
 
   void WndProc(TMessage& Message) override;
   void DefaultHandler(TMessage& Message) override;
@@ -442,9 +460,15 @@ class TWinControl : public TControl {
   virtual void AlignControls(TControl* AControl);
   virtual void UpdateShowing();
   void UpdateControlState();
+  // The form's key preview, then (unless csNoStdEvents) KeyDown, KeyPress or KeyUp; true when the
+  // key was cleared (handled).
   virtual bool DoKeyDown(TMessage& Message);
   virtual bool DoKeyPress(TMessage& Message);
   virtual bool DoKeyUp(TMessage& Message);
+  // The key events (OnKeyDown, OnKeyPress, OnKeyUp); an override may change or clear the key.
+  virtual void KeyDown(win::WORD& Key, TShiftState Shift);
+  virtual void KeyPress(char& Key);
+  virtual void KeyUp(win::WORD& Key, TShiftState Shift);
   virtual void DoEnter();
   virtual void DoExit();
   bool IsControlMouseMsg(TMessage& Message);
