@@ -1,4 +1,9 @@
-// Hidden utility windows that hand their messages to a method (AllocateHWnd).
+// Hidden utility windows that hand their messages to a method (AllocateHWnd), and window
+// procedures made from methods (MakeObjectInstance).
+#include <array>
+#include <memory>
+#include <utility>
+
 #include <win/user32.h>
 
 #include "vcl/classes.h"
@@ -46,6 +51,48 @@ void DeallocateHWnd(win::HWND Wnd) {
   auto* method = reinterpret_cast<TWndMethod*>(win::GetWindowLongPtrA(Wnd, win::GWLP_USERDATA));
   win::DestroyWindow(Wnd);
   delete method;
+}
+
+namespace {
+
+// Each instance is one of a fixed set of procedures, each bound to its own slot.
+constexpr size_t kObjectInstances = 256;
+std::array<std::unique_ptr<TWndMethod>, kObjectInstances>& InstanceSlots() {
+  static auto* slots = new std::array<std::unique_ptr<TWndMethod>, kObjectInstances>();
+  return *slots;
+}
+
+template <size_t I>
+win::LRESULT InstanceProc(win::HWND wnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+  TWndMethod* method = InstanceSlots()[I].get();
+  if (!method || !*method) return win::DefWindowProcA(wnd, msg, wParam, lParam);
+  TMessage m{msg, wParam, lParam, 0};
+  TWndMethod keep = *method;  // the method may free its own instance
+  keep(m);
+  return m.Result;
+}
+
+template <size_t... I>
+constexpr std::array<win::WNDPROC, sizeof...(I)> MakeInstanceProcs(std::index_sequence<I...>) {
+  return {&InstanceProc<I>...};
+}
+constexpr auto kInstanceProcs = MakeInstanceProcs(std::make_index_sequence<kObjectInstances>());
+
+}  // namespace
+
+TObjectInstance MakeObjectInstance(TWndMethod Method) {
+  auto& slots = InstanceSlots();
+  for (size_t i = 0; i < kObjectInstances; i++)
+    if (!slots[i]) {
+      slots[i] = std::make_unique<TWndMethod>(std::move(Method));
+      return kInstanceProcs[i];
+    }
+  throw EOutOfResources("Too many window procedure instances");
+}
+
+void FreeObjectInstance(TObjectInstance Instance) {
+  for (size_t i = 0; i < kObjectInstances; i++)
+    if (kInstanceProcs[i] == Instance) InstanceSlots()[i].reset();
 }
 
 }  // namespace vcl

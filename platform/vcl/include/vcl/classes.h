@@ -24,6 +24,13 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 win::HWND AllocateHWnd(TWndMethod Method);
 void DeallocateHWnd(win::HWND Wnd);
 
+// A window procedure that hands every message to Method and answers its Result, for replacing a
+// window's procedure (SetWindowLongPtr with GWLP_WNDPROC). The number of live instances is bounded
+// (EOutOfResources beyond it); FreeObjectInstance releases one (nullptr does nothing).
+using TObjectInstance = win::LRESULT (*)(win::HWND, win::UINT, win::WPARAM, win::LPARAM);  // a WNDPROC
+TObjectInstance MakeObjectInstance(TWndMethod Method);
+void FreeObjectInstance(TObjectInstance Instance);
+
 // ---- Pointer lists ----
 
 enum TListNotification { lnAdded, lnExtracted, lnDeleted };
