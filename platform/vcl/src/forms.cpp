@@ -862,8 +862,13 @@ win::LRESULT TApplication::AppWndProc(win::HWND h, win::UINT msg, win::WPARAM wp
 }
 
 void TApplication::WndProc(TMessage& Message) {
-  for (auto it = FHooks.rbegin(); it != FHooks.rend(); ++it)
-    if ((*it)(Message)) return;
+  // a snapshot, so that a hook may unhook itself or others; a removed hook is not run
+  auto hooks = FHooks;
+  for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
+    int id = it->first;
+    if (std::none_of(FHooks.begin(), FHooks.end(), [id](const auto& h) { return h.first == id; })) continue;
+    if ((*it->second)(Message)) return;
+  }
   Message.Result = win::DefWindowProcA(FHandle, Message.Msg, Message.WParam, Message.LParam);
 }
 
@@ -978,9 +983,15 @@ int TApplication::MessageBox(const std::string& Text, const std::string& Caption
   return MessageDlgWithCaption(Caption.empty() ? Title : Caption, Text, type, buttons, 0);
 }
 
-void TApplication::HookMainWindow(TWindowHook Hook) { FHooks.push_back(std::move(Hook)); }
+int TApplication::HookMainWindow(TWindowHook Hook) {
+  FHooks.emplace_back(++FLastHook, std::make_shared<TWindowHook>(std::move(Hook)));
+  return FLastHook;
+}
 void TApplication::UnhookMainWindow() {
   if (!FHooks.empty()) FHooks.pop_back();
+}
+void TApplication::UnhookMainWindow(int Hook) {
+  std::erase_if(FHooks, [Hook](const auto& h) { return h.first == Hook; });
 }
 
 bool TApplication::ActivateHint(TControl* Control, TPoint CursorPos) {

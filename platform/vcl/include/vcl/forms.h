@@ -310,8 +310,11 @@ class TApplication : public TComponent {
   // An error box with the message.
   void ShowException(const std::exception& E);
   int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags);
-  void HookMainWindow(TWindowHook Hook);
-  void UnhookMainWindow();  // the most recent hook
+  // Hooks run newest first; a hook may add or remove hooks while it runs. HookMainWindow returns
+  // the hook's number for UnhookMainWindow(number); UnhookMainWindow() removes the newest hook.
+  int HookMainWindow(TWindowHook Hook);
+  void UnhookMainWindow();
+  void UnhookMainWindow(int Hook);
   // Shows the hint for a control now: OnShowHint may change the text or cancel it; the shown
   // text is recorded (LastHint).
   bool ActivateHint(TControl* Control, TPoint CursorPos);
@@ -336,7 +339,8 @@ class TApplication : public TComponent {
   void WndProc(TMessage& Message);
   win::HWND FHandle = nullptr;
   bool FTerminated = false;
-  std::vector<TWindowHook> FHooks;
+  std::vector<std::pair<int, std::shared_ptr<TWindowHook>>> FHooks;
+  int FLastHook = 0;
   std::string FLastHint;
   THintWindow* FHintWindow = nullptr;
 };
