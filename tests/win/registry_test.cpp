@@ -208,6 +208,40 @@ TEST_F(Registry, SaveAndLoadRoundTripAndADamagedFileChangesNothing) {
   }
 }
 
+TEST_F(Registry, KeyTreesAreBoundedAt512Levels) {
+  wintest::TempDir dir;
+  auto chain = [](size_t levels) {
+    std::string path;
+    for (size_t i = 0; i < levels; ++i) path += i ? "\\k" : "k";
+    return path;
+  };
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, chain(513).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            LSTATUS(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "k", 0, KEY_READ, &key), LSTATUS(ERROR_FILE_NOT_FOUND))
+      << "a refused create makes nothing";
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, chain(512).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            LSTATUS(ERROR_SUCCESS));
+  SetString(key, "deep", "yes");
+  RegCloseKey(key);
+  ASSERT_TRUE(registry::Save(dir / "reg.txt"));
+  registry::Reset();
+  ASSERT_TRUE(registry::Load(dir / "reg.txt"));
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, chain(512).c_str(), 0, KEY_READ, &key), LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(GetString(key, "deep"), "yes");
+  RegCloseKey(key);
+
+  // A file far deeper than any tree the calls can make is refused whole.
+  wintest::WriteAll(dir / "deep.txt", "CADREG 1\nK HKEY_CURRENT_USER\\" + chain(200000) + "\nV v\t1\t00\n");
+  std::string error;
+  EXPECT_FALSE(registry::Load(dir / "deep.txt", &error));
+  EXPECT_NE(error.find("deeper than 512"), std::string::npos) << error;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, chain(512).c_str(), 0, KEY_READ, &key), LSTATUS(ERROR_SUCCESS));
+  RegCloseKey(key);
+}
+
 TEST_F(Registry, BackingFileKeepsEveryChange) {
   wintest::TempDir dir;
   ASSERT_TRUE(registry::SetBackingFile(dir / "user.reg"));

@@ -29,6 +29,9 @@ struct Value {
   std::vector<BYTE> data;
 };
 
+// Windows' own limit on the depth of a key tree.
+constexpr size_t kMaxDepth = 512;
+
 struct Key {
   std::string name;
   Key* parent = nullptr;
@@ -37,7 +40,31 @@ struct Key {
   REGSAM limit = kUnlimited;
   bool deleted = false;
   FILETIME written;
+
+  Key() = default;
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  // Frees the subtree without recursion: a deep tree must not exhaust the stack.
+  ~Key() {
+    std::vector<std::shared_ptr<Key>> pending;
+    auto detach = [&pending](Key& k) {
+      for (auto& c : k.children) pending.push_back(std::move(c.second));
+      k.children.clear();
+    };
+    detach(*this);
+    while (!pending.empty()) {
+      std::shared_ptr<Key> k = std::move(pending.back());
+      pending.pop_back();
+      if (k.use_count() == 1) detach(*k);
+    }
+  }
 };
+
+size_t Depth(const Key& k) {
+  size_t d = 0;
+  for (const Key* p = k.parent; p; p = p->parent) ++d;
+  return d;
+}
 
 struct OpenKey {
   std::shared_ptr<Key> key;
@@ -115,9 +142,14 @@ std::vector<std::string> SplitPath(const char* sub) {
   return parts;
 }
 
-void MarkDeleted(Key& k) {
-  k.deleted = true;
-  for (auto& c : k.children) MarkDeleted(*c.second);
+void MarkDeleted(Key& top) {
+  std::vector<Key*> pending{&top};
+  while (!pending.empty()) {
+    Key* k = pending.back();
+    pending.pop_back();
+    k->deleted = true;
+    for (auto& c : k->children) pending.push_back(c.second.get());
+  }
 }
 
 // The key behind a handle; null with the error set when there is none.
@@ -223,20 +255,27 @@ bool Unescape(const std::string& s, std::string& out) {
   return true;
 }
 
-void Write(std::ostringstream& os, const Key& k, const std::string& path) {
-  os << "K " << Escape(path) << "\n";
-  if (k.limit != kUnlimited) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", unsigned(k.limit));
-    os << "L " << buf << "\n";
+// Writes a key and its subtree, parents before children, in name order.
+void Write(std::ostringstream& os, const Key& top, const std::string& topPath) {
+  std::vector<std::pair<const Key*, std::string>> pending{{&top, topPath}};
+  while (!pending.empty()) {
+    auto [k, path] = std::move(pending.back());
+    pending.pop_back();
+    os << "K " << Escape(path) << "\n";
+    if (k->limit != kUnlimited) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%08X", unsigned(k->limit));
+      os << "L " << buf << "\n";
+    }
+    for (const auto& v : k->values) {
+      os << "V " << Escape(v.name) << "\t" << v.type << "\t";
+      static const char* hex = "0123456789ABCDEF";
+      for (BYTE b : v.data) os << hex[b >> 4] << hex[b & 15];
+      os << "\n";
+    }
+    for (auto c = k->children.rbegin(); c != k->children.rend(); ++c)
+      pending.emplace_back(c->second.get(), path + "\\" + c->second->name);
   }
-  for (const auto& v : k.values) {
-    os << "V " << Escape(v.name) << "\t" << v.type << "\t";
-    static const char* hex = "0123456789ABCDEF";
-    for (BYTE b : v.data) os << hex[b >> 4] << hex[b & 15];
-    os << "\n";
-  }
-  for (const auto& c : k.children) Write(os, *c.second, path + "\\" + c.second->name);
 }
 
 }  // namespace
@@ -283,6 +322,7 @@ LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM 
     k = it->second;
   }
   bool creates = existing < parts.size();
+  if (creates && Depth(*k) + parts.size() - existing > kMaxDepth) return Fail(ERROR_INVALID_PARAMETER);
   if (creates) {
     if (existing == 0 && !(base->granted & KEY_CREATE_SUB_KEY)) return Fail(ERROR_ACCESS_DENIED);
     if (!(k->limit & KEY_CREATE_SUB_KEY)) return Fail(ERROR_ACCESS_DENIED);
@@ -626,6 +666,7 @@ bool Load(const std::string& path, std::string* error) {
       if (!Unescape(line.substr(2), rest)) return fail(where + "bad escape");
       std::vector<std::string> parts = SplitPath(rest.c_str());
       if (parts.empty()) return fail(where + "empty key path");
+      if (parts.size() > kMaxDepth + 1) return fail(where + "key nested deeper than " + std::to_string(kMaxDepth) + " levels");
       std::shared_ptr<Key> k;
       for (const auto& r : kRoots)
         if (parts[0] == r.name) k = roots[r.handle];
