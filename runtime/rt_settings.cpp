@@ -49,6 +49,20 @@ bool ReadRegistryString(win::HKEY root, const std::string& path, const std::stri
   return true;
 }
 
+// A location names a folder below the settings folder: no empty, "." or ".." step may lead out of it.
+bool StaysInside(const std::string& location) {
+  if (location.empty()) return false;
+  size_t start = 0;
+  while (start <= location.size()) {
+    size_t end = location.find_first_of("\\/", start);
+    if (end == std::string::npos) end = location.size();
+    std::string step = location.substr(start, end - start);
+    if (step.empty() || step == "." || step == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ReadPreferenceLocationFromIni(const std::string& key) {
@@ -60,9 +74,10 @@ std::string ReadPreferenceLocationFromIni(const std::string& key) {
 
 std::string GetPreferenceLocation(const std::string& key) {
   std::string value;
-  if (ReadRegistryString(win::HKEY_CURRENT_USER, std::string("Software\\") + kDefaultLocation + "\\Preference Location",
-                         key, value) ||
-      !(value = ReadPreferenceLocationFromIni(key)).empty())
+  if ((ReadRegistryString(win::HKEY_CURRENT_USER, std::string("Software\\") + kDefaultLocation + "\\Preference Location",
+                          key, value) &&
+       StaysInside(value)) ||
+      StaysInside(value = ReadPreferenceLocationFromIni(key)))
     return vcl::PathDelim + value;
   return vcl::PathDelim + std::string(kDefaultLocation);
 }

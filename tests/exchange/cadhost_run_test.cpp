@@ -45,6 +45,18 @@ struct CadhostRun : ::testing::Test {
   std::string Settings() const { return "--settings " + dir.string() + " "; }
 };
 
+TEST_F(CadhostRun, APreferenceLocationOfDotDotKeepsTheOptionsInTheSettingsFolder) {
+  fs::path settings = dir / "settings";
+  fs::create_directories(settings);
+  // REG_SZ "..\0" as the registry file writes it
+  std::ofstream(settings / "cadhost-registry.txt")
+      << "CADREG 1\nK HKEY_CURRENT_USER\\Software\\Tarvex2004\\Preference Location\nV Application\t1\t2E2E00\n";
+  RunResult r = Cadhost("--settings " + settings.string() + " run Setup \"\"");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(fs::exists(settings / "Tarvex2004" / "CadBridgeK4LX.ini"));
+  EXPECT_FALSE(fs::exists(dir / "CadBridgeK4LX.ini"));
+}
+
 TEST_F(CadhostRun, SetupInAnyCaseSucceedsAndChangesNothing) {
   RunResult first = Cadhost(Settings() + "run Setup \"\"");
   EXPECT_EQ(first.exitCode, 0) << first.output;

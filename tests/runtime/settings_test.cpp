@@ -45,17 +45,31 @@ TEST_F(Settings, DefaultLocations) {
   EXPECT_EQ(rt::GetLanguageHelpFolder(), rt::GetSystemFolder() + "Help/");
 }
 
-TEST_F(Settings, TheRegistryNamesTheLocation) {
+void SetApplicationLocation(const std::string& value) {
   win::HKEY key = nullptr;
   ASSERT_EQ(win::RegCreateKeyExA(win::HKEY_CURRENT_USER, "Software\\Tarvex2004\\Preference Location", 0, nullptr, 0,
                                  win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
             win::ERROR_SUCCESS);
-  const char value[] = "Profile2";
-  win::RegSetValueExA(key, "Application", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(value), sizeof value);
+  win::RegSetValueExA(key, "Application", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(value.c_str()),
+                      win::DWORD(value.size() + 1));
   win::RegCloseKey(key);
+}
+
+TEST_F(Settings, TheRegistryNamesTheLocation) {
+  SetApplicationLocation("Profile2");
   EXPECT_EQ(rt::GetApplicationPreferenceLocation(), "/Profile2");
   EXPECT_EQ(rt::GetSettingsRegistryKey(), "Software\\Profile2\\Ormvale");
   EXPECT_EQ(rt::GetSettingsFolder(), appData.string() + "/Profile2");
+}
+
+TEST_F(Settings, ALocationLeadingOutOfTheSettingsFolderIsNotTaken) {
+  for (const char* bad : {"..", "../../etc", "Profile\\..\\..", "a//b", "./x"}) {
+    SetApplicationLocation(bad);
+    rt::ResetSettingsCaches();
+    EXPECT_EQ(rt::GetApplicationPreferenceLocation(), "/Tarvex2004") << bad;
+    EXPECT_EQ(rt::GetSettingsFolder(), appData.string() + "/Tarvex2004") << bad;
+  }
+  EXPECT_FALSE(fs::exists(appData.parent_path() / "Ormvale"));
 }
 
 TEST_F(Settings, LocateHelpFileKeepsPathsWithAFolder) {

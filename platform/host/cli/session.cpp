@@ -26,6 +26,18 @@ std::string ExeFolder() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
+// A location names a folder below the settings folder: no empty, "." or ".." step may lead out of it.
+bool StaysInside(const std::string& location) {
+  if (location.empty()) return false;
+  for (size_t start = 0; start <= location.size();) {
+    size_t end = std::min(location.find_first_of("\\/", start), location.size());
+    std::string step = location.substr(start, end - start);
+    if (step.empty() || step == "." || step == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // The host's preference location: the registry's "Application" entry, else "Tarvex2004".
 std::string PreferenceLocation() {
   std::string location = "Tarvex2004";
@@ -35,7 +47,7 @@ std::string PreferenceLocation() {
     char value[256] = {};
     win::DWORD size = sizeof value - 1, type = 0;
     if (win::RegQueryValueExA(key, "Application", nullptr, &type, reinterpret_cast<win::BYTE*>(value), &size) == 0 &&
-        type == win::REG_SZ && value[0])
+        type == win::REG_SZ && StaysInside(value))
       location = value;
     win::RegCloseKey(key);
   }
