@@ -104,6 +104,8 @@ class TDWGImportObject : public vcl::TComponent {
   std::vector<std::array<uint8_t, 8>> ExplodeStack;
   // Blocks found inserting themselves (each reported once).
   std::vector<std::string> RecursiveBlocks;
+  // The nesting limit was met (reported once).
+  bool DepthLimitReported = false;
   // Some builder dropped an object outside its bounds (blocks and model space).
   bool AnyOutside = false;
   // Entities converted through exploded inserts so far, and whether the limit was reported.

@@ -512,11 +512,20 @@ void ExplodeInsert(const dwg::InsertRecord& insert, const dwg::BlockHeaderRecord
   TDWGImportObject& im = Import();
   const auto handle = HandleBytes(block.Handle);
   const bool recursive = std::find(im.ExplodeStack.begin(), im.ExplodeStack.end(), handle) != im.ExplodeStack.end();
-  if (recursive || im.ExplodeStack.size() >= kMaxInsertDepth) {
+  if (recursive) {
     std::string name = TDWGImportObject::BlockName(block);
     if (std::find(im.RecursiveBlocks.begin(), im.RecursiveBlocks.end(), name) == im.RecursiveBlocks.end()) {
       im.RecursiveBlocks.push_back(name);
       ShowPlainMessage(vcl::Format("Block '%s' inserts itself; the repeated insert has not been imported.", name));
+    }
+    return;
+  }
+  if (im.ExplodeStack.size() >= kMaxInsertDepth) {
+    if (!im.DepthLimitReported) {
+      im.DepthLimitReported = true;
+      ShowPlainMessage(vcl::Format("Inserts are nested deeper than %d levels at block '%s'; the inserts below that level "
+                                   "have not been imported.",
+                                   int(kMaxInsertDepth), TDWGImportObject::BlockName(block)));
     }
     return;
   }

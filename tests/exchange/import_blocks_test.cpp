@@ -215,6 +215,17 @@ TEST_F(Blocks, ABlockThatInsertsItselfIsReportedAndCutOff) {
   }
 }
 
+TEST_F(Blocks, AChainDeeperThanTheLimitIsReportedAsDepthNotAsALoop) {
+  SetOption("ExplodeBlocks", "1");
+  host::SchObject* sheet = OpenSheet();
+  ASSERT_TRUE(Import(Fixture("deep_chain.dxf")));
+  // The model-space line; the chain's one line lies below the 64th level.
+  EXPECT_EQ(Children(sheet, ePolyline).size(), 1u);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "Inserts are nested deeper than 64 levels at block 'D5'; the inserts below that level "
+                               "have not been imported.");
+}
+
 TEST_F(Blocks, InsertsThatMultiplyAreCutOffAtTheLimit) {
   SetOption("ExplodeBlocks", "1");
   const int64_t limit = ex::ExplodedEntityLimit();
