@@ -519,13 +519,30 @@ struct Key {
   std::vector<uint16_t> specials;  // word sort: hyphens and apostrophes, with their positions
 };
 
+// Weights of every byte, worked out once.
+struct Weighed {
+  Weight w[2];
+  uint8_t count;
+  bool special;
+};
+const std::array<Weighed, 256>& Weights() {
+  static const std::array<Weighed, 256> table = [] {
+    std::array<Weighed, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c].count = uint8_t(Weigh(uint8_t(c), t[c].w, t[c].special));
+    return t;
+  }();
+  return table;
+}
+
 Key MakeKey(const unsigned char* s, size_t n, DWORD flags) {
   Key k;
+  k.main.reserve(n);
   bool wordSort = !(flags & SORT_STRINGSORT);
+  const auto& table = Weights();
   for (size_t i = 0; i < n; ++i) {
-    Weight w[2];
-    bool special = false;
-    int cnt = Weigh(s[i], w, special);
+    const Weight* w = table[s[i]].w;
+    const bool special = table[s[i]].special;
+    const int cnt = table[s[i]].count;
     if (special && wordSort) {
       k.specials.push_back(uint16_t(k.main.size()));
       k.specials.push_back(w[0].primary);
@@ -561,6 +578,7 @@ int CompareStringA(LCID, DWORD flags, LPCSTR s1, int n1, LPCSTR s2, int n2) {
   }
   size_t l1 = n1 < 0 ? std::strlen(s1) : size_t(n1);
   size_t l2 = n2 < 0 ? std::strlen(s2) : size_t(n2);
+  if (l1 == l2 && std::memcmp(s1, s2, l1) == 0) return CSTR_EQUAL;
   Key a = MakeKey(reinterpret_cast<const unsigned char*>(s1), l1, flags);
   Key b = MakeKey(reinterpret_cast<const unsigned char*>(s2), l2, flags);
   int r = Compare(a, b, flags);
