@@ -8,4 +8,15 @@ std::u16string AnsiToWide(const std::string& s) { return vcl::AnsiToWide(s); }
 std::string WideToAnsi(const std::u16string& s) { return vcl::WideToAnsi(s); }
 std::string ShortStr(const std::string& s) { return vcl::ShortString(s); }
 
+std::u16string WideUpperCase(const std::u16string& s) {
+  std::u16string out = s;
+  for (char16_t& c : out)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  return out;
+}
+
+bool WideSameText(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && WideUpperCase(a) == WideUpperCase(b);
+}
+
 }  // namespace rt
