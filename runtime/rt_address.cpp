@@ -149,9 +149,9 @@ bool ViewMatchesAddress(IServerDocumentView* view, const std::u16string& address
   return WideSameText(GetViewAddress(view), address);
 }
 
-ComPtr<IServerDocumentView> FindOpenViewByAddress(const std::u16string& address) {
+void ForEachLoadedDocument(const std::function<bool(IServerDocument*)>& visit) {
   ComPtr<hostapi::IClient> client = GetClient();
-  if (!client) return nullptr;
+  if (!client) return;
   int32_t modules = 0;
   OleCheck(client->GetServerModuleCount(modules));
   for (int32_t m = 0; m < modules; ++m) {
@@ -163,17 +163,27 @@ ComPtr<IServerDocumentView> FindOpenViewByAddress(const std::u16string& address)
     for (int32_t d = 0; d < documents; ++d) {
       ComPtr<IServerDocument> document;
       OleCheck(module->GetDocument(d, document.put()));
-      if (!document) continue;
-      int32_t views = 0;
-      OleCheck(document->GetViewCount(views));
-      for (int32_t v = 0; v < views; ++v) {
-        ComPtr<IServerDocumentView> view;
-        OleCheck(document->GetView(v, view.put()));
-        if (ViewMatchesAddress(view.get(), address)) return view;
-      }
+      if (document && !visit(document.get())) return;
     }
   }
-  return nullptr;
+}
+
+ComPtr<IServerDocumentView> FindOpenViewByAddress(const std::u16string& address) {
+  ComPtr<IServerDocumentView> found;
+  ForEachLoadedDocument([&](IServerDocument* document) {
+    int32_t views = 0;
+    OleCheck(document->GetViewCount(views));
+    for (int32_t v = 0; v < views; ++v) {
+      ComPtr<IServerDocumentView> view;
+      OleCheck(document->GetView(v, view.put()));
+      if (ViewMatchesAddress(view.get(), address)) {
+        found = view;
+        return false;
+      }
+    }
+    return true;
+  });
+  return found;
 }
 
 void OpenAddress(const std::u16string& address) {

@@ -3,6 +3,7 @@
 // the raise hook that tells COM callers which library raised.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <hostapi/interfaces.h>
@@ -21,6 +22,8 @@ void ShellOpenAddress(const std::u16string& address);
 // positive integer makes it no PDF page address.
 bool ExtractPdfPage(std::u16string& address, int& page);
 
+// Each document of each loaded server module, both from index 0 upward, until visit answers false.
+void ForEachLoadedDocument(const std::function<bool(hostapi::IServerDocument* document)>& visit);
 win::ComPtr<hostapi::IServerDocumentView> FindOpenViewByAddress(const std::u16string& address);
 bool ViewMatchesAddress(hostapi::IServerDocumentView* view, const std::u16string& address);
 std::u16string GetViewAddress(hostapi::IServerDocumentView* view);

@@ -35,27 +35,15 @@ ComPtr<hostapi::IClient> Client() {
 
 TDocumentList ListOpenDocumentsOfKind(const std::string& kind) {
   TDocumentList list;
-  ComPtr<hostapi::IClient> client = GetClient();
-  if (!client) return list;
-  int32_t modules = 0;
-  OleCheck(client->GetServerModuleCount(modules));
-  for (int32_t m = 0; m < modules; ++m) {
-    ComPtr<hostapi::IServerModule> module;
-    OleCheck(client->GetServerModule(m, module.put()));
-    if (!module) continue;
-    int32_t count = 0;
-    OleCheck(module->GetDocumentCount(count));
-    for (int32_t d = 0; d < count; ++d) {
-      ComPtr<IServerDocument> document;
-      OleCheck(module->GetDocument(d, document.put()));
-      if (!document) continue;
-      std::u16string documentKind, fileName;
-      OleCheck(document->GetKind(documentKind));
-      if (!KindMatches(kind, documentKind)) continue;
+  ForEachLoadedDocument([&](IServerDocument* document) {
+    std::u16string documentKind, fileName;
+    OleCheck(document->GetKind(documentKind));
+    if (KindMatches(kind, documentKind)) {
       OleCheck(document->GetFileName(fileName));
       Append(list, fileName);
     }
-  }
+    return true;
+  });
   return list;
 }
 

@@ -82,6 +82,17 @@ TEST_F(CadhostTest, FailurePrintsCodeAndErrorInformation) {
   EXPECT_NE(r.err.find("reported an error: Dialog error"), std::string::npos) << r.err;
 }
 
+TEST_F(CadhostTest, AProjectThatCannotBeReadEndsTheRun) {
+  std::ofstream(dir_ / "Bad.PrjSch") << "{\"documents\": 3}";
+  Result r = Cadhost({"--project", (dir_ / "Bad.PrjSch").string(), "run", "Succeed"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot open the project"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("not a project description"), std::string::npos) << r.err;
+  fs::create_directories(dir_ / "board");
+  r = Cadhost({"--project", (dir_ / "board").string(), "run", "Succeed"});
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
 TEST_F(CadhostTest, BadUsageExitsTwo) {
   for (auto args : std::vector<std::vector<std::string>>{
            {}, {"run"}, {"frobnicate"}, {"--bogus", "run", "Succeed"}, {"run", "Succeed", "--open"},

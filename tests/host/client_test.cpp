@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "host/client.h"
 #include "host/record.h"
@@ -286,6 +290,44 @@ TEST_F(ClientTest, WorkspaceModuleAndProjects) {
   std::u16string page;
   ws->GetTaskPageAddress(u"PickATask", page);
   EXPECT_EQ(page, u"");
+}
+
+TEST_F(ClientTest, ProjectsFromADescriptionOrAFolder) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("cb_projects_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "sub");
+  auto write = [](const fs::path& p, const std::string& text) { std::ofstream(p) << text; };
+  write(dir / "Board.PrjSch", R"({"documents": ["b.TstDoc", "sub/a.TstDoc", "/abs/c.TstDoc"]})");
+  write(dir / "sub" / "a.TstDoc", "");
+  write(dir / "sub" / "z.TstDoc", "");
+  write(dir / "sub" / "notes.txt", "");
+  host::Workspace& ws = TheClient().TheWorkspace();
+  std::string error;
+
+  host::Project* p = ws.LoadProject(host::Utf8ToWide((dir / "Board.PrjSch").string()), &error);
+  ASSERT_NE(p, nullptr) << error;
+  ASSERT_EQ(p->Documents().size(), 3u);
+  EXPECT_EQ(p->Documents()[0]->Path(), host::Utf8ToWide((dir / "b.TstDoc").string()));
+  EXPECT_EQ(p->Documents()[1]->Path(), host::Utf8ToWide((dir / "sub" / "a.TstDoc").string()));
+  EXPECT_EQ(p->Documents()[2]->Path(), u"/abs/c.TstDoc");
+
+  host::Project* folder = ws.LoadProject(host::Utf8ToWide((dir / "sub").string()), &error);
+  ASSERT_NE(folder, nullptr) << error;
+  ASSERT_EQ(folder->Documents().size(), 2u);  // the text file is no document
+  EXPECT_EQ(folder->Documents()[1]->Path(), host::Utf8ToWide((dir / "sub" / "z.TstDoc").string()));
+  EXPECT_EQ(ws.FindDocument(host::Utf8ToWide((dir / "sub" / "a.TstDoc").string()))->OwnerProject(), p);
+
+  for (const char* bad : {"not json", R"(["a.TstDoc"])", R"({"documents": "a.TstDoc"})", R"({"documents": [1]})",
+                          R"({"documents": [""]})"}) {
+    write(dir / "Bad.PrjSch", bad);
+    error.clear();
+    EXPECT_EQ(ws.LoadProject(host::Utf8ToWide((dir / "Bad.PrjSch").string()), &error), nullptr) << bad;
+    EXPECT_NE(error.find("Bad.PrjSch"), std::string::npos) << error;
+  }
+  EXPECT_EQ(ws.LoadProject(host::Utf8ToWide((dir / "Missing.PrjSch").string()), &error), nullptr);
+  EXPECT_NE(error.find("cannot read"), std::string::npos);
+  EXPECT_EQ(ws.Projects().size(), 2u);
+  fs::remove_all(dir);
 }
 
 }  // namespace

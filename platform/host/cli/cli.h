@@ -17,6 +17,7 @@ constexpr int kExitUsage = 2;
 
 struct Options {
   std::vector<std::string> open;                      // --open DOC, in order
+  std::vector<std::string> projects;                  // --project PATH, in order
   std::string settings;                               // --settings DIR
   std::vector<std::pair<std::string, std::string>> set;  // --set SECTION.KEY=VALUE
   std::vector<std::pair<std::string, std::string>> answers;  // --answer DIALOG.CONTROL=VALUE
@@ -47,7 +48,8 @@ class Session {
 
   // Loads the plug-in; false with a message on stderr.
   bool LoadPlugin();
-  // Opens the --open documents and makes the first sheet current; false with a message.
+  // Adds the --project projects to the workspace, opens the --open documents and makes the first
+  // sheet current; false with a message.
   bool OpenDocuments();
   hostapi::IServerModule* Plugin() const { return plugin_.get(); }
   // The plug-in's settings folder: the settings folder and the preference location.

@@ -14,6 +14,7 @@ void Usage(std::FILE* out) {
   std::fprintf(out,
                "options:\n"
                "  --open DOC                 open a document first (repeatable; the first sheet is current)\n"
+               "  --project PATH             add a project to the workspace: a .PrjSch file or a folder\n"
                "  --settings DIR             the user's settings folder\n"
                "  --set SECTION.KEY=VALUE    an options file value for this run\n"
                "  --answer DIALOG.CONTROL=VALUE, --press DIALOG.BUTTON   dialog answers\n"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
         optionsDone = true;
       } else if (a == "--open") {
         options.open.push_back(value());
+      } else if (a == "--project") {
+        options.projects.push_back(value());
       } else if (a == "--settings") {
         options.settings = value();
       } else if (a == "--set" || a == "--answer") {

@@ -233,6 +233,13 @@ bool Session::LoadPlugin() {
 }
 
 bool Session::OpenDocuments() {
+  for (auto& path : options_.projects) {
+    std::string error;
+    if (!host::TheClient().TheWorkspace().LoadProject(host::Utf8ToWide(path), &error)) {
+      std::fprintf(stderr, "cadhost: cannot open the project %s: %s\n", path.c_str(), error.c_str());
+      return false;
+    }
+  }
   host::Document* sheet = nullptr;
   host::Document* first = nullptr;
   for (auto& path : options_.open) {

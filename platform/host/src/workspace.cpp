@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "host/client.h"
 #include "host/record.h"
@@ -138,6 +142,68 @@ Project* Workspace::AddProject(const std::u16string& path) {
   if (Project* p = FindProject(path)) return p;
   projects_.emplace_back(new Project(path));
   return projects_.back().get();
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsKnownDocument(const fs::path& file) {
+  for (auto& [name, module] : TheClient().ServerModules())
+    if (auto* m = dynamic_cast<ServerModule*>(module.get()))
+      if (!m->KindOfPath(Utf8ToWide(file.string())).empty()) return true;
+  return false;
+}
+
+// The documents a description lists, as absolute paths; false with a reason.
+bool ReadDescription(const fs::path& path, std::vector<fs::path>& documents, std::string& error) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    for (const auto& entry : fs::directory_iterator(path, ec))
+      if (entry.is_regular_file(ec) && IsKnownDocument(entry.path())) documents.push_back(entry.path());
+    if (ec) {
+      error = "cannot list " + path.string() + ": " + ec.message();
+      return false;
+    }
+    std::sort(documents.begin(), documents.end());
+    return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + path.string();
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !j.contains("documents") || !j["documents"].is_array()) {
+    error = path.string() + " is not a project description (a JSON object with a \"documents\" list)";
+    return false;
+  }
+  for (const auto& d : j["documents"]) {
+    if (!d.is_string() || d.get<std::string>().empty()) {
+      error = path.string() + ": every entry of \"documents\" must be a file name";
+      return false;
+    }
+    fs::path p = d.get<std::string>();
+    documents.push_back((p.is_absolute() ? p : path.parent_path() / p).lexically_normal());
+  }
+  return true;
+}
+
+}  // namespace
+
+Project* Workspace::LoadProject(const std::u16string& path, std::string* error) {
+  const fs::path where = fs::absolute(fs::path(WideToUtf8(path))).lexically_normal();
+  std::vector<fs::path> documents;
+  std::string reason;
+  if (!ReadDescription(where, documents, reason)) {
+    if (error) *error = reason;
+    return nullptr;
+  }
+  Project* project = AddProject(Utf8ToWide(where.string()));
+  for (const auto& d : documents) project->Add(Utf8ToWide(d.string()));
+  return project;
 }
 
 Project* Workspace::FindProject(const std::u16string& path) const {

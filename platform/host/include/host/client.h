@@ -200,6 +200,11 @@ class Workspace : public RefCounted, public hostapi::IWorkspace {
   win::HRESULT GetProject(int32_t index, hostapi::IWorkspaceProject** project) override;
 
   Project* AddProject(const std::u16string& path);
+  // Adds the project a description names: a project file of the host's own (extension
+  // ".PrjSch", JSON: {"documents": ["Sheet1.SchDoc", ...]}, paths relative to the file) or a
+  // folder, whose documents are the files in it that a server knows, by name. The project's
+  // path is the file's or the folder's. None, with a reason, when it cannot be read.
+  Project* LoadProject(const std::u16string& path, std::string* error);
   Project* FindProject(const std::u16string& path) const;
   // The project document with the path, first project first; null when none has it.
   WorkspaceDocument* FindDocument(const std::u16string& path) const;
