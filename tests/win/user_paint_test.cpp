@@ -276,3 +276,24 @@ TEST_F(PaintTest, GetWindowDCEntryCanBeRedirected) {
 }
 
 }  // namespace
+
+TEST_F(PaintTest, SavedPictureShowsTheCaretInverted) {
+  HWND top = Top("t", 0, 0, 100, 60, WS_POPUP | WS_VISIBLE);
+  HWND child = Child(top, 10, 10, 50, 30);
+  COLORREF white = RGB(255, 255, 255);
+  PaintsWith(child, &white);
+  ASSERT_TRUE(CreateCaret(child, nullptr, 2, 8));
+  SetCaretPos(5, 4);
+  auto hidden = GetWindowPicture(top);
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ(hidden->pixels[size_t(16) * 100 + 15] & 0xFFFFFF, 0xFFFFFFu);  // created hidden
+  ShowCaret(child);
+  auto shown = GetWindowPicture(top);
+  EXPECT_EQ(shown->pixels[size_t(14) * 100 + 15] & 0xFFFFFF, 0u);  // (15, 14): inside the caret
+  EXPECT_EQ(shown->pixels[size_t(21) * 100 + 16] & 0xFFFFFF, 0u);
+  EXPECT_EQ(shown->pixels[size_t(22) * 100 + 16] & 0xFFFFFF, 0xFFFFFFu);  // below it
+  EXPECT_EQ(shown->pixels[size_t(14) * 100 + 17] & 0xFFFFFF, 0xFFFFFFu);  // right of it
+  // the window's own surface is untouched
+  EXPECT_EQ(GetWindowSurface(top)->pixels[size_t(14) * 100 + 15] & 0xFFFFFF, 0xFFFFFFu);
+  DestroyCaret();
+}

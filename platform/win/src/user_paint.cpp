@@ -713,8 +713,31 @@ bool SaveScreenPNG(const RECT& area, const std::string& path) {
   return detail::SaveSurfacePNG(*CaptureScreen(area), path);
 }
 
-bool SaveWindowPNG(HWND h, const std::string& path) {
+std::shared_ptr<detail::Surface> GetWindowPicture(HWND h) {
   auto s = GetWindowSurface(h);
+  if (!s) return nullptr;
+  auto copy = std::make_shared<detail::Surface>(*s);
+  // a shown caret of a window in this tree is inverted, as on the screen
+  CaretState c = GetCaretState();
+  if (c.hwnd && c.hideCount == 0 && Root(c.hwnd) == Root(h) && IsWindowVisible(c.hwnd)) {
+    RECT root, client;
+    POINT at = c.pos, origin{0, 0};
+    GetWindowRect(Root(h), &root);
+    GetClientRect(c.hwnd, &client);
+    ClientToScreen(c.hwnd, &at);
+    ClientToScreen(c.hwnd, &origin);
+    int x0 = std::max<int>(at.x, origin.x) - root.left, y0 = std::max<int>(at.y, origin.y) - root.top;
+    int x1 = std::min<int>(at.x + c.width, origin.x + client.right) - root.left;
+    int y1 = std::min<int>(at.y + c.height, origin.y + client.bottom) - root.top;
+    for (int y = std::max(y0, 0); y < std::min(y1, copy->height); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, copy->width); ++x)
+        copy->pixels[size_t(y) * size_t(copy->width) + size_t(x)] ^= 0x00FFFFFF;
+  }
+  return copy;
+}
+
+bool SaveWindowPNG(HWND h, const std::string& path) {
+  auto s = GetWindowPicture(h);
   return s && detail::SaveSurfacePNG(*s, path);
 }
 

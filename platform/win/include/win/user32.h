@@ -966,7 +966,9 @@ BOOL ScrollWindow(HWND hWnd, int XAmount, int YAmount, const RECT* lpRect, const
 // Paints every pending update of the window's top-level window and returns its surface (the whole
 // window, non-client area included); nullptr for an unknown window.
 std::shared_ptr<detail::Surface> GetWindowSurface(HWND hWnd);
-// The same surface written as a PNG file; false when the window is unknown or the file fails.
+// A copy of that surface as a picture shows it: a shown caret inverts the pixels it covers.
+std::shared_ptr<detail::Surface> GetWindowPicture(HWND hWnd);
+// The picture written as a PNG file; false when the window is unknown or the file fails.
 bool SaveWindowPNG(HWND hWnd, const std::string& path);
 // The screen as a person would see it within `area` (screen coordinates): every visible top-level
 // window, floating lists and hints included, in z-order over the desktop.
