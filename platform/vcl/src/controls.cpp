@@ -400,6 +400,12 @@ void TControl::SetParentShowHint(bool Value) {
   if (Value && FParent) Perform(CM_PARENTSHOWHINTCHANGED);
 }
 
+void TControl::SetCtl3D(bool Value) {
+  if (FCtl3D == Value) return;
+  FCtl3D = Value;
+  Perform(CM_CTL3DCHANGED);
+}
+
 void TControl::SetAlign(TAlign Value) {
   if (FAlign == Value) return;
   FAlign = Value;
@@ -604,15 +610,16 @@ bool TControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
 }
 
 void TControl::WMContextMenu(TMessage& Message) {
-  if (PopupMenu && PopupMenu->AutoPopup) {
+  TPopupMenu* menu = GetPopupMenu();
+  if (menu && menu->AutoPopup) {
     int x = short(win::LOWORD(win::DWORD(Message.LParam))), y = short(win::HIWORD(win::DWORD(Message.LParam)));
     if (x == -1 && y == -1) {  // from the keyboard: at the control's centre
       TPoint c = ScreenCenter();
       x = c.x;
       y = c.y;
     }
-    PopupMenu->PopupComponent = this;
-    PopupMenu->Popup(x, y);
+    menu->PopupComponent = this;
+    menu->Popup(x, y);
     Message.Result = 1;
     return;
   }
@@ -1077,6 +1084,7 @@ void TWinControl::AlignControls(TControl*) {
   if (!any) return;
   ++FAlignLevel;
   TRect r = ClientRect();
+  AdjustClientRect(r);
   for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) DoAlign(a, r);
   --FAlignLevel;
 }
@@ -1319,18 +1327,37 @@ bool TWinControl::DoKeyPress(TMessage& Message) {
   return ch == 0;
 }
 
+namespace {
+// The control's own key handling after the events; false when it cleared the key.
+bool OwnKey(TMessage& Message, const std::function<void(win::WORD&, TShiftState)>& handler) {
+  win::WORD key = win::WORD(Message.WParam);
+  handler(key, KeyDataToShiftState(Message.LParam));
+  Message.WParam = key;
+  return key != 0;
+}
+}  // namespace
+
 void TWinControl::WMKeyDown(TMessage& Message) {
-  if (!DoKeyDown(Message)) DefaultHandler(Message);
+  if (!DoKeyDown(Message) && OwnKey(Message, [this](win::WORD& k, TShiftState s) { KeyDown(k, s); }))
+    DefaultHandler(Message);
 }
 void TWinControl::WMSysKeyDown(TMessage& Message) {
-  if (!DoKeyDown(Message)) DefaultHandler(Message);
+  if (!DoKeyDown(Message) && OwnKey(Message, [this](win::WORD& k, TShiftState s) { KeyDown(k, s); }))
+    DefaultHandler(Message);
 }
 void TWinControl::WMKeyUp(TMessage& Message) {
-  if (!DoKeyUp(Message)) DefaultHandler(Message);
+  if (!DoKeyUp(Message) && OwnKey(Message, [this](win::WORD& k, TShiftState s) { KeyUp(k, s); }))
+    DefaultHandler(Message);
 }
 void TWinControl::WMChar(TMessage& Message) {
-  if (!DoKeyPress(Message)) DefaultHandler(Message);
+  if (DoKeyPress(Message)) return;
+  char ch = char(Message.WParam);
+  KeyPress(ch);
+  Message.WParam = static_cast<unsigned char>(ch);
+  if (ch != 0) DefaultHandler(Message);
 }
+
+bool TWinControl::ShowChildForInput(TControl*) { return false; }
 void TWinControl::WMSysChar(TMessage& Message) { DefaultHandler(Message); }
 
 void TWinControl::WMNCDestroy(TMessage& Message) {

@@ -515,6 +515,16 @@ TComponent* FindNamed(TComponent* root, const std::string& name) {
   return nullptr;
 }
 
+// A control on a hidden page is brought forward first, as a user would: the outermost hidden
+// ancestor's parent is asked to show it. True when that input was given.
+bool RevealForInput(TControl* c) {
+  std::vector<TControl*> chain;
+  for (TControl* x = c; x && x->Parent(); x = x->Parent()) chain.push_back(x);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    if (!(*it)->Visible()) return (*it)->Parent()->ShowChildForInput(*it);
+  return false;
+}
+
 }  // namespace
 
 namespace dialog_answers {
@@ -562,6 +572,7 @@ void TCustomForm::ModalLoop() {
   }
   bool answered = !sets.empty() || !press.empty();
   size_t step = 0;
+  int reveals = 0;
   bool pressed = press.empty();
   bool saved = A().folder.empty();
 
@@ -588,8 +599,16 @@ void TCustomForm::ModalLoop() {
       }
     } else if (step < sets.size()) {
       // idle: the dialog has painted; the next answer goes in as input
-      auto [control, value] = sets[step++];
+      auto [control, value] = sets[step];
       auto* c = dynamic_cast<TControl*>(FindNamed(this, control));
+      // a hidden page is brought forward first (the input runs through the loop, then the
+      // answer is tried again)
+      if (c && reveals < 8 && RevealForInput(c)) {
+        ++reveals;
+        continue;
+      }
+      ++step;
+      reveals = 0;
       if (!c) {
         std::fprintf(stderr, "dialog %s has no control %s\n", name.c_str(), control.c_str());
       } else if (!c->IsVisibleInTree() || !c->Enabled()) {

@@ -261,6 +261,9 @@ class TControl : public TComponent {
   void SetShowHint(bool Value);
   bool ParentShowHint() const { return FParentShowHint; }
   void SetParentShowHint(bool Value);
+  // Three-dimensional frames; a change sends CM_CTL3DCHANGED.
+  bool Ctl3D() const { return FCtl3D; }
+  void SetCtl3D(bool Value);
   TAlign Align() const { return FAlign; }
   void SetAlign(TAlign Value);
   TAnchors Anchors = {akLeft, akTop};
@@ -308,6 +311,8 @@ class TControl : public TComponent {
   virtual void AnswerInput(const std::string& Value);
   // The centre of the control on the screen.
   TPoint ScreenCenter();
+  // The menu WM_CONTEXTMENU shows: PopupMenu unless a control offers its own.
+  virtual TPopupMenu* GetPopupMenu() { return PopupMenu; }
 
  protected:
   friend class TWinControl;
@@ -362,6 +367,7 @@ class TControl : public TComponent {
   std::string FHint;
   bool FShowHint = false;
   bool FParentShowHint = true;
+  bool FCtl3D = true;
   TAlign FAlign = alNone;
   bool FTakingParentFont = false;
   int FWheelAccumulator = 0;
@@ -433,6 +439,9 @@ class TWinControl : public TControl {
   void DisableAlign() { ++FAlignLevel; }
   void EnableAlign();
   void PaintTo(win::HDC DC, int X, int Y);
+  // Brings a hidden child forward the way a user would (a page control clicks the child's tab),
+  // so that a dialog answer can reach the controls on it; false when this control cannot.
+  virtual bool ShowChildForInput(TControl* Child);
 
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
@@ -458,6 +467,13 @@ class TWinControl : public TControl {
   void PaintControls(win::HDC DC, TControl* First);
   void PaintHandler(TMessage& Message);
   virtual void AlignControls(TControl* AControl);
+  // The area aligned children share: the client rectangle unless a control keeps a frame.
+  virtual void AdjustClientRect(TRect& Rect) { (void)Rect; }
+  // Key handling of the control itself, after OnKeyDown / OnKeyPress / OnKeyUp; clearing the
+  // key stops the default handling.
+  virtual void KeyDown(win::WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
+  virtual void KeyUp(win::WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
+  virtual void KeyPress(char& Key) { (void)Key; }
   virtual void UpdateShowing();
   void UpdateControlState();
   // The form's key preview, then (unless csNoStdEvents) KeyDown, KeyPress or KeyUp; true when the
