@@ -381,13 +381,12 @@ TEST_F(VisualForm, OpenDialogTakesAnsweredFileName) {
 namespace {
 
 // A container that shows one hidden child when clicked: the way a page control brings a page
-// forward. Its own keys and aligned area are recorded.
+// forward. It keeps a frame around the area of aligned children.
 class TPager : public TCustomControl {
   VCL_CLASS(TPager, TCustomControl)
  public:
   using TCustomControl::TCustomControl;
   TControl* Page = nullptr;
-  std::string Keys;
   bool ShowChildForInput(TControl* Child) override {
     if (Child != Page) return false;
     win::input::ClickClient(Handle(), 2, 2);
@@ -398,11 +397,6 @@ class TPager : public TCustomControl {
   void MouseDown(TMouseButton, TShiftState, int, int) override {
     if (Page) Page->Show();
   }
-  void KeyDown(win::WORD& Key, TShiftState) override {
-    Keys += "d" + std::to_string(Key) + " ";
-    if (Key == win::VK_F2) Key = 0;
-  }
-  void KeyPress(char& Key) override { Keys += std::string("p") + Key + " "; }
   void AdjustClientRect(TRect& R) override { R = Rect(R.left + 3, R.top + 10, R.right - 3, R.bottom - 3); }
 };
 
@@ -437,22 +431,4 @@ TEST_F(VisualForm, AnswerForControlOnHiddenPageShowsThePageFirst) {
   // the aligned page fills the area the container keeps for children
   TRect b = page->BoundsRect();
   EXPECT_EQ((std::vector<int>{b.left, b.top, b.right, b.bottom}), (std::vector<int>{3, 10, 247, 97}));
-}
-
-TEST_F(VisualForm, ControlsOwnKeyHandlingRunsAfterTheEvents) {
-  std::unique_ptr<TForm> f(CreateFormNew<TForm>(nullptr));
-  f->SetBounds(40, 40, 200, 120);
-  auto* pager = new TPager(f.get());
-  pager->SetParent(f.get());
-  pager->SetBounds(0, 0, 100, 50);
-  pager->SetTabStop(true);
-  pager->OnKeyPress = [](TObject*, char& k) {
-    if (k == 'x') k = 0;
-  };
-  f->Show();
-  pager->SetFocus();
-  win::input::Type("axb");
-  win::input::Key(win::VK_F2);
-  win::input::Pump();
-  EXPECT_EQ(pager->Keys, "d65 pa d88 d66 pb d113 ");
 }

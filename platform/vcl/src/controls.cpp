@@ -1327,36 +1327,18 @@ bool TWinControl::DoKeyPress(TMessage& Message) {
   return ch == 0;
 }
 
-namespace {
-// The control's own key handling after the events; false when it cleared the key.
-bool OwnKey(TMessage& Message, const std::function<void(win::WORD&, TShiftState)>& handler) {
-  win::WORD key = win::WORD(Message.WParam);
-  handler(key, KeyDataToShiftState(Message.LParam));
-  Message.WParam = key;
-  return key != 0;
-}
-}  // namespace
-
 void TWinControl::WMKeyDown(TMessage& Message) {
-  if (!DoKeyDown(Message) && OwnKey(Message, [this](win::WORD& k, TShiftState s) { KeyDown(k, s); }))
-    DefaultHandler(Message);
+  if (!DoKeyDown(Message)) DefaultHandler(Message);
 }
 void TWinControl::WMSysKeyDown(TMessage& Message) {
-  if (!DoKeyDown(Message) && OwnKey(Message, [this](win::WORD& k, TShiftState s) { KeyDown(k, s); }))
-    DefaultHandler(Message);
+  if (!DoKeyDown(Message)) DefaultHandler(Message);
 }
 void TWinControl::WMKeyUp(TMessage& Message) {
-  if (!DoKeyUp(Message) && OwnKey(Message, [this](win::WORD& k, TShiftState s) { KeyUp(k, s); }))
-    DefaultHandler(Message);
+  if (!DoKeyUp(Message)) DefaultHandler(Message);
 }
 void TWinControl::WMChar(TMessage& Message) {
-  if (DoKeyPress(Message)) return;
-  char ch = char(Message.WParam);
-  KeyPress(ch);
-  Message.WParam = static_cast<unsigned char>(ch);
-  if (ch != 0) DefaultHandler(Message);
+  if (!DoKeyPress(Message)) DefaultHandler(Message);
 }
-
 bool TWinControl::ShowChildForInput(TControl*) { return false; }
 void TWinControl::WMSysChar(TMessage& Message) { DefaultHandler(Message); }
 

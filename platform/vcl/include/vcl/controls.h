@@ -469,11 +469,6 @@ class TWinControl : public TControl {
   virtual void AlignControls(TControl* AControl);
   // The area aligned children share: the client rectangle unless a control keeps a frame.
   virtual void AdjustClientRect(TRect& Rect) { (void)Rect; }
-  // Key handling of the control itself, after OnKeyDown / OnKeyPress / OnKeyUp; clearing the
-  // key stops the default handling.
-  virtual void KeyDown(win::WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
-  virtual void KeyUp(win::WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
-  virtual void KeyPress(char& Key) { (void)Key; }
   virtual void UpdateShowing();
   void UpdateControlState();
   // The form's key preview, then (unless csNoStdEvents) KeyDown, KeyPress or KeyUp; true when the
