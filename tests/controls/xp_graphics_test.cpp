@@ -5,52 +5,16 @@
 #include <set>
 
 #include "common_graphics.h"
+#include "test_dib.h"
 #include "win/gdi.h"
 #include "win/gdi_user.h"
 #include "xp_graphics.h"
 
 using namespace win;
 using namespace ctl;
+using ctltest::Dib;
 
 namespace {
-
-// A 32-bit top-down DIB in its own memory DC.
-struct Dib {
-  Dib(int w, int h) : w(w), h(h) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biBitCount = 32;
-    dc = CreateCompatibleDC(nullptr);
-    bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&px), nullptr, 0);
-    old = SelectObject(dc, bmp);
-  }
-  ~Dib() {
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-  }
-  // Takes the bitmap out of the DC (NineSliceBlit selects it into its own).
-  void Release() {
-    SelectObject(dc, old);
-  }
-  uint32_t& P(int x, int y) { return px[size_t(y) * size_t(w) + size_t(x)]; }
-  COLORREF At(int x, int y) const {
-    uint32_t v = px[size_t(y) * size_t(w) + size_t(x)];
-    return RGB(BYTE(v >> 16), BYTE(v >> 8), BYTE(v));
-  }
-  void Fill(COLORREF c) {
-    RECT r{0, 0, w, h};
-    HBRUSH b = CreateSolidBrush(c);
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-  }
-  int w, h;
-  HDC dc;
-  HBITMAP bmp;
-  HGDIOBJ old;
-  uint32_t* px = nullptr;
-};
 
 // Column x of a cell gets its own colour.
 uint32_t CellColour(int x, int y) { return 0xFF000000u | (uint32_t(x * 12) << 16) | (uint32_t(y * 10) << 8) | 0x40; }

@@ -39,6 +39,18 @@ void TThemeServices::DrawParentBackground(win::HWND Window, win::HDC Target, con
   if (win::GetClientRect(Window, &r)) win::FillRect(Target, &r, win::GetSysColorBrush(win::COLOR_BTNFACE));
 }
 
+bool TThemeServices::GetThemeColor(const TThemedElementDetails& Details, int PropId, TColor& Color) {
+  FCalls.push_back(Format("GetThemeColor %d %d %d %d", int(Details.Element), Details.Part, Details.State, PropId));
+  auto it = FColors.find({int(Details.Element), Details.Part, Details.State, PropId});
+  if (it == FColors.end()) return false;
+  Color = it->second;
+  return true;
+}
+
+void TThemeServices::SetThemeColor(const TThemedElementDetails& Details, int PropId, TColor Color) {
+  FColors[{int(Details.Element), Details.Part, Details.State, PropId}] = Color;
+}
+
 bool TThemeServices::HasTransparentParts(const TThemedElementDetails& Details) {
   FCalls.push_back(Format("HasTransparentParts %d", int(Details.Element)));
   return false;

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "win/gdi.h"
 #include "win/gdi_user.h"
 #include "win/internal/gdi_dc.h"
 #include "win/internal/gdi_raster.h"
+#include "win/user32.h"
 
 namespace win {
 namespace detail {
@@ -92,8 +94,7 @@ HBRUSH GetSysColorBrush(int nIndex) {
   return s.brushes[nIndex];
 }
 
-BOOL SetSysColors(int cElements, const INT* lpaElements, const COLORREF* lpaRgbValues) {
-  if (cElements < 0 || (cElements > 0 && (!lpaElements || !lpaRgbValues))) return FALSE;
+static void StoreSysColors(int cElements, const INT* lpaElements, const COLORREF* lpaRgbValues) {
   SysColors& s = SC();
   for (int i = 0; i < cElements; ++i) {
     int k = lpaElements[i];
@@ -101,6 +102,19 @@ BOOL SetSysColors(int cElements, const INT* lpaElements, const COLORREF* lpaRgbV
     s.colors[k] = lpaRgbValues[i] & 0x00FFFFFF;
     if (Brush* b = Lookup<Brush>(s.brushes[k], OBJ_BRUSH)) b->color = s.colors[k];
   }
+}
+
+// Every top-level window hears of the change, as on Windows.
+BOOL SetSysColors(int cElements, const INT* lpaElements, const COLORREF* lpaRgbValues) {
+  if (cElements < 0 || (cElements > 0 && (!lpaElements || !lpaRgbValues))) return FALSE;
+  StoreSysColors(cElements, lpaElements, lpaRgbValues);
+  std::vector<HWND> tops;
+  EnumWindows([](HWND h, LPARAM l) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&tops));
+  for (HWND h : tops)
+    if (IsWindow(h)) SendMessageA(h, WM_SYSCOLORCHANGE, 0, 0);
   return TRUE;
 }
 
@@ -108,7 +122,7 @@ void ResetSysColors() {
   for (int k = 0; k < kSysColors; ++k) {
     INT idx = k;
     COLORREF c = kClassic[k];
-    SetSysColors(1, &idx, &c);
+    StoreSysColors(1, &idx, &c);
   }
 }
 
@@ -650,5 +664,26 @@ BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWi
 }
 
 BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon) { return DrawIconEx(hDC, X, Y, hIcon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE); }
+
+HBITMAP LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName) {
+  if (hInstance || reinterpret_cast<uintptr_t>(lpBitmapName) != OBM_CHECKBOXES) return nullptr;
+  constexpr int cell = 13;
+  HDC screen = GetDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 4 * cell, 3 * cell);
+  ReleaseDC(nullptr, screen);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  // rows: check boxes, radio buttons, 3-state boxes; columns: plain, checked, pushed, pushed checked
+  const UINT kinds[3] = {DFCS_BUTTONCHECK, DFCS_BUTTONRADIO, DFCS_BUTTON3STATE};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 4; ++col) {
+      RECT r{col * cell, row * cell, col * cell + cell, row * cell + cell};
+      UINT state = kinds[row] | ((col & 1) ? DFCS_CHECKED : 0) | ((col & 2) ? DFCS_PUSHED : 0);
+      DrawFrameControl(dc, &r, DFC_BUTTON, state);
+    }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return bmp;
+}
 
 }  // namespace win

@@ -344,6 +344,19 @@ void PaintNonClient(Window* w, HDC dc, bool active) {
 }
 
 void DefNcPaint(Window* w) {
+  // A redirected GetWindowDC may hand out another DC for the frame (a control printing itself).
+  if (detail::GetWindowDCEntry()[0] == 0xE9) {
+    HWND h = w->hwnd;
+    HDC other = GetWindowDC(h);
+    if (!(w = Find(h))) return;
+    if (other && WindowFromDC(other) != h) {
+      int sd = SaveDC(other);
+      PaintNonClient(w, other, w->ncActive);
+      RestoreDC(other, sd);
+      return;
+    }
+    if (other) ReleaseDC(h, other);
+  }
   HDC dc = NonClientDC(w);
   if (!dc) return;
   PaintNonClient(w, dc, w->ncActive);

@@ -1,6 +1,8 @@
 // Theme services of the class library: off by default, settable, and every call recorded.
 #pragma once
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "vcl/graphics.h"
@@ -28,6 +30,11 @@ class TThemeServices : public TObject {
   void DrawElement(win::HDC DC, const TThemedElementDetails& Details, const TRect& R);
   void DrawParentBackground(win::HWND Window, win::HDC Target, const TThemedElementDetails* Details, bool OnlyIfTransparent);
   bool HasTransparentParts(const TThemedElementDetails& Details);
+  // A colour property (TMT_FILLCOLOR 3802, TMT_TEXTCOLOR 3803, ...) of a part in a state; false
+  // unless the colour was set for it.
+  bool GetThemeColor(const TThemedElementDetails& Details, int PropId, TColor& Color);
+  void SetThemeColor(const TThemedElementDetails& Details, int PropId, TColor Color);
+  void ClearThemeColors() { FColors.clear(); }
   TThemedElementDetails GetElementDetails(TThemedElement Element, int Part, int State) const {
     return {Element, Part, State};
   }
@@ -42,6 +49,7 @@ class TThemeServices : public TObject {
   bool FEnabled = false;
   bool FAvailable = false;
   std::vector<std::string> FCalls;
+  std::map<std::tuple<int, int, int, int>, TColor> FColors;
 };
 
 // The one theme services object.

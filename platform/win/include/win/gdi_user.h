@@ -176,6 +176,12 @@ constexpr UINT DFCS_MONO = 0x8000;
 
 BOOL DrawFrameControl(HDC hdc, RECT* lprc, UINT uType, UINT uState);
 
+// ---- system bitmaps -------------------------------------------------------------------------------
+// OBM_CHECKBOXES: the classic check-box and radio glyphs, 4 columns by 3 rows of 13 x 13 cells.
+constexpr WORD OBM_CHECKBOXES = 32759;
+// System bitmaps (hInstance nullptr, a MAKEINTRESOURCEA id); nullptr for anything else.
+HBITMAP LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);
+
 // ---- icons --------------------------------------------------------------------------------------------
 constexpr UINT DI_MASK = 0x0001;
 constexpr UINT DI_IMAGE = 0x0002;
