@@ -90,6 +90,29 @@ TEST(PrivateProfile, Utf16FilesStayUtf16AndKeepWhatAnsiCannotHold) {
             utf16(u"; \u4E2D\u6587\r\n[ImportOptions]\r\nScale=2.5\r\nName=caf\u00E9\r\nExplodeBlocks=1\r\n"));
 }
 
+TEST(PrivateProfile, OverridesAreReadButNeverWritten) {
+  wintest::TempDir dir;
+  std::string f = dir / "options.ini";
+  const std::string text = "[Import]\r\nScale=1\r\n";
+  wintest::WriteAll(f, text);
+  profile_overrides::Set(f, "import", "SCALE", "2,5");
+  profile_overrides::Set(f, "Export", "Version", "4");
+  EXPECT_EQ(Get("Import", "Scale", "", f), "2,5");
+  EXPECT_EQ(Get("Export", "Version", "", f), "4");
+  EXPECT_EQ(List(nullptr, nullptr, f, 256), "Import,Export");
+  // repeating the values leaves the file alone
+  EXPECT_TRUE(WritePrivateProfileStringA("Import", "Scale", "2,5", f.c_str()));
+  EXPECT_TRUE(WritePrivateProfileStringA("Export", "Version", "4", f.c_str()));
+  EXPECT_EQ(wintest::ReadAll(f), text);
+  // another value reaches the file and ends the override
+  EXPECT_TRUE(WritePrivateProfileStringA("Import", "Scale", "3", f.c_str()));
+  EXPECT_EQ(wintest::ReadAll(f), "[Import]\r\nScale=3\r\n");
+  EXPECT_EQ(Get("Export", "Version", "", f), "4");
+  profile_overrides::Clear();
+  EXPECT_EQ(Get("Export", "Version", "none", f), "none");
+  EXPECT_EQ(Get("Import", "Scale", "", f), "3");
+}
+
 TEST(PrivateProfile, ReadingValuesDefaultsAndQuotes) {
   wintest::TempDir dir;
   std::string f = dir / "r.ini";

@@ -260,6 +260,58 @@ bool Store(LPCSTR file, const Profile& p) {
   return detail::WriteFileAtomically(path, Serialise(p));
 }
 
+// Values that stand in for a file's own for the life of the process (profile_overrides).
+struct Override {
+  std::string path, section, key, value;
+};
+std::vector<Override>& Overrides() {
+  static std::vector<Override> list;
+  return list;
+}
+
+bool SameOverride(const Override& o, const std::string& path, const char* section, const char* key) {
+  return o.path == path && detail::SameText(o.section, section) && (!key || detail::SameText(o.key, key));
+}
+
+// The file as read, with the overriding values put in as if they were written.
+Profile ReadWithOverrides(LPCSTR file) {
+  Profile p = Read(file);
+  if (Overrides().empty() || (file && !*file)) return p;
+  const std::string path = ProfilePath(file);
+  for (const Override& o : Overrides()) {
+    if (o.path != path) continue;
+    p.exists = true;
+    int h = FindSection(p, o.section.c_str());
+    if (h < 0) {
+      Insert(p, p.lines.size(), {MakeLine("[" + o.section + "]"), MakeLine(o.key + "=" + o.value)});
+      continue;
+    }
+    int k = FindKey(p, h, o.key.c_str());
+    if (k >= 0)
+      p.lines[size_t(k)] = MakeLine(p.lines[size_t(k)].name + "=" + o.value);
+    else
+      Insert(p, EntryInsertPoint(p, h), {MakeLine(o.key + "=" + o.value)});
+  }
+  return p;
+}
+
+// A write of a key: false when it only repeats the overriding value (the file is left alone);
+// otherwise the override of that key (or, without a key, of the section) ends.
+bool WriteReachesFile(LPCSTR file, LPCSTR app, LPCSTR key, LPCSTR str) {
+  auto& list = Overrides();
+  if (list.empty() || !app) return true;
+  const std::string path = ProfilePath(file);
+  for (auto it = list.begin(); it != list.end();) {
+    if (!SameOverride(*it, path, app, key)) {
+      ++it;
+      continue;
+    }
+    if (key && str && it->value == str) return false;
+    it = list.erase(it);
+  }
+  return true;
+}
+
 bool BadFileName(LPCSTR file) {
   if (file && !*file) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -275,7 +327,7 @@ DWORD GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR buf, DW
   if (!buf || size == 0) return 0;
   std::string dflt = def ? def : "";
   while (!dflt.empty() && dflt.back() == ' ') dflt.pop_back();
-  Profile p = Read(file);
+  Profile p = ReadWithOverrides(file);
   if (!app) {
     if (!p.exists) {
       buf[0] = 0;
@@ -321,6 +373,7 @@ BOOL WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR str, LPCSTR file)
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
+  if (!WriteReachesFile(file, app, key, str)) return TRUE;
   Profile p = Read(file);
   if (!key) {
     if (FindSection(p, app) < 0) return TRUE;
@@ -357,7 +410,7 @@ DWORD GetPrivateProfileSectionA(LPCSTR app, LPSTR buf, DWORD size, LPCSTR file) 
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  Profile p = Read(file);
+  Profile p = ReadWithOverrides(file);
   int h = FindSection(p, app);
   std::string list;
   if (h >= 0) {
@@ -380,6 +433,7 @@ BOOL WritePrivateProfileSectionA(LPCSTR app, LPCSTR str, LPCSTR file) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
+  WriteReachesFile(file, app, nullptr, nullptr);
   Profile p = Read(file);
   if (!str) {
     if (FindSection(p, app) < 0) return TRUE;
@@ -423,5 +477,26 @@ BOOL WritePrivateProfileSectionA(LPCSTR app, LPCSTR str, LPCSTR file) {
 DWORD GetPrivateProfileSectionNamesA(LPSTR buf, DWORD size, LPCSTR file) {
   return GetPrivateProfileStringA(nullptr, nullptr, nullptr, buf, size, file);
 }
+
+namespace profile_overrides {
+
+void Set(const std::string& file, const std::string& section, const std::string& key, const std::string& value) {
+  std::lock_guard<std::recursive_mutex> lock(g_profileMutex);
+  const std::string path = ProfilePath(file.c_str());
+  auto& list = Overrides();
+  for (Override& o : list)
+    if (SameOverride(o, path, section.c_str(), key.c_str())) {
+      o.value = value;
+      return;
+    }
+  list.push_back({path, section, key, value});
+}
+
+void Clear() {
+  std::lock_guard<std::recursive_mutex> lock(g_profileMutex);
+  Overrides().clear();
+}
+
+}  // namespace profile_overrides
 
 }  // namespace win

@@ -297,6 +297,14 @@ DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD 
 BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName);
 DWORD GetPrivateProfileSectionNamesA(LPSTR lpszReturnBuffer, DWORD nSize, LPCSTR lpFileName);
 
+// Values of a profile held in memory for this process only: every read sees them as if they were
+// in the file, which is never changed by them. A write that repeats such a value leaves the file
+// alone; a write of another value (or a delete) ends the override and reaches the file.
+namespace profile_overrides {
+void Set(const std::string& file, const std::string& section, const std::string& key, const std::string& value);
+void Clear();
+}  // namespace profile_overrides
+
 // ---- environment and system --------------------------------------------------------------------
 DWORD GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize);
 BOOL SetEnvironmentVariableA(LPCSTR lpName, LPCSTR lpValue);
