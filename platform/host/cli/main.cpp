@@ -22,6 +22,7 @@ void Usage(std::FILE* out) {
                "  --plugin PATH              the plug-in (default: CadBridge.so beside cadhost)\n"
                "  --log FILE                 write the host's call log\n"
                "  --quiet                    no progress display\n");
+  cadhost::PrintOptionKeys(out);
 }
 
 // "A.B=C" into ("A.B", "C"); the part before '=' must hold a '.' with text on both sides.
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
         std::string v = value();
         std::pair<std::string, std::string> kv;
         if (!SplitAssignment(v, kv)) throw cadhost::UsageError{a + " takes NAME.NAME=VALUE, not '" + v + "'"};
+        if (a == "--set") cadhost::CheckSetOption(kv.first, kv.second);
         (a == "--set" ? options.set : options.answers).push_back(kv);
       } else if (a == "--press") {
         std::string v = value();
@@ -91,7 +93,10 @@ int main(int argc, char** argv) {
     return it->second.run(options, std::vector<std::string>(positional.begin() + 1, positional.end()));
   } catch (const cadhost::UsageError& e) {
     std::fprintf(stderr, "cadhost: %s\n", e.message.c_str());
-    Usage(stderr);
+    if (e.withUsage) Usage(stderr);
+    return cadhost::kExitUsage;
+  } catch (const cadhost::SettingsError& e) {
+    std::fprintf(stderr, "cadhost: %s\n", e.message.c_str());
     return cadhost::kExitUsage;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cadhost: %s\n", e.what());
