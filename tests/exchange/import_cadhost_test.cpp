@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -107,6 +108,60 @@ TEST_F(CadhostImport, EachDrawingThatDoesNotLoadFailsWithItsOwnReason) {
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 2) << "the box and one cadhost line\n" << r.output;
   }
   EXPECT_FALSE(fs::exists(Path("Sheet.SchDoc")));
+}
+
+// Occurrences of an object kind in a saved document.
+int CountKind(const std::string& file, const std::string& kind) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string needle = "\"kind\": \"" + kind + "\"";
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(CadhostImport, TwoImportsIntoOneSheetAtOnceKeepBothAndLeaveTheOptionsFile) {
+  const std::string cadhost = Quote(std::string(CB_BIN_DIR) + "/cadhost");
+  auto import = [&](const fs::path& trial, const std::string& drawing, const std::string& set) {
+    return cadhost + " --quiet --settings " + Quote((trial / "settings").string()) +
+           " --set ImportOptions.ExplodeBlocks=0 --set " + set + " import " + Quote(Fixture(drawing)) + " " +
+           Quote((trial / "Sheet.SchDoc").string()) + " >/dev/null 2>&1 </dev/null";
+  };
+  // one after the other: what every order of the two runs gives
+  const fs::path first = dir_ / "sequential";
+  ASSERT_EQ(std::system((import(first, "blocks.dxf", "ImportOptions.ImportSmallest=5") + " && " +
+                         import(first, "component1.dxf", "ImportOptions.ImportSmallest=7"))
+                            .c_str()),
+            0);
+  const std::string ini = "settings/Tarvex2004/CadBridgeK4LX.ini";
+  std::ifstream saved(first / ini, std::ios::binary);
+  const std::string options((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  ASSERT_NE(options.find("ImportMedium=30"), std::string::npos) << options;
+  ASSERT_EQ(options.find("ImportSmallest=5"), std::string::npos) << options;
+  const int sheetComponents = CountKind((first / "Sheet.SchDoc").string(), "SchComponent");
+  const int sheetPolylines = CountKind((first / "Sheet.SchDoc").string(), "Polyline");
+  const int libraryComponents = CountKind((first / "Sheet.SchLib").string(), "SchComponent");
+  ASSERT_GT(libraryComponents, 0);
+
+  // twenty trials, each two runs started together on one sheet and one settings folder
+  const int trials = 20;
+  std::string all;
+  for (int t = 0; t < trials; ++t) {
+    const fs::path trial = dir_ / ("trial" + std::to_string(t));
+    fs::create_directories(trial / "settings" / "Tarvex2004");
+    std::ofstream(trial / ini, std::ios::binary) << options;
+    all += "(" + import(trial, "blocks.dxf", "ImportOptions.ImportSmallest=5") + " & " +
+           import(trial, "component1.dxf", "ImportOptions.ImportSmallest=7") + " & wait) & ";
+  }
+  ASSERT_EQ(std::system((all + "wait").c_str()), 0);
+  for (int t = 0; t < trials; ++t) {
+    const fs::path trial = dir_ / ("trial" + std::to_string(t));
+    EXPECT_EQ(CountKind((trial / "Sheet.SchDoc").string(), "SchComponent"), sheetComponents) << t;
+    EXPECT_EQ(CountKind((trial / "Sheet.SchDoc").string(), "Polyline"), sheetPolylines) << t;
+    EXPECT_EQ(CountKind((trial / "Sheet.SchLib").string(), "SchComponent"), libraryComponents) << t;
+    std::ifstream after(trial / ini, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), options) << t;
+  }
 }
 
 }  // namespace

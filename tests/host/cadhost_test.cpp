@@ -147,24 +147,59 @@ TEST_F(CadhostTest, RegistryIsKeptInTheSettingsFolder) {
 
 TEST_F(CadhostTest, SetValuesHoldForOneRunOnly) {
   fs::path ini = dir_ / "settings" / "Tarvex2004" / "CadBridgeK4LX.ini";
-  Result r = Cadhost({"--set", "Export.Version=5", "run", "ReadIni", "Export.Version"});
+  Result r = Cadhost({"--set", "ExportOptions.AcadVersion=5", "run", "ReadIni", "ExportOptions.AcadVersion"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("ini:5"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(ini));  // there was no file before the run
 
   fs::create_directories(ini.parent_path());
-  std::ofstream(ini) << "[Export]\r\nVersion=7\r\n";
-  r = Cadhost({"--set", "Export.Version=2", "run", "ReadIni", "Export.Version"});
+  std::ofstream(ini) << "[ExportOptions]\r\nAcadVersion=7\r\n";
+  r = Cadhost({"--set", "exportoptions.acadversion=2", "run", "ReadIni", "ExportOptions.AcadVersion"});
   EXPECT_NE(r.err.find("ini:2"), std::string::npos) << r.err;
-  EXPECT_EQ(Slurp(ini), "[Export]\r\nVersion=7\r\n");
-  EXPECT_FALSE(fs::exists(ini.string() + ".cadhost-saved"));
-
-  // A run that ended before putting the file back is mended by the next one.
-  std::ofstream(ini) << "[Export]\r\nVersion=3\r\n";
-  std::ofstream(ini.string() + ".cadhost-saved") << "[Export]\r\nVersion=7\r\n";
-  r = Cadhost({"run", "ReadIni", "Export.Version"});
+  EXPECT_EQ(Slurp(ini), "[ExportOptions]\r\nAcadVersion=7\r\n");
+  r = Cadhost({"run", "ReadIni", "ExportOptions.AcadVersion"});
   EXPECT_NE(r.err.find("ini:7"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(ini.string() + ".cadhost-saved"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(ini.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(CadhostTest, SetRefusesKeysAndValuesTheOptionsFileCannotHold) {
+  const struct {
+    std::string set, named, allowed;
+  } cases[] = {
+      {"ImportOptions.Scael=2", "no key Scael in section ImportOptions", "ImportOptions.Scale"},
+      {"Import.Scale=2", "no section Import", "ExportOptions.AcadVersion"},
+      {"ImportOptions.Scale=-1", "ImportOptions.Scale=-1", "a positive number"},
+      {"ImportOptions.Scale=0", "ImportOptions.Scale=0", "a positive number"},
+      {"ImportOptions.Scale=abc", "ImportOptions.Scale=abc", "a positive number"},
+      {"ImportOptions.Scale=inf", "ImportOptions.Scale=inf", "a positive number"},
+      {"ExportOptions.AcadVersion=99", "ExportOptions.AcadVersion=99", "an integer from 0 to 7"},
+      {"ExportOptions.AcadVersion=-1", "ExportOptions.AcadVersion=-1", "an integer from 0 to 7"},
+      {"ImportOptions.ExplodeBlocks=yes", "ImportOptions.ExplodeBlocks=yes", "1 or 0"},
+  };
+  for (const auto& c : cases) {
+    Result r = Cadhost({"--set", c.set, "run", "Succeed"});
+    EXPECT_EQ(r.code, 2) << c.set;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.allowed), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "settings" / "Tarvex2004"));  // nothing was written
+
+  Result help = Cadhost({"--help"});
+  EXPECT_EQ(help.code, 0);
+  for (const char* line : {"ExportOptions.AcadVersion=6\n", "ExportOptions.Format=0\n", "ImportOptions.Scale=1\n",
+                           "ImportOptions.ExplodeBlocks=1\n", "ExportOptions.WidthLarge=0.04\n"})
+    EXPECT_NE(help.out.find(line), std::string::npos) << line << help.out;
+}
+
+TEST_F(CadhostTest, ASettingsFolderThatCannotBeMadeStopsTheRun) {
+  std::ofstream(dir_ / "a-file") << "x";
+  std::string cmd = "'" + (bin_ / "cadhost").string() + "' --plugin '" + (bin_ / "libFakePlugin.so").string() +
+                    "' --settings '" + (dir_ / "a-file" / "settings").string() + "' --set ImportOptions.Scale=2 run Succeed " +
+                    "2>'" + (dir_ / "err").string() + "'";
+  int status = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+  EXPECT_NE(Slurp(dir_ / "err").find("cannot make the settings folder"), std::string::npos) << Slurp(dir_ / "err");
 }
 
 }  // namespace

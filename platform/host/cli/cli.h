@@ -1,6 +1,7 @@
 // The command-line host: options shared by every subcommand, the session that sets up the host
 // around a plug-in, and the table of subcommands (each in its own file, registered at start-up).
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -25,20 +26,46 @@ struct Options {
   std::string dialogPng;                              // --dialog-png DIR
   std::string log;                                    // --log FILE
   std::string plugin;                                 // --plugin PATH
+  std::vector<std::string> writes;                    // documents the command writes (locked for the run)
   bool quiet = false;                                 // --quiet
 };
 
 // The options of the running command (dialog answers are read from here).
 const Options& CurrentOptions();
 
-// Thrown for bad usage; main prints the message with the usage text and exits 2.
+// Thrown for bad usage; main prints the message (with the usage text when asked) and exits 2.
 struct UsageError {
   std::string message;
+  bool withUsage = true;
+};
+
+// The keys of the plug-in's options file, with defaults and meanings, for --help.
+void PrintOptionKeys(std::FILE* out);
+// Throws UsageError (naming the key and what it allows) for a --set the options file cannot take.
+void CheckSetOption(const std::string& sectionKey, const std::string& value);
+
+// Thrown when the settings folder cannot be made or written; main prints it and exits 2.
+struct SettingsError {
+  std::string message;
+};
+
+// Exclusive locks on paths (documents a run writes, the settings folder), held until destroyed.
+// Taking them waits for another run that holds one, saying so unless quiet.
+class RunLocks {
+ public:
+  RunLocks() = default;
+  ~RunLocks();
+  RunLocks(const RunLocks&) = delete;
+  RunLocks& operator=(const RunLocks&) = delete;
+  void Take(std::vector<std::string> paths, bool quiet);
+
+ private:
+  std::vector<int> fds_;
 };
 
 // The host set up for one command: settings folder, registry and options files, the call log,
 // the status-bar display, the built-in servers and the plug-in. Teardown (in the destructor)
-// releases the plug-in, unloads it and puts back the options file values changed by --set.
+// releases the plug-in and unloads it. --set values live in memory for this run only.
 class Session {
  public:
   explicit Session(const Options& options);
@@ -60,8 +87,8 @@ class Session {
  private:
   std::string OptionsFilePath() const;
   void ApplySetOptions();
-  void RestoreOptionsFile();
   Options options_;
+  RunLocks locks_;
   win::ComPtr<hostapi::IServerModule> plugin_;
   size_t errorsBefore_ = 0;
 };

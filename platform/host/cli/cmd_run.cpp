@@ -12,7 +12,9 @@ namespace {
 
 int Run(const Options& options, const std::vector<std::string>& args) {
   if (args.empty() || args.size() > 2) throw UsageError{"run takes a command name and an optional parameter string"};
-  Session session(options);
+  Options withWrites = options;
+  withWrites.writes = options.open;  // a command may save any document it was given
+  Session session(withWrites);
   if (!session.LoadPlugin()) return kExitFailed;
   if (!session.OpenDocuments()) return kExitFailed;
 

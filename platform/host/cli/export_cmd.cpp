@@ -32,8 +32,11 @@ int Export(const Options& options, const std::vector<std::string>& args) {
     return kExitFailed;
   }
 
+  // The engine writes no DWG yet: the drawing is always DXF.
+  const fs::path drawing = fs::path(sheet).replace_extension(".dxf");
   Options withSheet = options;
   withSheet.open.insert(withSheet.open.begin(), sheet);
+  withSheet.writes = {sheet, drawing.string()};
   Session session(withSheet);
   if (!session.LoadPlugin()) return kExitFailed;
   if (!session.OpenDocuments()) return kExitFailed;
@@ -49,8 +52,6 @@ int Export(const Options& options, const std::vector<std::string>& args) {
       std::fprintf(stderr, "cadhost: DWG files are not written yet; writing DXF\n");
     parameters += "|Format=DXF";
   }
-  const bool dxf = parameters.find("Format=DWG") == std::string::npos;
-  const fs::path drawing = fs::path(sheet).replace_extension(dxf ? ".dxf" : ".dwg");
   const auto before = WriteTime(drawing);
 
   win::ComPtr<hostapi::ICommandLauncher> launcher;

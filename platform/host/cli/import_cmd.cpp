@@ -35,8 +35,10 @@ int Import(const Options& options, const std::vector<std::string>& args) {
   const std::string sheet = fs::absolute(args[1]).lexically_normal().string();
 
   // A missing sheet is made by the schematic server as an empty one.
+  const std::string library = fs::path(sheet).replace_extension(".SchLib").string();
   Options withSheet = options;
   withSheet.open.insert(withSheet.open.begin(), sheet);
+  withSheet.writes = {sheet, library};
   Session session(withSheet);
   if (!session.LoadPlugin()) return kExitFailed;
   if (!session.OpenDocuments()) return kExitFailed;
@@ -58,7 +60,6 @@ int Import(const Options& options, const std::vector<std::string>& args) {
   }
 
   if (!SaveOpenDocument(sheet, true)) return kExitFailed;
-  const std::string library = fs::path(sheet).replace_extension(".SchLib").string();
   if (!SaveOpenDocument(library, false)) return kExitFailed;
   return kExitOk;
 }

@@ -16,7 +16,9 @@ constexpr int kPictureSize = 1600;  // pixels along the longer side
 
 int Render(const Options& options, const std::vector<std::string>& args) {
   if (args.size() != 2) throw UsageError{"render takes a document and a picture file"};
-  Session session(options);
+  Options withWrites = options;
+  withWrites.writes = {args[1]};
+  Session session(withWrites);
   win::ComPtr<host::Document> doc;
   host::SchDocument* sch = OpenSchDocumentArg(args[0], doc);
   if (!sch) return kExitFailed;

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -119,17 +121,26 @@ const Options& CurrentOptions() {
 }
 
 Session::Session(const Options& options) : options_(options) {
-  g_current = &options_;
   std::string dir = options_.settings;
   if (!dir.empty()) {
     std::error_code ec;
     fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir, ec))
+      throw SettingsError{"cannot make the settings folder " + dir + ": " + (ec ? ec.message() : "not a folder")};
     win::settings::SetSpecialFolder(win::CSIDL_APPDATA, dir);
   } else {
     char path[win::MAX_PATH * 4] = {};
     if (win::SHGetSpecialFolderPathA(nullptr, path, win::CSIDL_APPDATA, win::TRUE)) dir = path;
   }
-  if (!dir.empty()) {
+  if (dir.empty() || ::access(dir.c_str(), W_OK) != 0)
+    throw SettingsError{"cannot write the settings folder " + (dir.empty() ? std::string("(none)") : dir) + ": " +
+                        std::strerror(dir.empty() ? ENOENT : errno)};
+  // Another run on these documents or this settings folder finishes first.
+  std::vector<std::string> locked = options_.writes;
+  locked.push_back(dir);
+  locks_.Take(locked, options_.quiet);
+  g_current = &options_;
+  {
     std::string error;
     if (!win::registry::SetBackingFile((fs::path(dir) / "cadhost-registry.txt").string(), &error))
       std::fprintf(stderr, "cadhost: registry: %s\n", error.c_str());
@@ -151,7 +162,6 @@ Session::Session(const Options& options) : options_(options) {
   host::TheClient().CreateMainWindow();
   host::StartBuiltInServers();
   errorsBefore_ = host::ReportedErrors().size();
-  RestoreOptionsFile();  // left over from a run that ended early
   ApplySetOptions();
   // dialogs shown by the plug-in are answered from the command line
   vcl::dialog_answers::Clear();
@@ -164,7 +174,7 @@ Session::~Session() {
   host::TheClient().SetShuttingDown(true);
   plugin_ = nullptr;
   host::TheClient().UnloadPlugins();
-  RestoreOptionsFile();
+  win::profile_overrides::Clear();
   host::TheClient().DestroyMainWindow();
   host::TheClient().GUI().SetListener(nullptr);
   host::SetExceptionListener(nullptr);
@@ -181,43 +191,17 @@ std::string Session::PluginSettingsFolder() const {
   return (fs::path(path) / PreferenceLocation()).string();
 }
 
-// --set changes the options file for one run. The original is kept beside it first (or a mark
-// that there was none) and put back at the end; a run that ended early is mended by the next.
 std::string Session::OptionsFilePath() const {
   return win::ResolvePathCase((fs::path(PluginSettingsFolder()) / "CadBridgeK4LX.ini").string());
 }
 
+// --set values are this run's only: they stand over the file in memory and never reach it.
 void Session::ApplySetOptions() {
   if (options_.set.empty()) return;
-  std::string ini = OptionsFilePath();
-  std::error_code ec;
-  fs::create_directories(fs::path(ini).parent_path(), ec);
-  if (fs::exists(ini, ec)) {
-    fs::copy_file(ini, ini + ".tmp", fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(ini + ".tmp", ini + ".cadhost-saved", ec);
-    if (ec) {
-      std::fprintf(stderr, "cadhost: cannot keep a copy of %s; --set is not applied\n", ini.c_str());
-      return;
-    }
-  } else {
-    std::ofstream(ini + ".cadhost-absent").flush();
-  }
+  const std::string ini = OptionsFilePath();
   for (auto& [sectionKey, value] : options_.set) {
     size_t dot = sectionKey.find('.');
-    std::string section = sectionKey.substr(0, dot), key = sectionKey.substr(dot + 1);
-    win::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), ini.c_str());
-  }
-}
-
-void Session::RestoreOptionsFile() {
-  std::string ini = OptionsFilePath();
-  std::error_code ec;
-  if (fs::exists(ini + ".cadhost-saved", ec)) {
-    fs::rename(ini + ".cadhost-saved", ini, ec);
-    if (ec) std::fprintf(stderr, "cadhost: cannot put back %s\n", ini.c_str());
-  } else if (fs::exists(ini + ".cadhost-absent", ec)) {
-    fs::remove(ini, ec);
-    fs::remove(ini + ".cadhost-absent", ec);
+    win::profile_overrides::Set(ini, sectionKey.substr(0, dot), sectionKey.substr(dot + 1), value);
   }
 }
 
