@@ -192,6 +192,16 @@ void TabPane(win::HDC dc, const TRect& r) {
   win::DeleteObject(frame);
 }
 
+// The style's text colour of a button part.
+win::COLORREF TextColor(const TThemedElementDetails& d) {
+  if (d.Element != teButton) return RGB(0, 0, 0);
+  bool disabled = (d.Part == BP_PUSHBUTTON && d.State == 4) ||
+                  ((d.Part == BP_CHECKBOX || d.Part == BP_RADIOBUTTON) && d.State % 4 == 0) ||
+                  (d.Part == BP_GROUPBOX && d.State == 2);
+  if (disabled) return RGB(131, 131, 131);
+  return d.Part == BP_GROUPBOX ? RGB(0, 70, 153) : RGB(0, 0, 0);
+}
+
 }  // namespace
 
 void TThemeServices::DrawElement(win::HDC DC, const TThemedElementDetails& Details, const TRect& R) {
@@ -318,41 +328,14 @@ bool TThemeServices::GetTextExtent(win::HDC DC, const TThemedElementDetails& Det
   return true;
 }
 
-bool TThemeServices::GetColor(const TThemedElementDetails& Details, int PropId, TColor& Result) {
-  FCalls.push_back(Format("GetColor %d %d %d %d", int(Details.Element), Details.Part, Details.State, PropId));
-  if (Details.Element == teEdit && Details.Part == 1) {
-    bool normal = Details.State == 1 || Details.State == 2 || Details.State == 3 || Details.State == 5;
-    if (PropId == TMT_FILLCOLOR) {
-      Result = normal ? TColor(RGB(255, 255, 255)) : TColor(RGB(240, 240, 240));
-      return true;
-    }
-    if (PropId == TMT_TEXTCOLOR) {
-      Result = Details.State == 4 ? TColor(RGB(109, 109, 109)) : TColor(RGB(0, 0, 0));
-      return true;
-    }
-    return false;
-  }
-  if (Details.Element == teButton && PropId == TMT_TEXTCOLOR) {
-    bool disabled = (Details.Part == BP_PUSHBUTTON && Details.State == 4) ||
-                    ((Details.Part == BP_CHECKBOX || Details.Part == BP_RADIOBUTTON) && Details.State % 4 == 0) ||
-                    (Details.Part == BP_GROUPBOX && Details.State == 2);
-    if (disabled) Result = TColor(RGB(131, 131, 131));
-    else if (Details.Part == BP_GROUPBOX) Result = TColor(RGB(0, 70, 153));
-    else Result = TColor(RGB(0, 0, 0));
-    return true;
-  }
-  return false;
-}
-
 void TThemeServices::DrawText(win::HDC DC, const TThemedElementDetails& Details, const std::string& S, TRect R,
                               win::DWORD Flags, win::DWORD Flags2) {
   FCalls.push_back(Format("DrawText %d %d %d %u", int(Details.Element), Details.Part, Details.State, unsigned(Flags2)));
-  TColor c = clBtnText;
-  GetColor(Details, TMT_TEXTCOLOR, c);
-  if (Flags2 & DTT_GRAYED) c = TColor(RGB(131, 131, 131));
+  win::COLORREF c = TextColor(Details);
+  if (Flags2 & DTT_GRAYED) c = RGB(131, 131, 131);
   int saved = win::SaveDC(DC);
   win::SetBkMode(DC, win::TRANSPARENT);
-  win::SetTextColor(DC, ColorToRGB(c));
+  win::SetTextColor(DC, c);
   win::DrawTextA(DC, S.c_str(), int(S.size()), &R, win::UINT(Flags));
   win::RestoreDC(DC, saved);
 }

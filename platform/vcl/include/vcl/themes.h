@@ -27,9 +27,6 @@ inline constexpr int TABP_PANE = 9;
 enum THEMESIZE { TS_MIN = 0, TS_TRUE = 1, TS_DRAW = 2 };
 // Flags2 of DrawText.
 inline constexpr win::DWORD DTT_GRAYED = 1;
-// Colour properties.
-inline constexpr int TMT_FILLCOLOR = 3802;
-inline constexpr int TMT_TEXTCOLOR = 3803;
 
 // The button element's parts and states as one list, in the class library's order: push button
 // normal, hot, pressed, disabled, defaulted (2 to 6), radio button unchecked and checked, each
@@ -91,8 +88,6 @@ class TThemeServices : public TObject {
   // Draws a text in the part's text colour (DrawThemeText); DTT_GRAYED in Flags2 greys it.
   void DrawText(win::HDC DC, const TThemedElementDetails& Details, const std::string& S, TRect R,
                 win::DWORD Flags, win::DWORD Flags2);
-  // A colour property of a part (GetThemeColor); false when the style has none.
-  bool GetColor(const TThemedElementDetails& Details, int PropId, TColor& Result);
 
   // Every call so far, oldest first ("ThemesEnabled", "DrawElement 0 1 2", ...).
   const std::vector<std::string>& Calls() const { return FCalls; }
