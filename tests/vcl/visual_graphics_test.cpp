@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <win/internal/surface.h>
+#include <win/kernel32.h>
 
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
@@ -238,6 +239,24 @@ TEST(VisualGraphics, ThemeServicesOffUntilSetAndRecorded) {
   EXPECT_EQ(changes, 2);
   EXPECT_EQ(t->Calls(), (std::vector<std::string>{"SetThemesEnabled 1", "ApplyThemeChange", "DrawElement 0 1 2",
                                                   "SetThemesEnabled 0", "ApplyThemeChange"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VisualGraphics, BitmapFromAResourceWithoutFileHeader) {
+  // a 2 x 1 24-bit DIB: blue then red, the row padded to 8 bytes
+  const unsigned char dib[] = {40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+                               0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 255, 0, 0, 0, 0, 255, 0, 0};
+  win::RegisterResource(nullptr, win::RT_BITMAP, "VCLTESTBITMAP", dib, sizeof dib);
+  TBitmap b;
+  b.LoadFromResourceName(nullptr, "VCLTESTBITMAP");
+  ASSERT_EQ(b.Width(), 2);
+  ASSERT_EQ(b.Height(), 1);
+  EXPECT_EQ(win::GetPixel(b.Canvas()->Handle(), 0, 0), win::RGB(0, 0, 255));
+  EXPECT_EQ(win::GetPixel(b.Canvas()->Handle(), 1, 0), win::RGB(255, 0, 0));
+  EXPECT_THROW(b.LoadFromResourceName(nullptr, "VCLNOSUCHBITMAP"), EResNotFound);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Colours, fonts, pens, brushes, the canvas, bitmaps, icons and pictures.
 #include "vcl/graphics.h"
 
+#include <win/kernel32.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -727,6 +729,19 @@ T Get(const std::vector<uint8_t>& b, size_t off) {
 }
 
 }  // namespace
+
+void TBitmap::LoadFromResourceName(win::HINSTANCE Instance, const std::string& ResName) {
+  TResourceStream res(Instance, ResName, win::RT_BITMAP);
+  // the resource is the file without its header: put one in front
+  TMemoryStream file;
+  win::BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfSize = win::DWORD(sizeof(fh) + res.Size());
+  file.Write(&fh, sizeof(fh));
+  file.CopyFrom(&res, res.Size());
+  file.SetPosition(0);
+  LoadFromStream(&file);
+}
 
 void TBitmap::LoadFromStream(TStream* Stream) {
   win::BITMAPFILEHEADER fh{};

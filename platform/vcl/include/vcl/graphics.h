@@ -398,6 +398,9 @@ class TBitmap : public TGraphic {
   void Dormant() {}
   void FreeImage() {}
   bool SaveToPNG(const std::string& FileName);
+  // A bitmap resource (RT_BITMAP: a DIB without the file header) of the module; raises
+  // EResNotFound when the module has none of that name.
+  void LoadFromResourceName(win::HINSTANCE Instance, const std::string& ResName);
 
  private:
   friend class TBitmapCanvas;
