@@ -242,3 +242,27 @@ TEST(VisualInput, FormsSurviveWindowManagerReset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VisualInput, ADialogKeyTakenByTheFormIsNotTypedAsWell) {
+  std::unique_ptr<TForm> f = SmallForm();
+  auto* edit = static_cast<TEdit*>(f->FindComponent("Edit"));
+  auto* ok = static_cast<TButton*>(f->FindComponent("Ok"));
+  ok->SetDefault(true);
+  int clicks = 0;
+  std::string typed;
+  ok->OnClick = [&](TObject*) { ++clicks; };
+  edit->OnKeyPress = [&](TObject*, char& c) { typed += c; };
+  f->Show();
+  edit->SetFocus();
+  win::input::Pump();
+  win::input::Type("a");
+  win::input::Key(win::VK_RETURN);
+  win::input::Pump();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(typed, "a");  // no carriage return after the click
+  f->Hide();
+}
+
+}  // namespace

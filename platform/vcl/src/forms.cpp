@@ -862,7 +862,25 @@ TRect TMonitor::WorkareaRect() const {
 
 // ---- TApplication ----
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+namespace {
+
+// A key the focused library control or its form takes as a dialog key (Tab, Enter, Escape, the
+// arrows) is done with: it is neither translated into a character nor dispatched again.
+bool IsKeyMsg(win::MSG& Msg) {
+  if (!Application) return false;
+  if (Msg.message != win::WM_KEYDOWN && Msg.message != win::WM_SYSKEYDOWN) return false;
+  TWinControl* c = nullptr;
+  for (win::HWND h = Msg.hwnd; h && !c; h = win::GetParent(h)) c = FindControl(h);
+  if (!c) return false;
+  return c->Perform(CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
+}
+
+}  // namespace
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+  // loops that pump input for a test take dialog keys as the application's loop does
+  win::input::SetPumpFilter(IsKeyMsg);
+}
 
 TApplication::~TApplication() {
   if (FHandle && win::IsWindow(FHandle)) win::DestroyWindow(FHandle);
@@ -908,9 +926,11 @@ win::HWND TApplication::Handle() {
   return FHandle;
 }
 
+
 bool TApplication::ProcessMessage(win::MSG& Msg) {
   bool handled = false;
   if (OnMessage) OnMessage(Msg, handled);
+  if (!handled && IsKeyMsg(Msg)) handled = true;
   if (!handled) {
     win::TranslateMessage(&Msg);
     win::DispatchMessageA(&Msg);

@@ -571,6 +571,12 @@ void SwitchToOtherApplication() {
   SetActive(nullptr, false);
 }
 
+namespace {
+PumpFilter gPumpFilter = nullptr;
+}  // namespace
+
+void SetPumpFilter(PumpFilter filter) { gPumpFilter = filter; }
+
 int Pump() {
   EnsureInit();
   int n = 0;
@@ -580,8 +586,10 @@ int Pump() {
       PostQuitMessage(int(m.wParam));
       break;
     }
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
+    if (!gPumpFilter || !gPumpFilter(m)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
     if (++n >= 100000) {
       std::fprintf(stderr, "win: input::Pump stopped after %d messages (a window that never validates?)\n", n);
       break;

@@ -41,6 +41,10 @@ void SwitchToOtherApplication();
 // Takes, translates and dispatches messages until the queue holds nothing more (posted, input,
 // paint, due timers); the clock does not move. Returns the number of messages dispatched.
 int Pump();
+// A filter that sees each message Pump takes before it is translated and dispatched, as a program's
+// own message loop would; true means the filter handled it (the class library's dialog keys).
+using PumpFilter = bool (*)(MSG& m);
+void SetPumpFilter(PumpFilter filter);
 // Advances the manual clock by `ms` in steps that stop at each due timer, pumping after each step.
 int PumpFor(DWORD ms);
 
