@@ -237,6 +237,36 @@ TEST(GdiShapes, HugeShapesAreDrawnWhereTheyShow) {
   DeleteObject(wide);
 }
 
+TEST(GdiLines, LinesFarBeyondTheSurfaceAreWalkedOnlyWhereTheyShow) {
+  Canvas cv(40, 3);
+  // a dotted line across two billion pixels: cut at the surface, the pattern keeps its phase
+  HPEN dot = CreatePen(PS_DOT, 1, kBlack);
+  HGDIOBJ old = SelectObject(cv.dc, dot);
+  SetBkMode(cv.dc, TRANSPARENT);
+  MoveToEx(cv.dc, -1200000000, 1, nullptr);
+  LineTo(cv.dc, 1200000000, 1);
+  // three on, three off, from wherever the phase stands
+  int firstSix = 0;
+  for (int x = 0; x < 6; ++x) firstSix += cv.At(x, 1) == kBlack;
+  EXPECT_EQ(firstSix, 3);
+  for (int x = 0; x + 6 < 40; ++x) EXPECT_EQ(cv.At(x, 1), cv.At(x + 6, 1)) << x;
+  int row = 0;
+  for (int x = 0; x < 40; ++x) row += cv.At(x, 1) == kBlack;
+  EXPECT_EQ(cv.Count(kBlack), row);
+  SelectObject(cv.dc, old);
+  DeleteObject(dot);
+  // a round-capped pen a billion pixels wide covers the surface
+  cv.Clear(kWhite);
+  LOGBRUSH lb{BS_SOLID, kRed, 0};
+  HPEN huge = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND, 1000000000, &lb, 0, nullptr);
+  old = SelectObject(cv.dc, huge);
+  MoveToEx(cv.dc, 10, 1, nullptr);
+  LineTo(cv.dc, 11, 1);
+  EXPECT_EQ(cv.Count(kRed), 40 * 3);
+  SelectObject(cv.dc, old);
+  DeleteObject(huge);
+}
+
 TEST(GdiShapes, OneAndTwentyFourBitTargets) {
   Canvas mono(16, 4, 1), rgb(5, 2, 24);
   RECT r{0, 0, 8, 4};

@@ -324,3 +324,41 @@ TEST(GdiText, NonAntialiasedQualityGivesHardEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiText, HugeGlyphsAreFilledFromTheirOutlineWhereTheyShow) {
+  if (!HaveDejaVu()) GTEST_SKIP() << "DejaVu fonts not installed";
+  Canvas cv(200, 200);
+  WithFont font(cv.dc, CreateFontA(-3000, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0, "Arial"));
+  ABC abc{};
+  ASSERT_TRUE(GetCharABCWidthsW(cv.dc, 'I', 'I', &abc));
+  ASSERT_GT(abc.abcB, 200u);  // the stem is wider than the canvas
+  SetBkMode(cv.dc, TRANSPARENT);
+  SetTextAlign(cv.dc, TA_BASELINE);
+  // the stem's left edge at x = 50, the baseline at y = 150
+  ASSERT_TRUE(TextOutA(cv.dc, 50 - abc.abcA, 150, "I", 1));
+  for (int x : {52, 120, 199}) EXPECT_EQ(cv.At(x, 100), kBlack) << x;
+  for (int x : {0, 47}) EXPECT_EQ(cv.At(x, 100), kWhite) << x;
+  EXPECT_EQ(cv.At(120, 153), kWhite);  // below the baseline
+  // a glyph far off the canvas draws nothing
+  Canvas off(200, 200);
+  WithFont big(off.dc, CreateFontA(-3000, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+  SetBkMode(off.dc, TRANSPARENT);
+  ASSERT_TRUE(TextOutA(off.dc, 100000000, 100000000, "Far away", 8));
+  RECT ink = off.Ink();
+  EXPECT_TRUE(IsRectEmpty(&ink));
+  // a page scaled 10,000 times: the stem of a 100-unit "I" is a million pixels high and covers the canvas
+  Canvas scaled(200, 200);
+  WithFont small(scaled.dc, CreateFontA(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0, "Arial"));
+  ASSERT_TRUE(GetCharABCWidthsW(scaled.dc, 'I', 'I', &abc));
+  SetMapMode(scaled.dc, MM_ANISOTROPIC);
+  SetWindowExtEx(scaled.dc, 1, 1, nullptr);
+  SetViewportExtEx(scaled.dc, 10000, 10000, nullptr);
+  SetBkMode(scaled.dc, TRANSPARENT);
+  SetTextAlign(scaled.dc, TA_BASELINE);
+  ASSERT_TRUE(TextOutA(scaled.dc, -abc.abcA - 1, 20, "I", 1));
+  for (POINT p : {POINT{0, 0}, POINT{199, 0}, POINT{0, 199}, POINT{199, 199}}) EXPECT_EQ(scaled.At(p.x, p.y), kBlack);
+}
+
+}  // namespace

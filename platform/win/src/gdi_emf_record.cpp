@@ -379,14 +379,10 @@ class EmfRecorder final : public DCRecorder {
     if (dx.size() < s.size()) {
       // Advances from the font, as the reader needs them to space the characters.
       HDC h = reinterpret_cast<HDC>(&dc);
+      // One measuring pass: the extents of every prefix, then their differences.
       dx.assign(s.size(), 0);
-      int before = 0;
-      for (size_t i = 0; i < s.size(); ++i) {
-        SIZE sz{};
-        GetTextExtentPoint32W(h, s.data(), int(i + 1), &sz);
-        dx[i] = sz.cx - before;
-        before = sz.cx;
-      }
+      GetTextExtentExPointW(h, s.data(), int(s.size()), -1, nullptr, dx.data(), nullptr);
+      for (size_t i = s.size(); i-- > 1;) dx[i] -= dx[i - 1];
     }
     const size_t strBytes = (s.size() * 2 + 3) / 4 * 4;
     const size_t off = sizeof(EMREXTTEXTOUTW);

@@ -251,7 +251,9 @@ static void CosmeticLine(DC& dc, Painter& p, const PenInfo& pen, POINT a, POINT 
 using Figure = std::vector<std::pair<double, double>>;
 
 static void AddCircle(std::vector<Figure>& out, double cx, double cy, double r) {
-  int n = std::max(12, int(r * 4));
+  // Enough points to stay within a quarter pixel of the circle, bounded for huge pens.
+  const double step = r > 1 ? std::acos(1 - 0.25 / r) : M_PI / 6;
+  const int n = int(std::clamp(std::ceil(M_PI / step), 12.0, 4096.0));
   Figure f;
   for (int i = 0; i < n; ++i) {
     double a = 2 * M_PI * i / n;
@@ -338,16 +340,56 @@ void StrokeFigures(DC& dc, const std::vector<Figure>& figs, const std::vector<bo
       p.FillRect(r, [&](int, int, uint32_t d) { return WithAlpha(p.t, Rop2Apply(rop2, pen.color, d)); });
     return;
   }
+  // Lines are walked only inside the clip's box (with a margin): a segment that leaves it is cut
+  // there, and the dash pattern moves on by the steps left out.
+  const RECT clipBox = RgnBox(p.clip);
+  const double boxL = double(clipBox.left) - dc.origin.x - 2, boxR = double(clipBox.right) - dc.origin.x + 2;
+  const double boxT = double(clipBox.top) - dc.origin.y - 2, boxB = double(clipBox.bottom) - dc.origin.y + 2;
+  int64_t period = 0;
+  for (int d : pen.dashes) period += d;
+  auto inside = [&](const std::pair<double, double>& q) {
+    return q.first >= boxL && q.first <= boxR && q.second >= boxT && q.second <= boxB;
+  };
+  auto round = [](const std::pair<double, double>& q) {
+    return POINT{LONG(std::floor(q.first + 0.5)), LONG(std::floor(q.second + 0.5))};
+  };
   for (size_t i = 0; i < figs.size(); ++i) {
     const Figure& f = figs[i];
     if (f.size() < 2) continue;
     int dash = 0;
+    auto skip = [&](const std::pair<double, double>& from, const std::pair<double, double>& to) {
+      if (period <= 0) return;
+      const double steps = std::max(std::fabs(to.first - from.first), std::fabs(to.second - from.second));
+      dash = int((dash + int64_t(std::fmod(std::round(steps), double(period)))) % period);
+    };
     size_t segs = closed[i] ? f.size() : f.size() - 1;
     for (size_t k = 0; k < segs; ++k) {
       auto a = f[k], b = f[(k + 1) % f.size()];
-      POINT pa{LONG(std::floor(a.first + 0.5)), LONG(std::floor(a.second + 0.5))};
-      POINT pb{LONG(std::floor(b.first + 0.5)), LONG(std::floor(b.second + 0.5))};
-      CosmeticLine(dc, p, pen, pa, pb, dash);
+      if (!std::isfinite(a.first) || !std::isfinite(a.second) || !std::isfinite(b.first) || !std::isfinite(b.second))
+        continue;
+      if (inside(a) && inside(b)) {
+        CosmeticLine(dc, p, pen, round(a), round(b), dash);
+        continue;
+      }
+      // Liang-Barsky: the part of a-b within the box
+      const double vx = b.first - a.first, vy = b.second - a.second;
+      double t0 = 0, t1 = 1;
+      auto edge = [&](double q, double r) {  // keeps t where q * t <= r
+        if (q == 0) return r >= 0;
+        const double t = r / q;
+        if (q < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        return t0 <= t1;
+      };
+      if (!(edge(-vx, a.first - boxL) && edge(vx, boxR - a.first) && edge(-vy, a.second - boxT) &&
+            edge(vy, boxB - a.second))) {
+        skip(a, b);
+        continue;
+      }
+      const std::pair<double, double> ca{a.first + t0 * vx, a.second + t0 * vy}, cb{a.first + t1 * vx, a.second + t1 * vy};
+      skip(a, ca);
+      CosmeticLine(dc, p, pen, round(ca), round(cb), dash);
+      skip(cb, b);
     }
   }
 }

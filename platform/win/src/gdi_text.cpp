@@ -284,6 +284,14 @@ char32_t CodePoint(const std::u16string& s, size_t i) {
   return c;
 }
 
+int Saturate(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+int SaturatedSum(const std::vector<int>& values) {
+  int64_t sum = 0;
+  for (int v : values) sum += v;  // a text of at most 2^24 ints cannot overflow 64 bits
+  return Saturate(sum);
+}
+
 std::vector<int> Advances(DC& dc, const Realized& f, const std::u16string& s, const INT* dx, bool pdy) {
   std::vector<int> adv(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -292,7 +300,7 @@ std::vector<int> Advances(DC& dc, const Realized& f, const std::u16string& s, co
       continue;
     }
     char32_t cp = CodePoint(s, i);
-    adv[i] = cp == 0 ? 0 : Glyph(f, cp).advance + dc.s.charExtra;
+    adv[i] = cp == 0 ? 0 : Saturate(int64_t(Glyph(f, cp).advance) + dc.s.charExtra);
   }
   return adv;
 }
@@ -312,6 +320,79 @@ Linear TextToDevice(const DC& dc, const Realized& f) {
   if (std::fabs(sn) < 1e-12) sn = 0;
   Linear R{cs, sn, -sn, cs};
   return Linear{L.a * R.a + L.b * R.c, L.a * R.b + L.b * R.d, L.c * R.a + L.d * R.c, L.c * R.b + L.d * R.d};
+}
+
+// Glyphs larger than this many device pixels per em are filled from their outline, not rasterised.
+constexpr double kMaxRasterEm = 2048;
+constexpr int kOutlineEm = 1024;  // the size an outline is loaded at before it is scaled
+
+// Fills one glyph from its outline: (x, y) of the outline at kOutlineEm, y up, goes to
+// (dx + a x' + b y', dy + c x' + d y') with x' = x * sx and y' = -y * sy. Only the clip's rows are made.
+void FillOutline(Painter& p, FT_Face face, char32_t ch, const Linear& G, double sx, double sy, double dx, double dy,
+                 uint32_t color) {
+  FT_Set_Pixel_Sizes(face, kOutlineEm, kOutlineEm);
+  FT_Set_Transform(face, nullptr, nullptr);
+  if (FT_Load_Char(face, ch, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) return;
+  const FT_Outline& o = face->glyph->outline;
+  if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || o.n_points <= 0) return;
+  auto map = [&](double x, double y) {
+    const double tx = x / 64.0 * sx, ty = -y / 64.0 * sy;
+    return std::pair<double, double>{dx + G.a * tx + G.b * ty, dy + G.c * tx + G.d * ty};
+  };
+  std::vector<std::vector<std::pair<double, double>>> polys;
+  int start = 0;
+  for (int c = 0; c < o.n_contours; ++c) {
+    const int end = o.contours[c];
+    if (end < start || end >= o.n_points) break;
+    std::vector<std::pair<double, double>> poly;
+    // Points with their on/off tags; conic control points between two off points imply an on point.
+    auto pt = [&](int i) { return std::pair<double, double>{double(o.points[i].x), double(o.points[i].y)}; };
+    auto on = [&](int i) { return (FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON); };
+    const int n = end - start + 1;
+    int first = start;
+    while (first <= end && !on(first)) ++first;
+    std::pair<double, double> from = first <= end ? pt(first) : std::pair<double, double>{
+        (pt(start).first + pt(end).first) / 2, (pt(start).second + pt(end).second) / 2};
+    if (first > end) first = start;
+    poly.push_back(map(from.first, from.second));
+    auto quad = [&](std::pair<double, double> a, std::pair<double, double> c, std::pair<double, double> b) {
+      for (int k = 1; k <= 8; ++k) {
+        const double t = k / 8.0, u = 1 - t;
+        poly.push_back(map(u * u * a.first + 2 * u * t * c.first + t * t * b.first,
+                           u * u * a.second + 2 * u * t * c.second + t * t * b.second));
+      }
+    };
+    std::pair<double, double> cur = from;
+    for (int k = 1; k <= n; ++k) {
+      const int i = start + (first - start + k) % n;
+      if (on(i)) {
+        cur = pt(i);
+        poly.push_back(map(cur.first, cur.second));
+      } else if (FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_CONIC) {
+        const int j = start + (first - start + k + 1) % n;
+        std::pair<double, double> next = on(j) ? pt(j) : std::pair<double, double>{
+            (pt(i).first + pt(j).first) / 2, (pt(i).second + pt(j).second) / 2};
+        quad(cur, pt(i), next);
+        cur = next;
+        if (on(j)) ++k;
+      } else {  // cubic: two control points, then an on point
+        const int j = start + (first - start + k + 1) % n, e = start + (first - start + k + 2) % n;
+        const auto c1 = pt(i), c2 = pt(j), b = pt(e);
+        for (int m = 1; m <= 8; ++m) {
+          const double t = m / 8.0, u = 1 - t;
+          poly.push_back(map(u * u * u * cur.first + 3 * u * u * t * c1.first + 3 * u * t * t * c2.first + t * t * t * b.first,
+                             u * u * u * cur.second + 3 * u * u * t * c1.second + 3 * u * t * t * c2.second +
+                                 t * t * t * b.second));
+        }
+        cur = b;
+        k += 2;
+      }
+    }
+    polys.push_back(std::move(poly));
+    start = end + 1;
+  }
+  for (const RECT& r : RgnPolygon(polys, WINDING, p.RowMin(), p.RowMax()))
+    p.FillRect(r, [&](int, int, uint32_t) { return color; });
 }
 
 void FillQuad(DC& dc, Painter& p, double ox, double oy, const Linear& T, double x0, double y0, double x1, double y1,
@@ -444,7 +525,7 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR s, int n, int nMaxExtent, INT* lpnFi
   int total = 0, fit = 0;
   bool fitting = true;
   for (int i = 0; i < n; ++i) {
-    total += adv[size_t(i)];
+    total = Saturate(int64_t(total) + adv[size_t(i)]);
     if (lpnDx) lpnDx[i] = total;
     if (fitting && (nMaxExtent < 0 || total <= nMaxExtent))
       fit = i + 1;
@@ -561,8 +642,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
   std::lock_guard<std::mutex> lock(TextMutex());
   Realized f = Realize(*dc);
   std::vector<int> adv = Advances(*dc, f, str, lpDx, (options & ETO_PDY) != 0);
-  int total = 0;
-  for (int a : adv) total += a;
+  const int total = SaturatedSum(adv);
   UINT align = dc->s.textAlign;
   POINT ref{x, y};
   if (align & TA_UPDATECP) ref = dc->s.curPos;
@@ -585,9 +665,9 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
   }
   if (align & TA_UPDATECP) {
     if ((align & TA_CENTER) == TA_RIGHT)
-      dc->s.curPos.x = ref.x - total;
+      dc->s.curPos.x = Saturate(int64_t(ref.x) - total);
     else if ((align & TA_CENTER) != TA_CENTER)
-      dc->s.curPos.x = ref.x + total;
+      dc->s.curPos.x = Saturate(int64_t(ref.x) + total);
   }
   Painter p(*dc);
   if (!p.Ok()) return TRUE;
@@ -614,6 +694,14 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
     G = Linear{};
   }
   bool identity = std::fabs(G.a - 1) < 1e-9 && std::fabs(G.d - 1) < 1e-9 && std::fabs(G.b) < 1e-9 && std::fabs(G.c) < 1e-9;
+  // Device pixels per em of the glyphs, and the part of the device the clip lets through.
+  const double deviceEm = identity ? std::max(g.em, g.emX)
+                                   : std::max(f.em, f.emX) * std::max(std::fabs(G.a) + std::fabs(G.b),
+                                                                      std::fabs(G.c) + std::fabs(G.d));
+  const bool fromOutline = !f.test && deviceEm > kMaxRasterEm;
+  RECT box = RgnBox(p.clip);
+  const double boxL = double(box.left) - dc->origin.x, boxR = double(box.right) - dc->origin.x;
+  const double boxT = double(box.top) - dc->origin.y, boxB = double(box.bottom) - dc->origin.y;
   auto put = [&](int tx, int ty, int cov) {
     if (cov <= 0) return;
     p.Pixel(tx, ty, [&](int, int, uint32_t d) {
@@ -636,8 +724,17 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
       continue;
     }
     double gx = ox + T.a * pen + T.b * base, gy = oy + T.c * pen + T.d * base;
+    // A glyph reaches at most about two ems from its origin: glyphs wholly outside the clip are not made.
+    const double reach = 2 * deviceEm + 2;
+    if (gx + reach < boxL || gx - reach > boxR || gy + reach < boxT || gy - reach > boxB) {
+      pen += adv[i];
+      continue;
+    }
     int ix = int(std::floor(gx + 0.5)), iy = int(std::floor(gy + 0.5));
-    if (f.test) {
+    if (fromOutline) {
+      if (ch >= 0x20)
+        FillOutline(p, g.face, ch, G, double(g.emX) / kOutlineEm, double(g.em) / kOutlineEm, gx, gy, fg);
+    } else if (f.test) {
       if (ch > 0x20) FillQuad(*dc, p, ox, oy, T, pen, top, pen + f.advance, base, fg);
     } else if (ch >= 0x20) {
       const GlyphImage* im = nullptr;
