@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "child_process.h"
 #include "rt_settings.h"
 
 namespace fs = std::filesystem;
@@ -97,27 +98,10 @@ TEST_F(Settings, MessageBoxInTestModePrintsOneLineAndEndsTheProcess) {
   win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode", 0, nullptr, 0, win::KEY_ALL_ACCESS,
                        nullptr, &key, nullptr);
   win::RegCloseKey(key);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    rt::ShowErrorDialog("Something failed");
-    std::_Exit(99);  // not reached
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(out, "ShowDialogWithCaption withError Something failed\n");
+  auto child = testing_child::RunInChild([] { rt::ShowErrorDialog("Something failed"); });
+  ASSERT_TRUE(child.exited);
+  EXPECT_EQ(child.code, 1);
+  EXPECT_EQ(child.out, "ShowDialogWithCaption withError Something failed\n");
 }
 
 TEST_F(Settings, MessageBoxesGoThroughTheDialogLayer) {
