@@ -12,6 +12,7 @@
 #include "rt_server_implementation.h"
 #include "rt_settings.h"
 #include "rt_strings.h"
+#include "rt_units.h"
 #include "rt_utils.h"
 
 namespace rt {
@@ -115,23 +116,36 @@ vcl::TModalResult TFormWithHelp::ShowModal() {
 
 // ---- TServerDialog ----
 
+// The dialog's message handlers live in this library: they are registered with the class
+// library on first use and taken out again when the library unloads.
 struct ServerDialogAccess {
+  static constexpr win::UINT kMessages[] = {win::WM_NCCREATE, vcl::CM_SHOWINGCHANGED, vcl::CM_DIALOGKEY,
+                                            vcl::CM_CONTROLCHANGE};
+  static bool& Bound() {
+    static bool bound = false;
+    return bound;
+  }
   static void Bind() {
+    if (Bound()) return;
+    Bound() = true;
     vcl::RegisterMessage<TServerDialog>(win::WM_NCCREATE, &TServerDialog::WMNCCreate);
     vcl::RegisterMessage<TServerDialog>(vcl::CM_SHOWINGCHANGED, &TServerDialog::CMShowingChanged);
     vcl::RegisterMessage<TServerDialog>(vcl::CM_DIALOGKEY, &TServerDialog::CMDialogKey);
     vcl::RegisterMessage<TServerDialog>(vcl::CM_CONTROLCHANGE, &TServerDialog::CMControlChange);
   }
+  static void Unbind() {
+    if (!Bound()) return;
+    Bound() = false;
+    for (win::UINT msg : kMessages) vcl::SetMessageHandler(TServerDialog::StaticClass(), msg, {});
+  }
 };
 
 namespace {
-const bool serverDialogHandlers = [] {
-  ServerDialogAccess::Bind();
-  return true;
-}();
+const UnitRegistration formsUnit(UnitOrder::Runtime, "RtForms", nullptr, [] { ServerDialogAccess::Unbind(); });
 }  // namespace
 
 void TServerDialog::Create(TComponent* AOwner) {
+  ServerDialogAccess::Bind();
   TFormWithHelp::Create(AOwner);
   AttachThemeForm(this);
   CenterOnActiveMonitor();
