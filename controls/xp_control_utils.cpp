@@ -1,7 +1,9 @@
 #include "xp_control_utils.h"
 
 #include "common_graphics.h"
+#include "vcl/sysutils.h"
 #include "vcl/themes.h"
+#include "xp_graphics.h"
 #include "win/gdi_user.h"
 
 namespace ctl {
@@ -77,6 +79,77 @@ void PaintParentBackground(vcl::TControl* Control, win::HDC DC, const win::RECT*
   if (Clip) EndClipRect(DC, clip);
   parent->DoubleBuffered = buffered;
   win::RestoreDC(DC, saved);
+}
+
+void CalcGlyphCaptionLayout(vcl::TCanvas* Canvas, const win::RECT& Client, vcl::TFont* Font, const std::string& Caption,
+                            win::POINT GlyphSize, vcl::TButtonLayout Layout, int Margin, int Spacing,
+                            win::POINT& TotalSize, win::POINT& GlyphPos, win::RECT& TextBounds, uint8_t TextFlags) {
+  const bool across = Layout == vcl::blGlyphLeft || Layout == vcl::blGlyphRight;
+  if (Font) Canvas->SetFont(Font);
+  win::SIZE text{0, 0};
+  if (!Caption.empty()) {
+    win::RECT r = Client;
+    if (GlyphSize.x > 0 && GlyphSize.y > 0) {
+      int g = (across ? GlyphSize.x : GlyphSize.y) + (Spacing > 0 ? Spacing : 0);
+      switch (Layout) {
+        case vcl::blGlyphLeft: r.left += g; break;
+        case vcl::blGlyphRight: r.right -= g; break;
+        case vcl::blGlyphTop: r.top += g; break;
+        case vcl::blGlyphBottom: r.bottom -= g; break;
+      }
+    }
+    XPMeasureText(Canvas, r, vcl::AnsiToWide(Caption), text, 0, TextFlags, Font);
+  }
+  const int cw = Client.right - Client.left, ch = Client.bottom - Client.top;
+  win::POINT g{0, 0}, t{0, 0};
+  if (across) {
+    g.y = (ch - GlyphSize.y + 1) / 2;
+    t.y = (ch - text.cy) / 2;
+  } else {
+    g.x = (cw - GlyphSize.x + 1) / 2;
+    t.x = (cw - text.cx) / 2;
+  }
+  // the modes follow the given margin and spacing; without text or glyph nothing separates them
+  const bool noGap = text.cx == 0 || GlyphSize.x == 0;
+  int spacing = noGap ? 0 : Spacing;
+  const int client = across ? cw : ch, glyph = across ? GlyphSize.x : GlyphSize.y, len = across ? text.cx : text.cy;
+  const int cross = across ? std::max<int>(GlyphSize.y, text.cy) : std::max<int>(GlyphSize.x, text.cx);
+  int total = -1;
+  if (Margin == -1 && Spacing == -1) {
+    total = glyph + len;
+    Margin = (client - total) / 3;
+    spacing = noGap ? 0 : Margin;
+  } else if (Margin == -1) {
+    total = glyph + spacing + len;
+    Margin = (client - total) / 2;
+  } else if (Spacing == -1) {
+    total = client - (Margin + glyph);
+    spacing = noGap ? 0 : (total - len) / 2;
+  }
+  if (total != -1) TotalSize = across ? win::POINT{total, cross} : win::POINT{cross, total};
+  switch (Layout) {
+    case vcl::blGlyphLeft:
+      g.x = Margin;
+      t.x = Margin + GlyphSize.x + spacing;
+      break;
+    case vcl::blGlyphRight:
+      g.x = cw - (Margin + GlyphSize.x);
+      t.x = g.x - (spacing + text.cx);
+      break;
+    case vcl::blGlyphTop:
+      g.y = Margin;
+      t.y = Margin + GlyphSize.y + spacing;
+      break;
+    case vcl::blGlyphBottom:
+      g.y = ch - (Margin + GlyphSize.y);
+      t.y = g.y - (spacing + text.cy);
+      break;
+  }
+  GlyphPos = {g.x + Client.left, g.y + Client.top};
+  TextBounds.left = t.x + Client.left;
+  TextBounds.top = t.y + Client.top;
+  TextBounds.right = TextBounds.left + text.cx;
+  TextBounds.bottom = TextBounds.top + text.cy;
 }
 
 win::POINT GetCheckBoxSize() { return XPCheckBoxSize; }

@@ -1,5 +1,8 @@
 // The scheme colours of the current look, the themed edit colours and the parent background.
 #pragma once
+#include <string>
+
+#include "vcl/buttons.h"
 #include "vcl/controls.h"
 #include "win/gdi.h"
 #include "xp_utils.h"
@@ -32,6 +35,12 @@ void GetThemedEditColors(bool Enabled, bool ReadOnly, TColor& FillColor, TColor&
 // Paints what the parent shows under the control into the control's DC (Clip in the control's
 // coordinates, or nullptr): WM_ERASEBKGND, then WM_PAINT for a windowed control.
 void PaintParentBackground(vcl::TControl* Control, win::HDC DC, const win::RECT* Clip);
+
+// Places a glyph and a caption inside Client (margin and spacing -1: worked out), measuring the
+// caption with XPMeasureText and TextFlags. TotalSize is left alone when margin and spacing are given.
+void CalcGlyphCaptionLayout(vcl::TCanvas* Canvas, const win::RECT& Client, vcl::TFont* Font, const std::string& Caption,
+                            win::POINT GlyphSize, vcl::TButtonLayout Layout, int Margin, int Spacing,
+                            win::POINT& TotalSize, win::POINT& GlyphPos, win::RECT& TextBounds, uint8_t TextFlags);
 
 // The classic check-box glyph size (OBM_CHECKBOXES / (4, 3)), read at start-up.
 extern win::POINT XPCheckBoxSize;

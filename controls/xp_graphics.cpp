@@ -5,6 +5,9 @@
 
 #include "win/gdi_user.h"
 #include "win/kernel32.h"
+#include "common_graphics.h"
+#include "smooth_text.h"
+#include "xp_str_utils.h"
 
 using namespace win;
 using vcl::ColorToRGB;
@@ -235,5 +238,116 @@ struct Startup {
   ~Startup() { DoneGradientFill(); }
 } gStartup;
 }  // namespace
+
+// ---- text ----
+
+namespace {
+
+win::UINT DrawTextFlags(int Ellipsis, uint8_t Flags) {
+  win::UINT f = (Flags & XPTF_WORDWRAP) ? win::DT_WORDBREAK : win::DT_SINGLELINE;
+  static const win::UINT ellipsis[4] = {0, win::DT_PATH_ELLIPSIS, win::DT_END_ELLIPSIS, win::DT_WORD_ELLIPSIS};
+  if (Ellipsis >= 0 && Ellipsis <= 3) f |= ellipsis[Ellipsis];
+  if (Flags & XPTF_NOPREFIX) f |= win::DT_NOPREFIX;
+  return f;
+}
+
+const win::UINT kHAlign[3] = {win::DT_LEFT, win::DT_RIGHT, win::DT_CENTER};
+
+}  // namespace
+
+void XPDrawText(vcl::TCanvas* Canvas, const win::RECT& R, const std::u16string& Text, int Ellipsis, uint8_t Flags,
+                int VAlign, int HAlign, TColor Color, vcl::TFont* Font) {
+  vcl::TFont* font = Font ? Font : Canvas->Font();
+  if (Color == vcl::clDefault) Color = font->Color();
+  if (Flags & XPTF_SMOOTH)
+    SmoothDrawTextEx(Canvas, R, Text, Ellipsis, Flags, VAlign, HAlign, Color, Font);
+  else
+    XPDrawTextDC(Canvas->Handle(), R, Text, Ellipsis, Flags, VAlign, HAlign, Color, font);
+}
+
+void XPDrawTextDC(win::HDC DC, const win::RECT& R, const std::u16string& Text, int Ellipsis, uint8_t Flags,
+                  int VAlign, int HAlign, TColor Color, vcl::TFont* Font) {
+  if (Text.empty()) return;
+  int saved = win::SaveDC(DC);
+  win::HRGN clip = nullptr;
+  struct Restore {
+    win::HDC dc;
+    int saved;
+    win::HRGN& clip;
+    bool rotated = false;
+    ~Restore() {
+      if (rotated) {
+        win::ModifyWorldTransform(dc, nullptr, win::MWT_IDENTITY);
+        win::SetGraphicsMode(dc, win::GM_COMPATIBLE);
+      }
+      EndClipRect(dc, clip);
+      win::RestoreDC(dc, saved);
+    }
+  } restore{DC, saved, clip};
+  if (Font) win::SelectObject(DC, Font->Handle());
+  win::RECT c = R;
+  win::InflateRect(&c, 1, 1);
+  BeginClipRect(DC, c, clip, false);
+  const bool rotated = Flags & XPTF_ROTATED;
+  win::RECT layout = R;
+  if (rotated) layout = {R.left, R.top, R.left + (R.bottom - R.top), R.top + (R.right - R.left)};
+  win::SetBkMode(DC, win::TRANSPARENT);
+  const win::UINT flags = DrawTextFlags(Ellipsis, Flags);
+  win::RECT calc = layout;
+  win::DrawTextW(DC, Text.c_str(), int(Text.size()), &calc, flags | win::DT_CALCRECT);
+  const int tw = calc.right - calc.left, th = calc.bottom - calc.top;
+  if (rotated) {
+    restore.rotated = true;
+    win::SetGraphicsMode(DC, win::GM_ADVANCED);
+    const float L = float(R.left), T = float(R.top), Rr = float(R.right), B = float(R.bottom);
+    win::XFORM x = (Flags & XPTF_TOPDOWN) ? win::XFORM{0, 1, -1, 0, T + Rr, T - L} : win::XFORM{0, -1, 1, 0, L - T, L + B};
+    win::SetWorldTransform(DC, &x);
+  }
+  win::RECT text{layout.left, layout.top, layout.left + tw, layout.top + th};
+  const int lw = layout.right - layout.left, lh = layout.bottom - layout.top;
+  if (HAlign == 1) win::OffsetRect(&text, lw - tw, 0);
+  if (HAlign == 2) win::OffsetRect(&text, (lw - tw) / 2, 0);
+  if (VAlign == 1) win::OffsetRect(&text, 0, (lh - th) / 2);
+  if (VAlign == 2) win::OffsetRect(&text, 0, lh - th);
+  const win::UINT draw = flags | kHAlign[HAlign >= 0 && HAlign <= 2 ? HAlign : 0];
+  if (Flags & XPTF_DISABLED) {
+    win::RECT moved = text;
+    win::OffsetRect(&moved, 1, 1);
+    win::SetTextColor(DC, vcl::ColorToRGB(vcl::clBtnHighlight));
+    win::DrawTextW(DC, Text.c_str(), int(Text.size()), &moved, draw);
+    win::SetTextColor(DC, vcl::ColorToRGB(vcl::clBtnShadow));
+  } else {
+    win::SetTextColor(DC, vcl::ColorToRGB(Color));
+  }
+  win::DrawTextW(DC, Text.c_str(), int(Text.size()), &text, draw);
+  if (Flags & XPTF_FOCUS) {
+    win::RECT focus;
+    win::IntersectRect(&focus, &text, &layout);
+    win::InflateRect(&focus, 1, 1);
+    win::SetTextColor(DC, vcl::ColorToRGB(vcl::clWindowFrame));
+    win::SetBkColor(DC, vcl::ColorToRGB(vcl::clBtnFace));
+    win::DrawFocusRect(DC, &focus);
+  }
+}
+
+void XPMeasureText(vcl::TCanvas* Canvas, const win::RECT& R, const std::u16string& Text, win::SIZE& Size, int Ellipsis,
+                   uint8_t Flags, vcl::TFont* Font) {
+  if (Font) Canvas->SetFont(Font);
+  if (Flags & XPTF_SMOOTH) {
+    std::u16string t = (Flags & XPTF_NOPREFIX) ? Text : StripHotkeyW(Text);
+    uint8_t f = uint8_t(Flags & ~(XPTF_ROTATED | XPTF_TOPDOWN));
+    Size.cx = SmoothTextWidth(Canvas, t, R, f);
+    Size.cy = SmoothTextHeight(Canvas, t, R, f);
+  } else {
+    win::RECT calc = R;
+    win::HDC dc = Canvas->Handle();
+    win::HGDIOBJ old = win::SelectObject(dc, Canvas->Font()->Handle());
+    win::DrawTextW(dc, Text.c_str(), int(Text.size()), &calc, DrawTextFlags(Ellipsis, Flags) | win::DT_CALCRECT);
+    win::SelectObject(dc, old);
+    Size.cx = calc.right - calc.left;
+    Size.cy = calc.bottom - calc.top;
+  }
+  if (Flags & XPTF_ROTATED) std::swap(Size.cx, Size.cy);
+}
 
 }  // namespace ctl

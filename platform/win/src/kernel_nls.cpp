@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <cwctype>
+#include <locale.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -440,6 +442,35 @@ DWORD CharLowerBuffA(LPSTR s, DWORD n) {
   if (!s) return 0;
   for (DWORD i = 0; i < n; ++i) s[i] = char(AnsiLower(static_cast<unsigned char>(s[i])));
   return n;
+}
+
+BOOL GetStringTypeW(DWORD dwInfoType, LPCWSTR lpSrcStr, int cchSrc, WORD* lpCharType) {
+  if (dwInfoType != CT_CTYPE1 || !lpSrcStr || !lpCharType) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  int n = cchSrc;
+  if (n < 0)
+    for (n = 0; lpSrcStr[n];) ++n;
+  if (cchSrc < 0) ++n;
+  for (int i = 0; i < n; ++i) {
+    wint_t c = lpSrcStr[i];
+    WORD t = 0;
+    bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+    auto is = [&](int (*f)(wint_t, locale_t)) { return !surrogate && utf8 && f(c, utf8); };
+    if (c < 0x80 ? std::iswupper(c) != 0 : is(iswupper_l)) t |= C1_UPPER;
+    if (c < 0x80 ? std::iswlower(c) != 0 : is(iswlower_l)) t |= C1_LOWER;
+    if (c >= '0' && c <= '9') t |= C1_DIGIT;
+    if (c < 0x80 ? std::iswspace(c) != 0 : is(iswspace_l)) t |= C1_SPACE;
+    if (c < 0x80 ? std::iswpunct(c) != 0 : is(iswpunct_l)) t |= C1_PUNCT;
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) t |= C1_CNTRL;
+    if (c == ' ' || c == '\t' || c == 0xA0) t |= C1_BLANK;
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) t |= C1_XDIGIT;
+    if (c < 0x80 ? std::iswalpha(c) != 0 : is(iswalpha_l)) t |= C1_ALPHA;
+    lpCharType[i] = t;
+  }
+  return TRUE;
 }
 
 BOOL IsCharAlphaA(CHAR ch) { return IsAnsiAlpha(static_cast<unsigned char>(ch)) ? TRUE : FALSE; }

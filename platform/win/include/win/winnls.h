@@ -54,6 +54,20 @@ BOOL IsCharLowerA(CHAR ch);
 LPSTR CharNextA(LPCSTR lpsz);
 LPSTR CharPrevA(LPCSTR lpszStart, LPCSTR lpszCurrent);
 
+// Character types (CT_CTYPE1 only): one WORD of C1_ flags per code unit.
+constexpr DWORD CT_CTYPE1 = 0x00000001;
+constexpr WORD C1_UPPER = 0x0001;
+constexpr WORD C1_LOWER = 0x0002;
+constexpr WORD C1_DIGIT = 0x0004;
+constexpr WORD C1_SPACE = 0x0008;
+constexpr WORD C1_PUNCT = 0x0010;
+constexpr WORD C1_CNTRL = 0x0020;
+constexpr WORD C1_BLANK = 0x0040;
+constexpr WORD C1_XDIGIT = 0x0080;
+constexpr WORD C1_ALPHA = 0x0100;
+// cchSrc -1: up to the terminating zero (included).
+BOOL GetStringTypeW(DWORD dwInfoType, LPCWSTR lpSrcStr, int cchSrc, WORD* lpCharType);
+
 // ---- comparison --------------------------------------------------------------------------------
 constexpr DWORD NORM_IGNORECASE = 0x00000001;
 constexpr DWORD NORM_IGNORENONSPACE = 0x00000002;
