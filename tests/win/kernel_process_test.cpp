@@ -81,3 +81,13 @@ TEST(Errors, LastErrorIsPerThreadAndMessagesAreWindowsTexts) {
 }
 
 }  // namespace
+
+TEST(Arithmetic, MulDivRoundsHalvesAwayFromZeroAndRefusesWhatDoesNotFit) {
+  EXPECT_EQ(win::MulDiv(5, 1, 2), 3);
+  EXPECT_EQ(win::MulDiv(-5, 1, 2), -3);
+  EXPECT_EQ(win::MulDiv(5, -1, -2), 3);
+  EXPECT_EQ(win::MulDiv(7, 3, 4), 5);  // 5.25
+  EXPECT_EQ(win::MulDiv(0x40000000, 8, 2), -1);
+  EXPECT_EQ(win::MulDiv(1, 1, 0), -1);
+  EXPECT_EQ(win::MulDiv(2000000000, 2000000000, 2000000000), 2000000000);  // no overflow in between
+}

@@ -561,6 +561,19 @@ BOOL GetVersionExA(OSVERSIONINFOA* info) {
   return TRUE;
 }
 
+int MulDiv(int nNumber, int nNumerator, int nDenominator) {
+  if (nDenominator == 0) return -1;
+  long long p = static_cast<long long>(nNumber) * nNumerator;
+  long long d = nDenominator;
+  if (d < 0) {
+    p = -p;
+    d = -d;
+  }
+  long long q = p >= 0 ? (p + d / 2) / d : -((-p + d / 2) / d);
+  if (q > INT32_MAX || q < INT32_MIN) return -1;
+  return static_cast<int>(q);
+}
+
 DWORD GetVersion() {
   std::lock_guard<std::mutex> lock(g_mutex);
   const KernelSettings& s = Settings();

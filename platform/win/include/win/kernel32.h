@@ -345,6 +345,10 @@ struct OSVERSIONINFOEXA {
 BOOL GetVersionExA(OSVERSIONINFOA* lpVersionInformation);
 DWORD GetVersion();
 
+// nNumber * nNumerator / nDenominator in 64 bits, rounded half away from zero; -1 when the
+// denominator is 0 or the result does not fit in 32 bits.
+int MulDiv(int nNumber, int nNumerator, int nDenominator);
+
 // WinExec is recorded in the call log (win/calllog.h) and answers the set result (default 33).
 UINT WinExec(LPCSTR lpCmdLine, UINT uCmdShow);
 
