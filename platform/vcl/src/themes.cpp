@@ -1,5 +1,5 @@
 // Theme services: a switch, a record, and the stand-in's own visual style for the parts the
-// controls draw (push buttons, radio buttons, check boxes, group boxes, the tab pane).
+// controls draw (push buttons, radio buttons, check boxes, group boxes, the tab pane, scroll bars).
 #include "vcl/themes.h"
 
 #include <win/gdi.h>
@@ -192,6 +192,75 @@ void TabPane(win::HDC dc, const TRect& r) {
   win::DeleteObject(frame);
 }
 
+// Scroll-bar parts: arrow buttons (states by direction: up, down, left, right, each normal, hot,
+// pressed, disabled), the track halves, the thumbs and their grippers.
+void ScrollArrow(win::HDC dc, const TRect& r, int state) {
+  int dir = (state - 1) / 4, sub = (state - 1) % 4;
+  if (sub == 0 || sub == 3) {
+    win::HBRUSH b = win::CreateSolidBrush(RGB(240, 240, 240));
+    win::FillRect(dc, &r, b);
+    win::DeleteObject(b);
+  } else {
+    Style st = PushStyle(sub + 1);
+    VerticalGradient(dc, TRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), st.top, st.bottom);
+    CutFrame(dc, r, st.border);
+  }
+  // a filled triangle, 7 wide and 4 deep, pointing the arrow's way
+  win::COLORREF c = sub == 3 ? RGB(191, 191, 191) : sub == 0 ? RGB(96, 96, 96) : RGB(33, 33, 33);
+  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, c);
+  win::HGDIOBJ old = win::SelectObject(dc, pen);
+  for (int i = 0; i < 4; i++) {
+    switch (dir) {
+      case 0: Line(dc, cx - i, cy - 2 + i, cx + i + 1, cy - 2 + i); break;
+      case 1: Line(dc, cx - i, cy + 1 - i, cx + i + 1, cy + 1 - i); break;
+      case 2: Line(dc, cx - 2 + i, cy - i, cx - 2 + i, cy + i + 1); break;
+      default: Line(dc, cx + 1 - i, cy - i, cx + 1 - i, cy + i + 1); break;
+    }
+  }
+  win::SelectObject(dc, old);
+  win::DeleteObject(pen);
+}
+
+void ScrollTrack(win::HDC dc, const TRect& r, int state) {
+  win::HBRUSH b = win::CreateSolidBrush(state == 3 ? RGB(206, 206, 206) : RGB(240, 240, 240));
+  win::FillRect(dc, &r, b);
+  win::DeleteObject(b);
+}
+
+void ScrollThumb(win::HDC dc, const TRect& r, int state, bool vertical) {
+  if (state == 4) return ScrollTrack(dc, r, 1);  // a disabled bar shows no thumb
+  Style st = state == 1 ? Style{RGB(155, 155, 155), RGB(242, 242, 242), RGB(221, 221, 221)} : PushStyle(state);
+  TRect face(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+  if (vertical) VerticalGradient(dc, face, st.top, st.bottom);
+  else VerticalGradient(dc, face, st.bottom, st.top);
+  CutFrame(dc, r, st.border);
+}
+
+void ScrollGripper(win::HDC dc, const TRect& r, int state, bool vertical) {
+  if (state == 4) return;
+  win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, RGB(130, 130, 130));
+  win::HGDIOBJ old = win::SelectObject(dc, pen);
+  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  for (int k = -1; k <= 1; k++) {
+    if (vertical) Line(dc, r.left, cy + 2 * k, r.right, cy + 2 * k);
+    else Line(dc, cx + 2 * k, r.top, cx + 2 * k, r.bottom);
+  }
+  win::SelectObject(dc, old);
+  win::DeleteObject(pen);
+}
+
+void ScrollPart(win::HDC dc, const TRect& r, int part, int state) {
+  switch (part) {
+    case SBP_ARROWBTN: ScrollArrow(dc, r, state); break;
+    case SBP_THUMBBTNHORZ: ScrollThumb(dc, r, state, false); break;
+    case SBP_THUMBBTNVERT: ScrollThumb(dc, r, state, true); break;
+    case SBP_GRIPPERHORZ: ScrollGripper(dc, r, state, false); break;
+    case SBP_GRIPPERVERT: ScrollGripper(dc, r, state, true); break;
+    default: ScrollTrack(dc, r, state); break;
+  }
+}
+
 // The style's text colour of a button part.
 win::COLORREF TextColor(const TThemedElementDetails& d) {
   if (d.Element != teButton) return RGB(0, 0, 0);
@@ -219,6 +288,7 @@ void TThemeServices::DrawElement(win::HDC DC, const TThemedElementDetails& Detai
       }
       break;
     case teEdit: win::DrawEdge(DC, &r, win::EDGE_SUNKEN, win::BF_RECT); break;
+    case teScrollBar: ScrollPart(DC, r, Details.Part, Details.State); break;
     case teTab:
       if (Details.Part == TABP_PANE) {
         TabPane(DC, r);
@@ -289,6 +359,10 @@ bool TThemeServices::GetPartSize(win::HDC, const TThemedElementDetails& Details,
   }
   if (Details.Element == teButton && (Details.Part == BP_CHECKBOX || Details.Part == BP_RADIOBUTTON)) {
     Result = {13, 13};
+    return true;
+  }
+  if (Details.Element == teScrollBar && Details.Part == SBP_ARROWBTN) {
+    Result = {17, 17};
     return true;
   }
   if (Size == TS_DRAW && R) {

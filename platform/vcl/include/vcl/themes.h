@@ -55,7 +55,8 @@ class TThemeServices : public TObject {
   void SetThemesAvailable(bool Value) { FAvailable = Value; }
   void ApplyThemeChange();
   // Draws the element in the stand-in's own visual style and records it: buttons, radio buttons,
-  // check boxes, group boxes and the tab pane have their own drawing, other elements the classic one.
+  // check boxes, group boxes, the tab pane and scroll-bar parts have their own drawing, other
+  // elements the classic one.
   void DrawElement(win::HDC DC, const TThemedElementDetails& Details, const TRect& R);
   // Has the parent of the window paint itself (WM_ERASEBKGND, WM_PRINTCLIENT) into Target under
   // the window; with OnlyIfTransparent, only when the element has transparent parts.
@@ -73,7 +74,8 @@ class TThemeServices : public TObject {
   TThemedElementDetails GetElementDetails(TThemedButton Detail) const;
 
   // The size of a part (GetThemePartSize): the size set for it, else the style's own (13 x 13 for
-  // check boxes and radio buttons); TS_DRAW of a part without a size of its own is R's size.
+  // check boxes and radio buttons, 17 x 17 for scroll-bar arrows); TS_DRAW of a part without a
+  // size of its own is R's size.
   bool GetPartSize(win::HDC DC, const TThemedElementDetails& Details, const TRect* R, THEMESIZE Size,
                    win::SIZE& Result);
   // Sets the size of a part in every state (a size of 0 x 0 removes it).
@@ -113,5 +115,29 @@ class TThemeServices : public TObject {
 
 // The one theme services object.
 TThemeServices* ThemeServices();
+
+// Parts and states of the scroll-bar element, with the system's numbers: arrow buttons up, down,
+// left and right (each normal, hot, pressed, disabled), the thumbs, track halves and grippers (their
+// states normal, hot, pressed, disabled).
+inline constexpr int SBP_ARROWBTN = 1;
+inline constexpr int SBP_THUMBBTNHORZ = 2;
+inline constexpr int SBP_THUMBBTNVERT = 3;
+inline constexpr int SBP_LOWERTRACKHORZ = 4;
+inline constexpr int SBP_UPPERTRACKHORZ = 5;
+inline constexpr int SBP_LOWERTRACKVERT = 6;
+inline constexpr int SBP_UPPERTRACKVERT = 7;
+inline constexpr int SBP_GRIPPERHORZ = 8;
+inline constexpr int SBP_GRIPPERVERT = 9;
+inline constexpr int SBP_SIZEBOX = 10;
+inline constexpr int ABS_UPNORMAL = 1;
+inline constexpr int ABS_UPDISABLED = 4;
+inline constexpr int ABS_DOWNNORMAL = 5;
+inline constexpr int ABS_DOWNDISABLED = 8;
+inline constexpr int ABS_LEFTNORMAL = 9;
+inline constexpr int ABS_LEFTDISABLED = 12;
+inline constexpr int ABS_RIGHTNORMAL = 13;
+inline constexpr int ABS_RIGHTDISABLED = 16;
+inline constexpr int SCRBS_NORMAL = 1;
+inline constexpr int SCRBS_DISABLED = 4;
 
 }  // namespace vcl
