@@ -132,7 +132,12 @@ TDWGImportObject::TDWGImportObject(vcl::TComponent* owner) : vcl::TComponent(own
   DwgFactor = 100;
   InsertScaleXFactor = 1.0;
   InsertScaleYFactor = 1.0;
-  ScaleFactor = vcl::StrToFloat(ReadIniString("Scale"));
+  // a scale that is not a positive number would put every point on the origin, or nowhere
+  const std::string scale = ReadIniString("Scale");
+  if (!vcl::TryStrToFloat(scale, ScaleFactor) || !std::isfinite(ScaleFactor) || ScaleFactor <= 0)
+    throw vcl::EAbort(vcl::Format("The option ImportOptions.Scale is '%s'; it must be a positive number, written with "
+                                  "'%s' as decimal separator.",
+                                  scale, std::string(1, vcl::DecimalSeparator)));
   DwgFactor = detail::RoundSaturated(DwgFactor * ScaleFactor);
   BlockList = std::make_unique<vcl::TStringList>();
   BlockList->SetSorted(true);
@@ -297,7 +302,6 @@ void ConvertDrawing() {
   if (!header) throw vcl::Exception("The drawing has no header");
   import->UnitFactor = header->Measurement != 0 ? 25.4 : 1.0;
   import->SetExtents(*header);
-  import->GrowSheet(import->Right, import->Top);
 
   if (!import->ExplodeBlocks) {
     ConvertBlocksToComponents();
@@ -309,12 +313,33 @@ void ConvertDrawing() {
   rt::OleCheck(import->TargetDocument->GetFileName(path));
   detail::TBuilderScope builder(std::make_unique<TSchObjects>(nullptr, rt::WideToAnsi(path)));
   ConvertModelSpace();
+  // The sheet grows to what was placed on it, not to the drawing's recorded extents.
+  const TSchObjects& placed = *builder.Builder();
+  if (placed.PlacedCount() > 0)
+    import->GrowSheet(placed.PlacedRight(), placed.PlacedTop());
+  else
+    import->ZoomDocument();
   ZoomAll();
   if (import->SheetGrown) rt::ShowInformationDialog("Sheet size was increased to fit all objects.");
   if (builder.Builder()->Outside() || import->AnyOutside)
     rt::ShowInformationDialog(
         "Objects found with negative coordinates or beyond maximum sheet size, these objects have not been "
         "imported.");
+  rt::SendStatusBarCommand(rt::StatusCode::FirstText, rt::AnsiToWide(ImportSummary(*import, placed)));
+}
+
+std::string ImportSummary(const TDWGImportObject& import, const TSchObjects& placed) {
+  std::string kinds;
+  for (const auto& [kind, count] : placed.PlacedByKind())
+    kinds += (kinds.empty() ? "" : ", ") + std::string(kind) + " " + std::to_string(count);
+  const int outside = placed.OutsideCount(), other = import.NotConvertedCount;
+  std::string text = "Imported '" + import.FileName + "': placed " +
+                     (kinds.empty() ? std::string("nothing") : std::to_string(placed.PlacedCount()) + " (" + kinds + ")");
+  text += "; left out " + std::to_string(outside + other) + " (" + std::to_string(outside) + " outside the sheet, " +
+          std::to_string(other) + " of kinds not converted)";
+  const int components = import.BlockList ? import.BlockList->Count() : 0;
+  text += "; " + std::to_string(components) + " library component" + (components == 1 ? "" : "s") + " made.";
+  return text;
 }
 
 }  // namespace ex

@@ -108,6 +108,8 @@ class TDWGImportObject : public vcl::TComponent {
   bool DepthLimitReported = false;
   // Some builder dropped an object outside its bounds (blocks and model space).
   bool AnyOutside = false;
+  // Entities of kinds the import does not convert (dimensions, OLE frames, unknown kinds).
+  int NotConvertedCount = 0;
   // Entities converted through exploded inserts so far, and whether the limit was reported.
   int64_t ExplodedEntities = 0;
   bool ExplodeLimitReported = false;
@@ -135,6 +137,9 @@ TSchObjects* SchObjects();
 bool ImportFromDwgFile(const char* parameters);
 bool ImportDrawing(const char* parameters);
 void ConvertDrawing();
+// "Imported 'F': placed N (Kind n, ...); left out M (a outside the sheet, b of kinds not converted);
+// C library components made."
+std::string ImportSummary(const TDWGImportObject& import, const TSchObjects& placed);
 void ZoomAll();
 
 // Blocks to library components.

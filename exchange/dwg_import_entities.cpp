@@ -700,6 +700,7 @@ void ConvertEntity(const dwg::EntityHeader& header, const uint8_t* record) {
       return;
     case dwg::EntDimension:
       ++im.DimensionCount;
+      ++im.NotConvertedCount;
       return;
     case 12:
     case dwg::EntEndOfBlock:
@@ -711,11 +712,12 @@ void ConvertEntity(const dwg::EntityHeader& header, const uint8_t* record) {
       break;
   }
   const int16_t type = header.EntType;
-  if (type == eda::edaOle2frameEnttype(drawing)) return;
   if (type == eda::edaLwplineEnttype(drawing)) {
     ++im.PLineCount;
     LookUpLayer(header, true);
     ConvertLwPolyline(record);
+  } else {
+    ++im.NotConvertedCount;  // OLE frames and kinds the engine does not describe
   }
 }
 

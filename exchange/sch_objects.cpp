@@ -118,8 +118,39 @@ int32_t TSchObjects::WidthClass(int64_t width) const {
 
 bool TSchObjects::InBounds(int32_t x, int32_t y) {
   bool inside = FLeft <= x && x <= FRight && FBottom <= y && y <= FTop;
-  if (!inside) FOutside = true;
+  if (!inside)
+    MarkOutside();
+  else
+    Reach(x, y);
   return inside;
+}
+
+void TSchObjects::MarkOutside() {
+  FOutside = true;
+  if (!FObjectOutside) ++FOutsideCount;
+  FObjectOutside = true;
+}
+
+void TSchObjects::BeginObject() {
+  FObjectOutside = false;
+  FObjectRight = FObjectTop = INT32_MIN;
+}
+
+void TSchObjects::Reach(int64_t x, int64_t y) {
+  FObjectRight = static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(FObjectRight, x), INT32_MIN, INT32_MAX));
+  FObjectTop = static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(FObjectTop, y), INT32_MIN, INT32_MAX));
+}
+
+void TSchObjects::Placed(const char* kind) {
+  ++FPlaced[kind];
+  FPlacedRight = std::max(FPlacedRight, FObjectRight);
+  FPlacedTop = std::max(FPlacedTop, FObjectTop);
+}
+
+int TSchObjects::PlacedCount() const {
+  int n = 0;
+  for (const auto& [kind, count] : FPlaced) n += count;
+  return n;
 }
 
 bool TSchObjects::RectInBounds(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -145,10 +176,14 @@ void TSchObjects::Attach(hostapi::ISch_GraphicalObject* object) {
     rt::OleCheck(FCurrentComponent->AddSchObject(object));
   } else if (FTargetDocument) {
     rt::OleCheck(FTargetDocument->AddSchObject(object));
+    int32_t kind = 0;
+    rt::OleCheck(object->GetObjectId(kind));
+    Placed(kind >= 0 && size_t(kind) < rt::SchObjectKindNames.size() ? rt::SchObjectKindNames[size_t(kind)] : "Object");
   }
 }
 
 void TSchObjects::AddRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  BeginObject();
   if (!RectInBounds(x1, y1, x2, y2)) return;
   auto rect = NewObject(kKindRectangle).As<hostapi::ISch_Rectangle>();
   if (!rect) return;
@@ -162,12 +197,14 @@ void TSchObjects::AddRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void TSchObjects::AddEllipse(int32_t x, int32_t y, double radius, double secondaryRadius) {
+  BeginObject();
   if (!InBounds(x, y)) return;
   int32_t r1 = 0, r2 = 0;
   if (!detail::RoundToInt32(radius, r1) || !detail::RoundToInt32(secondaryRadius, r2)) {
-    FOutside = true;
+    MarkOutside();
     return;
   }
+  Reach(int64_t(x) + std::abs(int64_t(r1)), int64_t(y) + std::abs(int64_t(r2)));
   auto ellipse = NewObject(kKindEllipse).As<hostapi::ISch_Ellipse>();
   if (!ellipse) return;
   rt::OleCheck(ellipse->SetLocation({x, y}));
@@ -181,7 +218,9 @@ void TSchObjects::AddEllipse(int32_t x, int32_t y, double radius, double seconda
 }
 
 void TSchObjects::AddArc(int32_t x, int32_t y, int32_t radius, double startAngle, double endAngle) {
+  BeginObject();
   if (!InBounds(x, y)) return;
+  Reach(int64_t(x) + std::abs(int64_t(radius)), int64_t(y) + std::abs(int64_t(radius)));
   auto arc = NewObject(kKindArc).As<hostapi::ISch_Arc>();
   if (!arc) return;
   rt::OleCheck(arc->SetLocation({x, y}));
@@ -195,7 +234,9 @@ void TSchObjects::AddArc(int32_t x, int32_t y, int32_t radius, double startAngle
 
 void TSchObjects::AddEllipticalArc(int32_t x, int32_t y, int32_t radius, int32_t secondaryRadius,
                                    double startAngle, double endAngle) {
+  BeginObject();
   if (!InBounds(x, y)) return;
+  Reach(int64_t(x) + std::abs(int64_t(radius)), int64_t(y) + std::abs(int64_t(secondaryRadius)));
   auto arc = NewObject(kKindEllipticalArc).As<hostapi::ISch_EllipticalArc>();
   if (!arc) return;
   rt::OleCheck(arc->SetLocation({x, y}));
@@ -234,6 +275,7 @@ bool FillVertices(TSchObjects& builder, Poly* poly, const TSchPointBuffer& point
 }  // namespace
 
 void TSchObjects::AddPolyline(const TSchPointBuffer& points, int32_t count) {
+  BeginObject();
   auto poly = NewObject(kKindPolyline).As<hostapi::ISch_Polyline>();
   if (!poly) return;
   bool allInside = FillVertices(*this, poly.get(), points, count);
@@ -244,6 +286,7 @@ void TSchObjects::AddPolyline(const TSchPointBuffer& points, int32_t count) {
 }
 
 void TSchObjects::AddPolygon(const TSchPointBuffer& points, int32_t count) {
+  BeginObject();
   auto poly = NewObject(kKindPolygon).As<hostapi::ISch_Polygon>();
   if (!poly) return;
   bool allInside = FillVertices(*this, poly.get(), points, count);
@@ -255,6 +298,7 @@ void TSchObjects::AddPolygon(const TSchPointBuffer& points, int32_t count) {
 }
 
 void TSchObjects::AddLabel(int32_t x, int32_t y, int32_t rotation, const std::string& text) {
+  BeginObject();
   if (!InBounds(x, y)) return;
   auto label = NewObject(kKindLabel).As<hostapi::ISch_Label>();
   if (!label) return;
@@ -271,6 +315,7 @@ void TSchObjects::AddLabel(int32_t x, int32_t y, int32_t rotation, const std::st
 
 void TSchObjects::PlaceComponent(int32_t x, int32_t y, int32_t rotation, const std::string& blockName,
                                  double scaleX, double scaleY) {
+  BeginObject();
   if (!InBounds(x, y)) return;
   int32_t turns = QuarterTurns(rotation);
   ComPtr<hostapi::ISch_ServerInterface> server = rt::GetSchServer();
@@ -317,7 +362,10 @@ void TSchObjects::PlaceComponent(int32_t x, int32_t y, int32_t rotation, const s
   ScaleComponentPrimitives(component.get(), scaleX, scaleY);
 
   hostapi::ISch_Document* target = import ? import->TargetDocument.get() : FTargetDocument.get();
-  if (target) rt::OleCheck(target->AddSchObject(component.get()));
+  if (target) {
+    rt::OleCheck(target->AddSchObject(component.get()));
+    Placed("SchComponent");
+  }
 }
 
 void ScaleComponentPrimitives(hostapi::ISch_Component* component, double scaleX, double scaleY) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include <hostapi/sch.h>
@@ -30,7 +31,7 @@ class TSchObjects : public vcl::TComponent {
   bool InBounds(int32_t x, int32_t y);
   bool RectInBounds(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   // An object left out for a reason of its own (coordinates beyond the host's range).
-  void MarkOutside() { FOutside = true; }
+  void MarkOutside();
 
   void AddRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void AddEllipse(int32_t x, int32_t y, double radius, double secondaryRadius);
@@ -62,6 +63,13 @@ class TSchObjects : public vcl::TComponent {
   // Class 0 to 3 of a width in host units.
   int32_t WidthClass(int64_t width) const;
   bool Outside() const { return FOutside; }
+  // What the builder put on its target document itself (not into components): objects by kind
+  // name, objects left out by the bounds, and the largest x and y of the points placed.
+  const std::map<std::string, int>& PlacedByKind() const { return FPlaced; }
+  int PlacedCount() const;
+  int OutsideCount() const { return FOutsideCount; }
+  int32_t PlacedRight() const { return FPlacedRight; }
+  int32_t PlacedTop() const { return FPlacedTop; }
   int32_t DesignatorCounter() const { return FDesignatorCounter; }
 
   hostapi::ISch_Document* TargetDocument() const { return FTargetDocument.get(); }
@@ -74,6 +82,10 @@ class TSchObjects : public vcl::TComponent {
 
  private:
   void Attach(hostapi::ISch_GraphicalObject* object);
+  // Starts the tally of one object; Placed counts it as placed on the target document.
+  void BeginObject();
+  void Placed(const char* kind);
+  void Reach(int64_t x, int64_t y);
   win::ComPtr<hostapi::ISch_BasicContainer> NewObject(int32_t kind);
 
   win::ComPtr<hostapi::ISch_Document> FTargetDocument;
@@ -81,6 +93,11 @@ class TSchObjects : public vcl::TComponent {
   std::string FTargetPath;
   int32_t FDesignatorCounter = 1;
   bool FOutside = false;
+  bool FObjectOutside = false;
+  int FOutsideCount = 0;
+  std::map<std::string, int> FPlaced;
+  int32_t FPlacedRight = INT32_MIN, FPlacedTop = INT32_MIN;
+  int32_t FObjectRight = INT32_MIN, FObjectTop = INT32_MIN;
   int32_t FLeft = 0, FBottom = 0, FRight = 0, FTop = 0;
   int32_t FDefaultLineWidthClass = 1;
   int32_t FSmallest = 0, FSmall = 0, FMedium = 0;

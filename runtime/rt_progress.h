@@ -13,6 +13,7 @@ inline constexpr int32_t ProgressStep = -7;
 inline constexpr int32_t ProgressEnd = -6;
 inline constexpr int32_t ProgressEndSecond = -4;
 inline constexpr int32_t WhatsThis = -1;
+inline constexpr int32_t FirstText = 1;  // the first of the three text panes
 }  // namespace StatusCode
 
 // IGUIManager.SetStatusBarState(code, text) on the host; nothing without a client.

@@ -48,10 +48,12 @@ TEST_F(Driver, ASmallSheetGrowsButNeverShrinks) {
     int32_t width, height, grownWidth, grownHeight;
   };
   const Case cases[] = {
-      // 5 by 3 inches on a sheet 4 inches wide: the minimum custom sheet.
-      {"lines.dxf", 40000000, 30000000, 95000000, 75000000},
+      // Lines reaching 4 by 2 inches (in extents of 5 by 3) on a sheet 3 inches wide: the minimum
+      // custom sheet. The sheet grows for what is placed, not for the recorded extents.
+      {"lines.dxf", 30000000, 30000000, 95000000, 75000000},
+      {"lines.dxf", 40000000, 30000000, 40000000, 30000000},
       // A tall sheet keeps its height.
-      {"lines.dxf", 40000000, 200000000, 95000000, 200000000},
+      {"lines.dxf", 30000000, 200000000, 95000000, 200000000},
       // 6 by 4 inches on a sheet 2 inches high and wide enough.
       {"blocks.dxf", 120000000, 20000000, 120000000, 75000000},
   };
@@ -63,9 +65,10 @@ TEST_F(Driver, ASmallSheetGrowsButNeverShrinks) {
     ASSERT_TRUE(Import(Fixture(c.fixture)));
     EXPECT_EQ(sheet->SheetWidth(), c.grownWidth) << c.fixture << " " << c.width;
     EXPECT_EQ(sheet->SheetHeight(), c.grownHeight) << c.fixture << " " << c.height;
-    EXPECT_FALSE(sheet->titleBlockOn);
-    EXPECT_FALSE(sheet->borderOn);
-    EXPECT_TRUE(Said("Sheet size was increased to fit all objects."));
+    const bool grown = c.grownWidth != c.width || c.grownHeight != c.height;
+    EXPECT_EQ(sheet->titleBlockOn, !grown);
+    EXPECT_EQ(sheet->borderOn, !grown);
+    EXPECT_EQ(Said("Sheet size was increased to fit all objects."), grown);
   }
 }
 
@@ -148,11 +151,20 @@ TEST_F(Driver, AFailedLibrarySaveFailsTheImportAndReleasesEverything) {
   EXPECT_EQ(Children(sheet, hostapi::ePolyline).size(), 2u);
 }
 
-TEST_F(Driver, AScaleThatIsNoNumberEndsTheImport) {
-  OpenSheet();
-  SetOption("Scale", "two");
-  EXPECT_THROW(Import(Fixture("lines.dxf")), vcl::EConvertError);
-  EXPECT_EQ(ex::ImportObject(), nullptr);
+TEST_F(Driver, AScaleThatIsNotAPositiveNumberEndsTheImportNamingTheKey) {
+  host::SchObject* sheet = OpenSheet();
+  for (const char* scale : {"two", "-1", "0", "inf", "nan", "1e400"}) {
+    SetOption("Scale", scale);
+    try {
+      Import(Fixture("lines.dxf"));
+      ADD_FAILURE() << scale << " was taken";
+    } catch (const vcl::EAbort& e) {
+      EXPECT_EQ(e.Message, std::string("The option ImportOptions.Scale is '") + scale +
+                               "'; it must be a positive number, written with '.' as decimal separator.");
+    }
+    EXPECT_EQ(ex::ImportObject(), nullptr);
+    EXPECT_TRUE(sheet->children.empty()) << scale;
+  }
 }
 
 TEST_F(Driver, TheCommandImportsTheDrawingItIsGiven) {
