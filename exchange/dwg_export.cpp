@@ -321,6 +321,13 @@ void TExportObject::CopyToClipboard(uint64_t kinds) {
 
 bool TExportObject::Export() {
   if (!schDocument_) return false;
+  const int32_t release = Options().AcadVersion;
+  if (release < 0 || release > 7) {
+    rt::ShowErrorDialog(vcl::Format("The option ExportOptions.AcadVersion is %d; it must be a release from 0 (Version "
+                                    "2.5) to 7 (Release 2000).",
+                                    release));
+    return false;
+  }
   if (!StartEngine()) return false;
   fonts_.clear();
   SetupSheet();
@@ -360,7 +367,9 @@ bool ExportOneDocument(hostapi::IServerDocument* document) {
   if (!document) return false;
   TExportObject exporter(document);
   const bool written = exporter.Export();
-  if (exporter.SaveFailed()) rt::ShowErrorDialog(vcl::Format("Unable to save '%s'.", exporter.ExportPath()));
+  if (exporter.SaveFailed())
+    rt::ShowErrorDialog(vcl::Format("Unable to save '%s'.", exporter.ExportPath()) +
+                        (exporter.SaveError().empty() ? std::string() : " " + exporter.SaveError() + "."));
   return written;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dwg_engine.h"
+#include "rt_progress.h"
 #include "rt_strings.h"
 
 namespace ex {
@@ -74,8 +75,13 @@ void TDXFInterface::NewDrawing(const std::string& outputPath, int16_t release, i
 
 bool TDXFInterface::SaveDrawing(int16_t release, int16_t format) {
   int16_t saved = eda::edaSaveFile(drawing_, outputPath_.c_str(), format, release, 0, 6, 1, 49);
+  const char* reason = saved ? nullptr : eda::edaErrorStr(eda::edaError());
+  saveError_ = reason ? reason : "";
   eda::edaCloseFile(drawing_);
   drawing_ = 0;
+  if (saved)
+    rt::SendStatusBarCommand(rt::StatusCode::FirstText, rt::AnsiToWide("Wrote '" + outputPath_ + "': " +
+                                                                std::to_string(entityCount_) + " entities."));
   return saved != 0;
 }
 

@@ -40,7 +40,10 @@ class TDXFInterface {
   bool StartEngine();
   void NewDrawing(const std::string& outputPath, int16_t release, int32_t units, int32_t minX, int32_t minY,
                   int32_t maxX, int32_t maxY);
+  // Saves and closes the drawing; on success the status bar says what was written, on failure
+  // SaveError() holds the engine's reason.
   bool SaveDrawing(int16_t release, int16_t format);
+  const std::string& SaveError() const { return saveError_; }
   void AddLayer(const std::string& name, int16_t colour);
   void BeginPolyline(const std::string& layer, bool closed, double width);
   void AddVertex(const std::string& layer, double x, double y, double width, double bulge);
@@ -74,6 +77,7 @@ class TDXFInterface {
   int32_t unitsPerInch_ = 10000000;
   double scale_ = 1.0;
   int32_t entityCount_ = 0;
+  std::string saveError_;
 };
 
 }  // namespace ex

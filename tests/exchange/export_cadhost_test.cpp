@@ -217,9 +217,20 @@ TEST_F(CadhostExport, FailuresExitWithAMessage) {
   EXPECT_NE(out.find("Unable to save"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(dir_ / "kinds.dwg"));
   out.clear();
-  // cadhost export writes DXF even when the options ask for DWG
+  // cadhost export writes DXF even when the options ask for DWG, and says what it wrote
   EXPECT_EQ(Cadhost("--set ExportOptions.Format=0 export " + Quote(Sheet()), &out), 0) << out;
   EXPECT_TRUE(fs::exists(dir_ / "kinds.dxf"));
+  EXPECT_NE(out.find("Wrote '" + Dxf().string() + "': "), std::string::npos) << out;
+  EXPECT_NE(out.find(" entities.\n"), std::string::npos) << out;
+  fs::remove(Dxf());
+  out.clear();
+  // a release the options file holds that no writer knows is refused before anything is written
+  fs::create_directories(dir_ / "settings" / "Tarvex2004");
+  std::ofstream(dir_ / "settings" / "Tarvex2004" / "CadBridgeK4LX.ini") << "[ExportOptions]\r\nAcadVersion=99\r\n";
+  EXPECT_EQ(Cadhost("export " + Quote(Sheet()), &out), 1) << out;
+  EXPECT_NE(out.find("The option ExportOptions.AcadVersion is 99; it must be a release from 0"), std::string::npos)
+      << out;
+  EXPECT_FALSE(fs::exists(Dxf()));
   out.clear();
   EXPECT_EQ(Cadhost("export " + Quote((dir_ / "none.SchDoc").string()), &out), 1);
   EXPECT_NE(out.find("does not exist"), std::string::npos) << out;

@@ -254,7 +254,9 @@ TEST_F(ExportObject, TheCommandCountsWhatWasWritten) {
   const std::string dwg = params + "|Format=dwg";
   ex::RunExportToDwg(nullptr, dwg.c_str());
   EXPECT_FALSE(Said("Exported 1 Schematic Document(s)"));
-  EXPECT_TRUE(Said("Unable to save '" + DrawingPath(".dwg") + "'.")) << (messages_.empty() ? "" : messages_[0].text);
+  // with the engine's reason after the message
+  EXPECT_TRUE(SaidStartingWith("Unable to save '" + DrawingPath(".dwg") + "'. "))
+      << (messages_.empty() ? "" : messages_[0].text);
   EXPECT_FALSE(fs::exists(DrawingPath(".dwg")));
   Document()->GetFileName(name);
   EXPECT_EQ(host::WideToUtf8(name), SheetPath());

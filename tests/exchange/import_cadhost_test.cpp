@@ -110,6 +110,45 @@ TEST_F(CadhostImport, EachDrawingThatDoesNotLoadFailsWithItsOwnReason) {
   EXPECT_FALSE(fs::exists(Path("Sheet.SchDoc")));
 }
 
+std::string ReadAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(CadhostImport, ASheetThatReceivesNothingIsLeftByteForByte) {
+  CadhostRunResult r = Cadhost("import " + Quote(Fixture("lines.dxf")) + " " + Quote(Path("Sheet.SchDoc")));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("placed 2 (Polyline 2); left out 0"), std::string::npos) << r.output;
+  const std::string before = ReadAll(Path("Sheet.SchDoc"));
+
+  // every object of this drawing lies below the origin
+  r = Cadhost("import " + Quote(Fixture("below_origin.dxf")) + " " + Quote(Path("Sheet.SchDoc")));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("placed nothing; left out 2 (2 outside the sheet, 0 of kinds not converted)"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("nothing was placed on"), std::string::npos) << r.output;
+  EXPECT_EQ(ReadAll(Path("Sheet.SchDoc")), before);
+
+  // nor is a sheet made for nothing
+  r = Cadhost("import " + Quote(Fixture("below_origin.dxf")) + " " + Quote(Path("New.SchDoc")));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_FALSE(fs::exists(Path("New.SchDoc")));
+}
+
+TEST_F(CadhostImport, TheSheetGrowsOnlyAsFarAsThePlacedObjects) {
+  // extents of two million inches; one line reaching 20 by 2 inches is placed, one starts left of
+  // the origin and a dimension is not converted
+  CadhostRunResult r = Cadhost("import " + Quote(Fixture("far_extents.dxf")) + " " + Quote(Path("Sheet.SchDoc")));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("placed 1 (Polyline 1); left out 2 (1 outside the sheet, 1 of kinds not converted); 0 "
+                          "library components made."),
+            std::string::npos)
+      << r.output;
+  CadhostRunResult info = Cadhost("info " + Quote(Path("Sheet.SchDoc")));
+  EXPECT_NE(info.output.find("SIZE 200000000 85000000\n"), std::string::npos) << info.output;
+}
+
 // Occurrences of an object kind in a saved document.
 int CountKind(const std::string& file, const std::string& kind) {
   std::ifstream in(file, std::ios::binary);

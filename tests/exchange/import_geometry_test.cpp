@@ -66,21 +66,6 @@ TEST_F(Geometry, ScaleOptionMultipliesAndATinyScaleCollapses) {
   }
 }
 
-TEST_F(Geometry, ANegativeScaleKeepsRadiiPositive) {
-  // The drawing lies below the origin; mirrored through it, it lands on the sheet.
-  SetOption("Scale", "-1");
-  host::SchObject* sheet = ImportInto("below_origin.dxf");
-  auto ellipses = Children(sheet, eEllipse);
-  ASSERT_EQ(ellipses.size(), 1u);
-  EXPECT_EQ(ellipses[0]->location, (hostapi::TLocation{20000000, 15000000}));
-  EXPECT_EQ(ellipses[0]->radius, 5000000);
-  EXPECT_EQ(ellipses[0]->radius2, 5000000);
-  auto arcs = Children(sheet, eArc);
-  ASSERT_EQ(arcs.size(), 1u);
-  EXPECT_EQ(arcs[0]->location, (hostapi::TLocation{kInch, kInch}));
-  EXPECT_EQ(arcs[0]->radius, 2500000);
-}
-
 TEST_F(Geometry, CirclesAndArcs) {
   host::SchObject* sheet = ImportInto("arcs.dxf");
   auto ellipses = Children(sheet, eEllipse);

@@ -60,6 +60,7 @@ int Export(const Options& options, const std::vector<std::string>& args) {
     session.ReportFailure("the plug-in's command launcher", win::FAILED(hr) ? hr : win::E_NOINTERFACE);
     return kExitFailed;
   }
+  session.HoldStatusTexts(true);
   std::vector<char> buffer(std::max<size_t>(4096, parameters.size() + 1), 0);
   std::memcpy(buffer.data(), parameters.data(), parameters.size());
   hr = launcher->LaunchCommand("ExportToDwg", buffer.data(), static_cast<int32_t>(buffer.size()),
@@ -73,6 +74,9 @@ int Export(const Options& options, const std::vector<std::string>& args) {
     std::fprintf(stderr, "cadhost: %s was not written\n", drawing.string().c_str());
     return kExitFailed;
   }
+  // the plug-in's line on the file written and its entities
+  const std::string summary = session.LastStatusText();
+  if (!summary.empty()) std::printf("%s\n", summary.c_str());
   return kExitOk;
 }
 

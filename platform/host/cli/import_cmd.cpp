@@ -8,6 +8,7 @@
 
 #include "cli.h"
 #include "host/client.h"
+#include "host/sch_module.h"
 #include "host/text.h"
 
 namespace cadhost {
@@ -29,6 +30,12 @@ bool SaveOpenDocument(const std::string& path, bool required) {
   return true;
 }
 
+// Objects on the open sheet at `path` (0 when it is not open).
+size_t ObjectsOn(const std::string& path) {
+  auto* sch = dynamic_cast<host::SchDocument*>(host::TheClient().FindDocument(host::Utf8ToWide(path)));
+  return sch ? sch->Sch().children.size() : 0;
+}
+
 int Import(const Options& options, const std::vector<std::string>& args) {
   if (args.size() != 2) throw UsageError{"import takes a drawing and a sheet"};
   const std::string drawing = fs::absolute(args[0]).lexically_normal().string();
@@ -42,6 +49,8 @@ int Import(const Options& options, const std::vector<std::string>& args) {
   Session session(withSheet);
   if (!session.LoadPlugin()) return kExitFailed;
   if (!session.OpenDocuments()) return kExitFailed;
+  const size_t objectsBefore = ObjectsOn(sheet);
+  session.HoldStatusTexts(true);
 
   win::ComPtr<hostapi::ICommandLauncher> launcher;
   win::HRESULT hr = session.Plugin()->GetCommandLauncher(launcher.put());
@@ -58,7 +67,19 @@ int Import(const Options& options, const std::vector<std::string>& args) {
     session.ReportFailure("ImportFromDwg", hr);
     return kExitFailed;
   }
+  // the plug-in's summary of what it placed and left out
+  const std::string summary = session.LastStatusText();
+  if (!summary.empty()) std::printf("%s\n", summary.c_str());
+  std::fflush(stdout);
 
+  // A sheet that received nothing stays as it was (and a missing one is not made).
+  host::Document* made = host::TheClient().FindDocument(host::Utf8ToWide(library));
+  const bool libraryMade = made && made->SaveCount() > 0;
+  if (ObjectsOn(sheet) == objectsBefore) {
+    if (libraryMade) return SaveOpenDocument(library, false) ? kExitOk : kExitFailed;
+    std::fprintf(stderr, "cadhost: nothing was placed on %s; it is left as it was\n", sheet.c_str());
+    return kExitFailed;
+  }
   if (!SaveOpenDocument(sheet, true)) return kExitFailed;
   if (!SaveOpenDocument(library, false)) return kExitFailed;
   return kExitOk;

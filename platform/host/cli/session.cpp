@@ -60,8 +60,12 @@ std::string PreferenceLocation() {
 class ProgressDisplay {
  public:
   explicit ProgressDisplay(bool quiet) : quiet_(quiet), tty_(isatty(fileno(stderr)) != 0) {}
+  void HoldStatusTexts(bool hold) { hold_ = hold; }
+  const std::string& LastStatusText() const { return last_; }
 
   void Status(int32_t code, const std::u16string& text) {
+    if (code >= 0 && !text.empty()) last_ = host::WideToUtf8(text);
+    if (hold_ && code >= 0) return;
     if (quiet_) return;
     const auto& p = host::TheClient().GUI().CurrentProgress();
     switch (code) {
@@ -105,6 +109,8 @@ class ProgressDisplay {
   }
 
   bool quiet_;
+  bool hold_ = false;  // status texts are kept for the command to print, not printed
+  std::string last_;
   bool tty_;
   bool open_ = false;
   int shown_ = -1;
@@ -184,6 +190,9 @@ Session::~Session() {
   vcl::dialog_answers::Clear();
   g_current = nullptr;
 }
+
+void Session::HoldStatusTexts(bool hold) { g_progress->HoldStatusTexts(hold); }
+std::string Session::LastStatusText() const { return g_progress->LastStatusText(); }
 
 std::string Session::PluginSettingsFolder() const {
   char path[win::MAX_PATH * 4] = {};
