@@ -359,10 +359,16 @@ TEST(Emf, PlayingMapsTheFrameOntoTheRectangle) {
 // Metafiles written by other programs walk to their end and play; the damaged ones are refused
 // or walk and play with every record read inside the data.
 TEST(Emf, CorpusMetafilesWalk) {
-  const fs::path corpus = fs::path(CB_SOURCE_DIR) / ".." / "shared" / "corpus" / "emf";
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  const fs::path corpus = fs::path(CB_SOURCE_DIR) / ".." / "shared" / "corpus";
+  if (!fs::exists(corpus / "emf")) GTEST_SKIP() << "no corpus at " << corpus;
   int walked = 0, refused = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+  // the metafiles of other programs, and those that once hung or overflowed the player
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(corpus / "emf")) files.push_back(entry.path());
+  if (fs::exists(corpus / "faults"))
+    for (const auto& entry : fs::directory_iterator(corpus / "faults")) files.push_back(entry.path());
+  for (const fs::path& file : files) {
+    const fs::directory_entry entry(file);
     if (!entry.is_regular_file() || entry.path().extension() != ".emf") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
