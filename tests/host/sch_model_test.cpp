@@ -294,6 +294,9 @@ TEST_F(SchModel, FontIdsAreSharedBySameAttributes) {
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
   EXPECT_NE(a, 1);  // 1 is the default font
+  EXPECT_EQ(fm->GetFontId(10, 0, false, false, false, false, u"times new roman"), 1);
+  EXPECT_NE(fm->GetFontId(0x10000, 0, false, false, true, false, u"Arial"),
+            fm->GetFontId(1, 0, false, false, true, false, u"Arial"));
   int32_t size = 0, rot = -1;
   bool u, i, bold = false, s;
   std::u16string name;

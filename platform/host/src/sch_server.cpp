@@ -55,7 +55,22 @@ bool SchFontSpec::operator==(const SchFontSpec& o) const {
          bold == o.bold && strikeOut == o.strikeOut && SameTextAscii(name, o.name);
 }
 
-SchFontManager::SchFontManager() { fonts_.push_back(SchFontSpec{}); }
+namespace {
+// The index key of a font: its attributes, then its name with ASCII letters in capitals (as fonts compare).
+std::u16string FontKey(const SchFontSpec& f) {
+  std::u16string key;
+  key.reserve(f.name.size() + 5);
+  for (int32_t v : {f.size, f.rotation}) key.push_back(char16_t(uint32_t(v) >> 16)), key.push_back(char16_t(v & 0xFFFF));
+  key.push_back(char16_t(f.underline | f.italic << 1 | f.bold << 2 | f.strikeOut << 3));
+  for (char16_t c : f.name) key.push_back(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+  return key;
+}
+}  // namespace
+
+SchFontManager::SchFontManager() {
+  fonts_.push_back(SchFontSpec{});
+  index_.emplace(FontKey(fonts_[0]), 1);
+}
 
 HRESULT SchFontManager::QueryInterface(const win::GUID& iid, void** out) {
   if (!out) return win::E_POINTER;
@@ -71,10 +86,9 @@ win::ULONG SchFontManager::Release() {
 }
 
 int32_t SchFontManager::IdOf(const SchFontSpec& spec) {
-  for (size_t i = 0; i < fonts_.size(); ++i)
-    if (fonts_[i] == spec) return static_cast<int32_t>(i + 1);
-  fonts_.push_back(spec);
-  return static_cast<int32_t>(fonts_.size());
+  auto [it, added] = index_.emplace(FontKey(spec), static_cast<int32_t>(fonts_.size() + 1));
+  if (added) fonts_.push_back(spec);
+  return it->second;
 }
 
 const SchFontSpec& SchFontManager::Spec(int32_t id) const {

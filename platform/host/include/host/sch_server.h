@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/sch_model.h"
@@ -38,6 +39,7 @@ class SchFontManager final : public ISch_FontManager {
  private:
   std::atomic<win::ULONG> refs_{0};
   std::vector<SchFontSpec> fonts_;
+  std::unordered_map<std::u16string, int32_t> index_;  // ids by attributes and name
 };
 
 class SchPreferences final : public ISch_Preferences {
