@@ -3,6 +3,8 @@
 #include <vcl/inifiles.h>
 #include <vcl/sysutils.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "rt_settings.h"
@@ -49,7 +51,8 @@ const rt::UnitRegistration optionsUnit(
       Instance()->LoadFromIni();
     },
     [] {
-      if (Instance()) Instance()->SaveToIni();
+      // A file refused at load is left as it is.
+      if (Instance() && !Instance()->FileRefused) Instance()->SaveToIni();
       Instance().reset();
     });
 
@@ -75,7 +78,16 @@ void TOptions::SetDefaults() {
 std::string OptionsFileName() { return rt::GetSettingsFolder() + vcl::PathDelim + "CadBridgeK4LX.ini"; }
 
 void TOptions::LoadFromIni() {
-  vcl::TIniFile ini(OptionsFileName());
+  const std::string file = OptionsFileName();
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  FileRefused = !ec && size > kMaxOptionsFileSize;
+  if (FileRefused) {
+    std::fprintf(stderr, "CadBridge: the options file '%s' is larger than %d KB; the default options are used.\n",
+                 file.c_str(), int(kMaxOptionsFileSize / 1024));
+    return;
+  }
+  vcl::TIniFile ini(file);
   ReadInt(ini, kExport, "AcadVersion", AcadVersion);
   int32_t format = Format;
   ReadInt(ini, kExport, "Format", format);

@@ -24,12 +24,19 @@ class TOptions {
   double Scale;
   bool ExplodeBlocks;
 
+  // Set when the options file was too large to be read: the defaults stand, and the file is not written
+  // at unload.
+  bool FileRefused = false;
+
   void SetDefaults();
   // Reads every key, each with the field's current value as default. A key whose text does not
   // convert keeps the current value; the other keys are still read.
   void LoadFromIni();
   void SaveToIni() const;
 };
+
+// An options file holds a few hundred bytes; one larger than this is not read.
+constexpr uintmax_t kMaxOptionsFileSize = 1024 * 1024;
 
 // "CadBridgeK4LX.ini" in the settings folder (the folder is created when missing).
 std::string OptionsFileName();

@@ -167,11 +167,13 @@ TDWGImportObject::~TDWGImportObject() {
 }
 
 bool TDWGImportObject::ReadIniBool(const std::string& key) {
+  if (Options().FileRefused) return Options().ExplodeBlocks;
   vcl::TIniFile ini(OptionsFileName());
   return ini.ReadInteger(kImportSection, key, Options().ExplodeBlocks ? 1 : 0) != 0;
 }
 
 std::string TDWGImportObject::ReadIniString(const std::string& key, const std::string& fallback) {
+  if (Options().FileRefused) return fallback;
   vcl::TIniFile ini(OptionsFileName());
   return rt::ShortStr(ini.ReadString(kImportSection, key, fallback));
 }

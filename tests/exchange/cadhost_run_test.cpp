@@ -57,6 +57,18 @@ TEST_F(CadhostRun, APreferenceLocationOfDotDotKeepsTheOptionsInTheSettingsFolder
   EXPECT_FALSE(fs::exists(dir / "CadBridgeK4LX.ini"));
 }
 
+TEST_F(CadhostRun, AnOversizedOptionsFileIsNeitherReadNorOverwritten) {
+  fs::create_directories(dir / "Tarvex2004");
+  const fs::path ini = dir / "Tarvex2004" / "CadBridgeK4LX.ini";
+  std::string text = "[ImportOptions]\r\nScale=5\r\n";
+  while (text.size() <= 2 * 1024 * 1024) text += "; padding padding padding padding padding padding padding\r\n";
+  std::ofstream(ini, std::ios::binary) << text;
+  RunResult r = Cadhost(Settings() + "run Setup \"\"");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("is larger than 1024 KB; the default options are used"), std::string::npos) << r.output;
+  EXPECT_EQ(ReadAll(ini), text);
+}
+
 TEST_F(CadhostRun, SetupInAnyCaseSucceedsAndChangesNothing) {
   RunResult first = Cadhost(Settings() + "run Setup \"\"");
   EXPECT_EQ(first.exitCode, 0) << first.output;

@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "win/kernel32.h"
@@ -228,6 +231,35 @@ TEST_F(PrivateProfileFolders, FileNamesAndFailures) {
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+
+}  // namespace
+
+namespace {
+
+void SetAge(const std::string& path, int seconds) {
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - seconds;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(PrivateProfile, AFileParsedOnceIsReadAgainWhenItChanges) {
+  wintest::TempDir dir;
+  const std::string file = dir / "opts.ini";
+  wintest::WriteAll(file, "[A]\r\nk=1\r\n");
+  SetAge(file, 10);
+  EXPECT_EQ(Get("A", "k", "", file), "1");
+  EXPECT_EQ(Get("A", "k", "", file), "1");
+  // another program rewrites it in place, same size
+  wintest::WriteAll(file, "[A]\r\nk=2\r\n");
+  SetAge(file, 5);
+  EXPECT_EQ(Get("A", "k", "", file), "2");
+  // and a write of ours is seen at once
+  ASSERT_TRUE(WritePrivateProfileStringA("A", "k", "3", file.c_str()));
+  EXPECT_EQ(Get("A", "k", "", file), "3");
+  wintest::WriteAll(file, "[A]\r\nk=4\r\n");
+  EXPECT_EQ(Get("A", "k", "", file), "4");
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
-// Private profile (INI file) calls. The file is read at every call; a change rewrites it whole
-// through a temporary file, keeping every line it does not touch byte for byte.
+// Private profile (INI file) calls. A file is parsed again whenever it changed on disk; a change
+// rewrites it whole through a temporary file, keeping every line it does not touch byte for byte.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -145,19 +150,51 @@ std::string ProfilePath(LPCSTR file) {
   return ResolvePathCase(f);
 }
 
-Profile Read(LPCSTR file) {
-  Profile p;
-  if (file && !*file) return p;
+// The last files parsed, each kept while the file on disk stays the same (size, time, inode),
+// so that reading many keys of one file parses it once.
+struct Parsed {
+  std::string path;
+  struct stat st {};
+  std::shared_ptr<const Profile> profile;
+};
+std::vector<Parsed>& ParsedFiles() {
+  static std::vector<Parsed> files;
+  return files;
+}
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_ino == b.st_ino && a.st_dev == b.st_dev &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+std::shared_ptr<const Profile> ReadShared(LPCSTR file) {
+  static const auto none = std::make_shared<const Profile>();
+  if (file && !*file) return none;
   std::string path = ProfilePath(file);
-  if (detail::IsFolder(path)) return p;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return none;
+  auto& files = ParsedFiles();
+  for (const Parsed& f : files)
+    if (f.path == path && SameFile(f.st, st)) return f.profile;
   std::string bytes;
   DWORD saved = GetLastError();
   if (!detail::ReadWholeFile(path, bytes)) {
     SetLastError(saved);
-    return p;
+    return none;
   }
-  return Parse(bytes);
+  auto profile = std::make_shared<const Profile>(Parse(bytes));
+  // Kept only when it last changed well before now: file times are coarse, and a file changed again
+  // within the same tick could otherwise look the same. A file changing while it is read is not kept.
+  struct stat after {};
+  const bool settled = std::time(nullptr) - st.st_mtim.tv_sec > 2;
+  if (settled && ::stat(path.c_str(), &after) == 0 && SameFile(st, after) && off_t(bytes.size()) == st.st_size) {
+    std::erase_if(files, [&](const Parsed& f) { return f.path == path; });
+    if (files.size() >= 4) files.erase(files.begin());
+    files.push_back({path, st, profile});
+  }
+  return profile;
 }
+
+Profile Read(LPCSTR file) { return *ReadShared(file); }
 
 // Index of the first header of a section, or -1.
 int FindSection(const Profile& p, const char* name) {
@@ -257,6 +294,7 @@ bool Store(LPCSTR file, const Profile& p) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
+  std::erase_if(ParsedFiles(), [&](const Parsed& f) { return f.path == path; });
   return detail::WriteFileAtomically(path, Serialise(p));
 }
 
@@ -274,10 +312,14 @@ bool SameOverride(const Override& o, const std::string& path, const char* sectio
 }
 
 // The file as read, with the overriding values put in as if they were written.
-Profile ReadWithOverrides(LPCSTR file) {
-  Profile p = Read(file);
-  if (Overrides().empty() || (file && !*file)) return p;
+std::shared_ptr<const Profile> ReadWithOverrides(LPCSTR file) {
+  std::shared_ptr<const Profile> read = ReadShared(file);
+  if (Overrides().empty() || (file && !*file)) return read;
   const std::string path = ProfilePath(file);
+  if (std::none_of(Overrides().begin(), Overrides().end(), [&](const Override& o) { return o.path == path; }))
+    return read;
+  auto copy = std::make_shared<Profile>(*read);
+  Profile& p = *copy;
   for (const Override& o : Overrides()) {
     if (o.path != path) continue;
     p.exists = true;
@@ -292,7 +334,7 @@ Profile ReadWithOverrides(LPCSTR file) {
     else
       Insert(p, EntryInsertPoint(p, h), {MakeLine(o.key + "=" + o.value)});
   }
-  return p;
+  return copy;
 }
 
 // A write of a key: false when it only repeats the overriding value (the file is left alone);
@@ -327,7 +369,8 @@ DWORD GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR buf, DW
   if (!buf || size == 0) return 0;
   std::string dflt = def ? def : "";
   while (!dflt.empty() && dflt.back() == ' ') dflt.pop_back();
-  Profile p = ReadWithOverrides(file);
+  const std::shared_ptr<const Profile> held = ReadWithOverrides(file);
+  const Profile& p = *held;
   if (!app) {
     if (!p.exists) {
       buf[0] = 0;
@@ -410,7 +453,8 @@ DWORD GetPrivateProfileSectionA(LPCSTR app, LPSTR buf, DWORD size, LPCSTR file) 
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  Profile p = ReadWithOverrides(file);
+  const std::shared_ptr<const Profile> held = ReadWithOverrides(file);
+  const Profile& p = *held;
   int h = FindSection(p, app);
   std::string list;
   if (h >= 0) {
