@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -23,10 +24,13 @@ struct Registry {
   bool initialized = false;
 };
 
+// Never destroyed: shut-down may run after the library's static objects are gone.
 Registry& Units() {
-  static Registry r;
-  return r;
+  static Registry* r = new Registry;
+  return *r;
 }
+
+void FinalizeAtExit() { FinalizeUnits(); }
 
 }  // namespace
 
@@ -54,6 +58,12 @@ void InitializeUnits() {
       std::fprintf(stderr, "%s: start-up failed\n", u.name.c_str());
     }
   }
+  // A host that exits with the library loaded destroys static objects (its own and those the
+  // units made while starting) in the reverse order of their making, and runs the library's unload
+  // hook only after all of them. Registered now, the shut-down runs before every object made so
+  // far is destroyed; when the library is freed first, it runs then, and once only.
+  static bool registered = false;
+  if (!registered) registered = std::atexit(FinalizeAtExit) == 0;
 }
 
 void FinalizeUnits() {
