@@ -9,6 +9,7 @@
 #include "cad_options.h"
 #include "dwg_export.h"
 #include "dwg_import.h"
+#include "rt_choose_document.h"
 #include "rt_host.h"
 #include "rt_param.h"
 #include "rt_server_implementation.h"
@@ -24,6 +25,19 @@ int32_t g_exportCounter = 0;
 
 void ExportAndCount(hostapi::IServerDocument* document) {
   if (ExportOneDocument(document)) ++g_exportCounter;
+}
+
+// The documents to export: the parameter "Scope" when it names them ("Document" or 1, "Project"
+// or 2, "Open" or 3), else the user's choice.
+uint8_t ExportScope(const char* parameters) {
+  std::string scope;
+  if (rt::GetParameterValueShort(parameters, "Scope", scope)) {
+    scope = vcl::Trim(scope);
+    if (scope == "1" || vcl::SameText(scope, "Document")) return 1;
+    if (scope == "2" || vcl::SameText(scope, "Project")) return 2;
+    if (scope == "3" || vcl::SameText(scope, "Open")) return 3;
+  }
+  return 1;  // the document-scope dialog asks here
 }
 
 }  // namespace
@@ -51,9 +65,12 @@ void RunExportToDwg(hostapi::IServerDocumentView*, const char* parameters) {
     }
   } restore{document.get(), path};
   // The export setup dialog (RunExportSetupDialog) runs here; Cancel ends the command.
-  // The document scope (ChooseDocumentScope "Export Documents") is this document until its
-  // dialog exists: 2 walks the project's documents, 3 all open ones, 0 exports nothing.
-  ExportAndCount(document.get());
+  switch (ExportScope(parameters)) {
+    case 1: ExportAndCount(document.get()); break;
+    case 2: rt::ForEachProjectDocumentOfKind("SCH", document.get(), ExportAndCount, true); break;
+    case 3: rt::ForEachOpenDocumentOfKind("SCH", ExportAndCount); break;
+    default: break;  // cancelled
+  }
   if (g_exportCounter > 0)
     rt::ShowInformationDialog("Exported " + std::to_string(g_exportCounter) + " Schematic Document(s)");
 }

@@ -208,6 +208,65 @@ TEST_F(CadhostExport, ImportingTheDrawingGivesTheSheetBack) {
   }));
 }
 
+// A project of three sheets (one closed folder sheet is opened by the walk) and a library.
+class CadhostProjectExport : public CadhostExport {
+ protected:
+  void SetUp() override {
+    CadhostExport::SetUp();
+    if (IsSkipped()) return;
+    fs::create_directories(dir_ / "board");
+    for (const char* name : {"a.SchDoc", "b.SchDoc", "c.SchDoc"})
+      fs::copy_file(fs::path(CB_TEST_DATA) / "export" / "kinds.SchDoc", dir_ / "board" / name);
+    std::ofstream(dir_ / "board" / "Board.PrjSch") << R"({"documents": ["a.SchDoc", "b.SchDoc", "c.SchDoc"]})";
+  }
+  int Drawings() const {
+    int n = 0;
+    for (const char* name : {"a.dxf", "b.dxf", "c.dxf"}) n += fs::exists(dir_ / "board" / name) ? 1 : 0;
+    return n;
+  }
+  std::string Board(const std::string& name) const { return (dir_ / "board" / name).string(); }
+};
+
+TEST_F(CadhostProjectExport, TheCommandWalksTheProjectItWasGiven) {
+  std::string out;
+  ASSERT_EQ(Cadhost("--set ExportOptions.Format=1 --project " + Quote(Board("Board.PrjSch")) + " --open " +
+                        Quote(Board("a.SchDoc")) + " run ExportToDwg " +
+                        Quote("FileName=" + Board("a.SchDoc") + "|Format=DXF|Scope=Project"),
+                    &out),
+            0)
+      << out;
+  EXPECT_EQ(Drawings(), 3) << out;
+  EXPECT_NE(out.find("Exported 3 Schematic Document(s)"), std::string::npos) << out;
+  const Drawing d = exporttest::ReadDrawing(Board("c.dxf"));
+  ASSERT_TRUE(d.loaded);
+  ExpectSheetGeometry(d, "c.dxf");
+}
+
+TEST_F(CadhostProjectExport, ExportOfAProjectWritesOneDrawingPerSheet) {
+  std::string out;
+  ASSERT_EQ(Cadhost("--set ExportOptions.Format=1 export " + Quote(Board("Board.PrjSch")), &out), 0) << out;
+  EXPECT_EQ(Drawings(), 3) << out;
+  EXPECT_NE(out.find("3 drawings written"), std::string::npos) << out;
+
+  // a folder is a project too; the dialog answered for this sheet alone writes one
+  fs::remove(Board("a.dxf"));
+  fs::remove(Board("b.dxf"));
+  fs::remove(Board("c.dxf"));
+  out.clear();
+  ASSERT_EQ(Cadhost("--set ExportOptions.Format=1 --answer ChooseDocumentScopeForm.Group_Reset=0 export " +
+                        Quote((dir_ / "board").string()),
+                    &out),
+            0)
+      << out;
+  EXPECT_EQ(Drawings(), 1) << out;
+  EXPECT_TRUE(fs::exists(Board("a.dxf")));
+  EXPECT_NE(out.find("1 drawing written"), std::string::npos) << out;
+
+  out.clear();
+  EXPECT_EQ(Cadhost("--press ChooseDocumentScopeForm.Button_Cancel export " + Quote(Board("Board.PrjSch")), &out), 1);
+  EXPECT_NE(out.find("no drawing was written"), std::string::npos) << out;
+}
+
 TEST_F(CadhostExport, FailuresExitWithAMessage) {
   std::string out;
   // DWG is not written here: the command's save fails and tells the user (the command itself ends normally)

@@ -81,9 +81,10 @@ class Session {
   hostapi::IServerModule* Plugin() const { return plugin_.get(); }
   // The plug-in's settings folder: the settings folder and the preference location.
   std::string PluginSettingsFolder() const;
-  // Status-bar texts are kept rather than printed; the last one a command set.
+  // Status-bar texts are kept rather than printed; the last one a command set, and all held.
   void HoldStatusTexts(bool hold);
   std::string LastStatusText() const;
+  std::vector<std::string> HeldStatusTexts() const;
   // Prints the failure code and the host's error information for a failed call.
   void ReportFailure(const std::string& what, win::HRESULT hr) const;
 

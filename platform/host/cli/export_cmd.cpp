@@ -1,14 +1,19 @@
-// cadhost export SHEET: opens the sheet and runs the plug-in's "ExportToDwg" command on it; the
-// drawing is written beside the sheet as DXF (the engine writes no DWG yet).
+// cadhost export SHEET | PROJECT: runs the plug-in's "ExportToDwg" command on the sheet, or on the
+// first sheet of a project (a .PrjSch file or a folder) with the project's sheets as the scope.
+// Each drawing is written beside its sheet as DXF (the engine writes no DWG yet); the number of
+// drawings written is printed.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <vector>
 
 #include "cli.h"
 #include "host/client.h"
+#include "host/text.h"
+#include "vcl/forms.h"
 #include "vcl/inifiles.h"
 #include "win/kernel32.h"
 
@@ -17,42 +22,109 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The plug-in's document-scope dialog, its list of choices and the choice of a project's sheets.
+constexpr const char* kScopeDialog = "ChooseDocumentScopeForm";
+constexpr const char* kScopeItems = "Group_Reset";
+constexpr const char* kProjectScopeAnswer = "1";
+
 fs::file_time_type WriteTime(const fs::path& p) {
   std::error_code ec;
   const auto t = fs::last_write_time(p, ec);
   return ec ? fs::file_time_type::min() : t;
 }
 
-int Export(const Options& options, const std::vector<std::string>& args) {
-  if (args.size() != 1) throw UsageError{"export takes a sheet"};
-  const std::string sheet = fs::absolute(args[0]).lexically_normal().string();
+bool IsProject(const fs::path& p) {
   std::error_code ec;
-  if (!fs::is_regular_file(sheet, ec)) {
-    std::fprintf(stderr, "cadhost: %s does not exist\n", sheet.c_str());
+  return fs::is_directory(p, ec) || host::SameTextA(p.extension().string(), ".PrjSch");
+}
+
+bool IsSheet(const std::u16string& path) {
+  for (auto& [name, module] : host::TheClient().ServerModules())
+    if (auto* m = dynamic_cast<host::ServerModule*>(module.get()))
+      if (host::SameTextW(m->KindOfPath(path), u"SCH")) return true;
+  return false;
+}
+
+bool Answered(const Options& options, const char* control) {
+  for (const auto& [key, value] : options.answers)
+    if (host::SameTextA(key, std::string(kScopeDialog) + "." + control)) return true;
+  return false;
+}
+
+bool Pressed(const Options& options) {
+  const std::string prefix = std::string(kScopeDialog) + ".";
+  for (const auto& key : options.presses)
+    if (key.size() > prefix.size() && host::SameTextA(key.substr(0, prefix.size()), prefix)) return true;
+  return false;
+}
+
+int Export(const Options& options, const std::vector<std::string>& args) {
+  if (args.size() != 1) throw UsageError{"export takes a sheet or a project"};
+  const fs::path target = fs::absolute(args[0]).lexically_normal();
+  std::error_code ec;
+  if (!fs::exists(target, ec)) {
+    std::fprintf(stderr, "cadhost: %s does not exist\n", target.string().c_str());
     return kExitFailed;
   }
+  const bool project = IsProject(target);
 
-  // The engine writes no DWG yet: the drawing is always DXF.
-  const fs::path drawing = fs::path(sheet).replace_extension(".dxf");
-  Options withSheet = options;
-  withSheet.open.insert(withSheet.open.begin(), sheet);
-  withSheet.writes = {sheet, drawing.string()};
-  Session session(withSheet);
+  Session session(options);
   if (!session.LoadPlugin()) return kExitFailed;
   if (!session.OpenDocuments()) return kExitFailed;
 
-  // The format the options file holds (0 DWG, 1 DXF); without one the command's own default.
-  std::string parameters = "FileName=" + sheet;
-  const std::string ini = (fs::path(session.PluginSettingsFolder()) / "CadBridgeK4LX.ini").string();
-  {
-    vcl::TIniFile file(win::ResolvePathCase(ini));
-    const std::string format = file.ReadString("ExportOptions", "Format", "");
-    // The engine writes no DWG yet: a DWG choice (the options' default) is written as DXF.
-    if (format == "0" && !options.quiet)
-      std::fprintf(stderr, "cadhost: DWG files are not written yet; writing DXF\n");
-    parameters += "|Format=DXF";
+  // The sheets the command may write: the project's, or the one given, and every open sheet.
+  host::Client& client = host::TheClient();
+  std::vector<fs::path> sheets;
+  if (project) {
+    std::string error;
+    host::Project* p = client.TheWorkspace().LoadProject(host::Utf8ToWide(target.string()), &error);
+    if (!p) {
+      std::fprintf(stderr, "cadhost: cannot open the project %s: %s\n", target.string().c_str(), error.c_str());
+      return kExitFailed;
+    }
+    for (const auto& d : p->Documents())
+      if (IsSheet(d->Path()) && fs::is_regular_file(host::WideToUtf8(d->Path()), ec))
+        sheets.push_back(host::WideToUtf8(d->Path()));
+    if (sheets.empty()) {
+      std::fprintf(stderr, "cadhost: the project %s has no sheet\n", target.string().c_str());
+      return kExitFailed;
+    }
+  } else {
+    if (!fs::is_regular_file(target, ec)) {
+      std::fprintf(stderr, "cadhost: %s is not a sheet\n", target.string().c_str());
+      return kExitFailed;
+    }
+    sheets.push_back(target);
   }
-  const auto before = WriteTime(drawing);
+  // The command is given the first sheet, current.
+  std::string error;
+  auto first = client.OpenDocumentFile(host::Utf8ToWide(sheets.front().string()), u"", &error);
+  if (!first) {
+    std::fprintf(stderr, "cadhost: cannot open %s: %s\n", sheets.front().string().c_str(), error.c_str());
+    return kExitFailed;
+  }
+  client.Show(first.get());
+  for (host::Document* d : client.OpenDocuments())
+    if (host::SameTextW(d->Kind(), u"SCH")) sheets.push_back(host::WideToUtf8(d->FileName()));
+  std::sort(sheets.begin(), sheets.end());
+  sheets.erase(std::unique(sheets.begin(), sheets.end()), sheets.end());
+
+  // The document scope is this sheet, or the project's sheets, unless the command line answers it.
+  if (!Answered(options, kScopeItems) && project)
+    vcl::dialog_answers::Set(std::string(kScopeDialog) + "." + kScopeItems, kProjectScopeAnswer);
+  if (!Pressed(options)) vcl::dialog_answers::Press(std::string(kScopeDialog) + ".Button_Ok");
+
+  // The format the options file holds (0 DWG, 1 DXF); the engine writes no DWG yet, so a DWG
+  // choice (the options' default) is written as DXF.
+  std::string parameters = "FileName=" + host::WideToUtf8(first->FileName()) + "|Format=DXF";
+  {
+    const std::string ini = (fs::path(session.PluginSettingsFolder()) / "CadBridgeK4LX.ini").string();
+    vcl::TIniFile file(win::ResolvePathCase(ini));
+    if (file.ReadString("ExportOptions", "Format", "") == "0" && !options.quiet)
+      std::fprintf(stderr, "cadhost: DWG files are not written yet; writing DXF\n");
+  }
+  std::map<fs::path, fs::file_time_type> before;
+  for (const auto& s : sheets) before[s] = WriteTime(fs::path(s).replace_extension(".dxf"));
 
   win::ComPtr<hostapi::ICommandLauncher> launcher;
   win::HRESULT hr = session.Plugin()->GetCommandLauncher(launcher.put());
@@ -63,24 +135,27 @@ int Export(const Options& options, const std::vector<std::string>& args) {
   session.HoldStatusTexts(true);
   std::vector<char> buffer(std::max<size_t>(4096, parameters.size() + 1), 0);
   std::memcpy(buffer.data(), parameters.data(), parameters.size());
-  hr = launcher->LaunchCommand("ExportToDwg", buffer.data(), static_cast<int32_t>(buffer.size()),
-                               host::TheClient().CurrentView());
+  hr = launcher->LaunchCommand("ExportToDwg", buffer.data(), static_cast<int32_t>(buffer.size()), client.CurrentView());
   if (win::FAILED(hr)) {
     session.ReportFailure("ExportToDwg", hr);
     return kExitFailed;
   }
-  const auto after = WriteTime(drawing);
-  if (after == fs::file_time_type::min() || after == before) {
-    std::fprintf(stderr, "cadhost: %s was not written\n", drawing.string().c_str());
+  int written = 0;
+  for (const auto& [sheet, time] : before) {
+    const auto after = WriteTime(fs::path(sheet).replace_extension(".dxf"));
+    if (after != fs::file_time_type::min() && after != time) ++written;
+  }
+  if (written == 0) {
+    std::fprintf(stderr, "cadhost: no drawing was written\n");
     return kExitFailed;
   }
-  // the plug-in's line on the file written and its entities
-  const std::string summary = session.LastStatusText();
-  if (!summary.empty()) std::printf("%s\n", summary.c_str());
+  // the plug-in's line on each file written and its entities, then the count
+  for (const std::string& text : session.HeldStatusTexts()) std::printf("%s\n", text.c_str());
+  std::printf("%d drawing%s written\n", written, written == 1 ? "" : "s");
   return kExitOk;
 }
 
-Registrar reg("export", "export SHEET", Export);
+Registrar reg("export", "export SHEET|PROJECT", Export);
 
 }  // namespace
 }  // namespace cadhost

@@ -62,10 +62,14 @@ class ProgressDisplay {
   explicit ProgressDisplay(bool quiet) : quiet_(quiet), tty_(isatty(fileno(stderr)) != 0) {}
   void HoldStatusTexts(bool hold) { hold_ = hold; }
   const std::string& LastStatusText() const { return last_; }
+  const std::vector<std::string>& HeldStatusTexts() const { return held_; }
 
   void Status(int32_t code, const std::u16string& text) {
     if (code >= 0 && !text.empty()) last_ = host::WideToUtf8(text);
-    if (hold_ && code >= 0) return;
+    if (hold_ && code >= 0) {
+      if (!text.empty()) held_.push_back(host::WideToUtf8(text));
+      return;
+    }
     if (quiet_) return;
     const auto& p = host::TheClient().GUI().CurrentProgress();
     switch (code) {
@@ -111,6 +115,7 @@ class ProgressDisplay {
   bool quiet_;
   bool hold_ = false;  // status texts are kept for the command to print, not printed
   std::string last_;
+  std::vector<std::string> held_;
   bool tty_;
   bool open_ = false;
   int shown_ = -1;
@@ -193,6 +198,7 @@ Session::~Session() {
 
 void Session::HoldStatusTexts(bool hold) { g_progress->HoldStatusTexts(hold); }
 std::string Session::LastStatusText() const { return g_progress->LastStatusText(); }
+std::vector<std::string> Session::HeldStatusTexts() const { return g_progress->HeldStatusTexts(); }
 
 std::string Session::PluginSettingsFolder() const {
   char path[win::MAX_PATH * 4] = {};
