@@ -96,7 +96,8 @@ TEST_F(CadhostTest, AProjectThatCannotBeReadEndsTheRun) {
 TEST_F(CadhostTest, BadUsageExitsTwo) {
   for (auto args : std::vector<std::vector<std::string>>{
            {}, {"run"}, {"frobnicate"}, {"--bogus", "run", "Succeed"}, {"run", "Succeed", "--open"},
-           {"--set", "NoDot=1", "run", "Succeed"}, {"--press", "Dialog", "run", "Succeed"}, {"run", "A", "B", "C"}}) {
+           {"--set", "NoDot=1", "run", "Succeed"}, {"--press", "Dialog", "run", "Succeed"}, {"run", "A", "B", "C"},
+           {"--look", "3", "run", "Succeed"}, {"--look", "one", "run", "Succeed"}}) {
     Result r = Cadhost(args);
     EXPECT_EQ(r.code, 2) << (args.empty() ? "" : args[0]) << ": " << r.err;
     EXPECT_NE(r.err.find("usage:"), std::string::npos);

@@ -24,6 +24,7 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> answers;  // --answer DIALOG.CONTROL=VALUE
   std::vector<std::string> presses;                   // --press DIALOG.BUTTON
   std::string dialogPng;                              // --dialog-png DIR
+  int look = -1;                                      // --look N: 0 classic, 1 skinned, 2 themed
   std::string log;                                    // --log FILE
   std::string plugin;                                 // --plugin PATH
   std::vector<std::string> writes;                    // documents the command writes (locked for the run)

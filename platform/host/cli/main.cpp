@@ -19,6 +19,7 @@ void Usage(std::FILE* out) {
                "  --set SECTION.KEY=VALUE    an options file value for this run\n"
                "  --answer DIALOG.CONTROL=VALUE, --press DIALOG.BUTTON   dialog answers\n"
                "  --dialog-png DIR           save every dialog shown\n"
+               "  --look N                   0 classic, 1 the library's skinned look, 2 themed\n"
                "  --plugin PATH              the plug-in (default: CadBridge.so beside cadhost)\n"
                "  --log FILE                 write the host's call log\n"
                "  --quiet                    no progress display\n");
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
         if (dot == std::string::npos || dot == 0 || dot + 1 >= v.size())
           throw cadhost::UsageError{"--press takes DIALOG.BUTTON, not '" + v + "'"};
         options.presses.push_back(v);
+      } else if (a == "--look") {
+        std::string v = value();
+        if (v != "0" && v != "1" && v != "2") throw cadhost::UsageError{"--look takes 0, 1 or 2, not '" + v + "'"};
+        options.look = v[0] - '0';
       } else if (a == "--dialog-png") {
         options.dialogPng = value();
       } else if (a == "--log") {

@@ -11,6 +11,7 @@
 #include "host/record.h"
 #include "host/text.h"
 #include "vcl/forms.h"
+#include "vcl/themes.h"
 #include "win/advapi32.h"
 #include "win/kernel32.h"
 #include "win/shell32.h"
@@ -124,6 +125,16 @@ class ProgressDisplay {
 
 ProgressDisplay* g_progress = nullptr;
 
+// The look the plug-in's controls take: classic on this XP-like system with the host's look
+// preference off, the library's skins with the preference on and a system older than XP, or the
+// visual style with themes on.
+void ApplyLook(int look) {
+  if (look < 0) return;
+  host::SetPrefBool("PrefUseLuna", look == 1);
+  vcl::ThemeServices()->SetThemesEnabled(look == 2);
+  if (look == 1) win::settings::SetVersion(5, 0, 2195);
+}
+
 }  // namespace
 
 const Options& CurrentOptions() {
@@ -170,6 +181,7 @@ Session::Session(const Options& options) : options_(options) {
     std::fprintf(stderr, "cadhost: the plug-in reported an error: %s\n",
                  info ? host::WideToUtf8(info->message).c_str() : "(no information)");
   });
+  ApplyLook(options_.look);
   host::TheClient().CreateMainWindow();
   host::StartBuiltInServers();
   errorsBefore_ = host::ReportedErrors().size();
