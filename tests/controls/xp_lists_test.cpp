@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_dib.h"
+#include "test_input.h"
 #include "vcl/forms.h"
 #include "win/input.h"
 #include "xp_lists.h"
@@ -16,12 +17,6 @@ using namespace ctl;
 using namespace vcl;
 
 namespace {
-
-struct ManualClock {
-  bool was = win::clock::IsManual();
-  ManualClock() { win::clock::SetManual(true); }
-  ~ManualClock() { win::clock::SetManual(was); }
-};
 
 struct ListForm {
   std::unique_ptr<TForm> form{CreateFormNew<TForm>(nullptr)};
@@ -152,7 +147,7 @@ TEST(ListBox, KeysMoveTheCurrentItemInColumns) {
 }
 
 TEST(ListBox, IncrementalSearchExtendsWithinTheDelayAndStartsAnewAfterIt) {
-  ManualClock manual;
+  ctltest::ManualClock manual;
   ListForm f({"apple", "boa", "bob", "cat"});
   f.list->SetItemIndex(-1);
   win::input::Type("b");
@@ -250,7 +245,7 @@ TEST(ListBox, WheelTurnsBelowOneNotchAddUp) {
 }
 
 TEST(ListBox, HeldButtonBelowTheListScrollsFasterFurtherAway) {
-  ManualClock manual;
+  ctltest::ManualClock manual;
   std::vector<std::string> items;
   for (int i = 0; i < 100; i++) items.push_back("row " + std::to_string(i));
   ListForm f(items);
@@ -288,8 +283,7 @@ namespace {
 
 // Pictures to look at: check boxes with a multiple selection, and columns, in each look.
 TEST(ListBox, PicturesInTheThreeLooks) {
-  std::string dir = std::string(CB_BIN_DIR) + "/pictures";
-  win::CreateDirectoryA(dir.c_str(), nullptr);
+  std::string dir = ctltest::PictureDir();
   for (int look : {0, 1, 2}) {
     ctltest::LookScope scope(look);
     std::unique_ptr<TForm> form(CreateFormNew<TForm>(nullptr));

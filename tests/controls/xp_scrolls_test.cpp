@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "test_dib.h"
+#include "test_input.h"
 #include "vcl/forms.h"
 #include "win/input.h"
 #include "xp_scrolls.h"
@@ -15,12 +16,6 @@ using namespace ctl;
 using namespace vcl;
 
 namespace {
-
-struct ManualClock {
-  bool was = win::clock::IsManual();
-  ManualClock() { win::clock::SetManual(true); }
-  ~ManualClock() { win::clock::SetManual(was); }
-};
 
 // A form with one bar; every step it reports is logged as "code:position".
 struct BarForm {
@@ -138,7 +133,7 @@ TEST(ScrollBar, Geometry) {
 }
 
 TEST(ScrollBar, HeldArrowRepeatsAtOnceAfter200AndEvery30) {
-  ManualClock manual;
+  ctltest::ManualClock manual;
   BarForm f;
   f.Press(Point(195, 8));  // the second arrow steps down the range
   EXPECT_EQ(f.log, (std::vector<std::string>{"1:1"}));
@@ -166,7 +161,7 @@ TEST(ScrollBar, HeldArrowRepeatsAtOnceAfter200AndEvery30) {
 }
 
 TEST(ScrollBar, HeldTrackPagesUntilTheThumbReachesThePointer) {
-  ManualClock manual;
+  ctltest::ManualClock manual;
   BarForm f;
   f.bar->SetLargeChange(10);
   f.Press(Point(150, 8));
@@ -288,8 +283,7 @@ namespace {
 
 // Pictures to look at: a horizontal and a vertical bar, enabled and disabled, in each look.
 TEST(ScrollBar, PicturesInTheThreeLooks) {
-  std::string dir = std::string(CB_BIN_DIR) + "/pictures";
-  win::CreateDirectoryA(dir.c_str(), nullptr);
+  std::string dir = ctltest::PictureDir();
   for (int look : {0, 1, 2}) {
     ctltest::LookScope scope(look);
     std::unique_ptr<TForm> form(CreateFormNew<TForm>(nullptr));
