@@ -135,6 +135,13 @@ void RegisterClass(const TClass* cls, TComponentFactory factory) {
   Classes().push_back({cls, std::move(factory)});
 }
 
+void UnregisterClass(const TClass* cls) {
+  auto& v = Classes();
+  v.erase(std::remove_if(v.begin(), v.end(), [cls](const ClassEntry& e) { return e.cls == cls; }), v.end());
+}
+
+void UnregisterProperties(const TClass* cls) { Properties().erase(cls); }
+
 const TClass* GetClass(const std::string& name) {
   for (const auto& e : Classes())
     if (SameText(e.cls->name, name)) return e.cls;

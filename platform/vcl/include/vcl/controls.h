@@ -406,8 +406,12 @@ class TWinControl : public TControl {
   win::HWND ParentWindow() const { return FParentWindow; }
   void SetParentWindow(win::HWND Value) { FParentWindow = Value; }
 
-  int ControlCount() const { return int(FControls.size()); }
-  TControl* Controls(int Index) const { return FControls.at(size_t(Index)); }
+  // Every child control: those without a window first, then the windowed ones.
+  int ControlCount() const { return int(FControls.size() + FWinControls.size()); }
+  TControl* Controls(int Index) const {
+    size_t i = size_t(Index);
+    return i < FControls.size() ? FControls.at(i) : FWinControls.at(i - FControls.size());
+  }
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
   bool ContainsControl(TControl* Control) const;

@@ -70,6 +70,8 @@ void RegisterObjectPropertyGetter(const TClass* cls, const std::string& name,
                                   std::function<TPersistent*(TPersistent*)> get, const TClass* objectClass);
 // The property of the class or of an ancestor, names compared without case; nullptr when none.
 const TPropInfo* GetPropInfo(const TClass* cls, const std::string& name);
+// Forgets the properties the class itself publishes (a library that registered them is unloaded).
+void UnregisterProperties(const TClass* cls);
 // Every published property of the class, ancestors' first.
 std::vector<const TPropInfo*> GetPropList(const TClass* cls);
 
@@ -95,6 +97,8 @@ template <class T>
 void RegisterComponentClass() {
   RegisterClass(T::StaticClass(), [](TComponent* owner) -> TComponent* { return new T(owner); });
 }
+// Forgets the class (a library that registered it is unloaded).
+void UnregisterClass(const TClass* cls);
 // nullptr when no class of that name is registered.
 const TClass* GetClass(const std::string& name);
 // Raises EClassNotFound "Class %s not found".

@@ -1,0 +1,475 @@
+// Push and bit buttons, check boxes and radio buttons: keys and mouse as a user gives them, the
+// default frame, the kinds, and the faces drawn in each look.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "test_dib.h"
+#include "vcl/forms.h"
+#include "vcl/stdctrls.h"
+#include "win/input.h"
+#include "win/user32.h"
+#include "winxp_buttons.h"
+
+using namespace vcl;
+using namespace ctl;
+
+namespace {
+
+std::string PictureDir() {
+  std::string d = std::string(CB_BIN_DIR) + "/pictures";
+  std::filesystem::create_directories(d);
+  return d;
+}
+
+void ClickAt(TControl* c) {
+  TPoint p = c->ScreenCenter();
+  win::input::Click(p.x, p.y);
+  win::input::Pump();
+}
+
+void Press(win::BYTE vk) {
+  win::input::Key(vk);
+  win::input::Pump();
+}
+
+// A dialog with an edit, OK (default) and Cancel (cancel) as the plug-in's dialogs place them.
+struct Dialog {
+  std::unique_ptr<TForm> form{CreateFormNew<TForm>(nullptr)};
+  TEdit* edit;
+  TXPBitBtn* ok;
+  TXPBitBtn* cancel;
+  int okClicks = 0, cancelClicks = 0;
+  Dialog() {
+    form->SetBounds(100, 100, 260, 120);
+    edit = new TEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetBounds(10, 10, 100, 21);
+    ok = new TXPBitBtn(form.get());
+    ok->SetParent(form.get());
+    ok->SetBounds(10, 50, 75, 25);
+    ok->SetCaption("OK");
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    cancel = new TXPBitBtn(form.get());
+    cancel->SetParent(form.get());
+    cancel->SetBounds(100, 50, 75, 25);
+    cancel->SetCaption("Cancel");
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+    ok->OnClick = [this](TObject*) { ++okClicks; };
+    cancel->OnClick = [this](TObject*) { ++cancelClicks; };
+    form->Show();
+    edit->SetFocus();
+    win::input::Pump();
+  }
+  ~Dialog() { form->Hide(); }
+};
+
+TEST(PushButton, EnterClicksTheDefaultAndEscapeTheCancelButton) {
+  Dialog d;
+  EXPECT_TRUE(d.ok->ActiveDefault());
+  Press(win::VK_RETURN);
+  EXPECT_EQ(d.okClicks, 1);
+  EXPECT_EQ(d.form->ModalResult, mrOk);
+  Press(win::VK_ESCAPE);
+  EXPECT_EQ(d.cancelClicks, 1);
+  EXPECT_EQ(d.okClicks, 1);
+  EXPECT_EQ(d.form->ModalResult, mrCancel);
+}
+
+TEST(PushButton, TheDefaultFrameFollowsTheFocus) {
+  Dialog d;
+  d.cancel->SetFocus();
+  win::input::Pump();
+  EXPECT_TRUE(d.cancel->ActiveDefault());
+  EXPECT_FALSE(d.ok->ActiveDefault());
+  Press(win::VK_RETURN);
+  EXPECT_EQ(d.cancelClicks, 1);
+  EXPECT_EQ(d.okClicks, 0);
+  d.edit->SetFocus();  // back on a control that is no button: the default button has it again
+  win::input::Pump();
+  EXPECT_TRUE(d.ok->ActiveDefault());
+  EXPECT_FALSE(d.cancel->ActiveDefault());
+  d.ok->SetDefault(false);  // with no default button Enter clicks nothing
+  EXPECT_FALSE(d.ok->ActiveDefault());
+  Press(win::VK_RETURN);
+  EXPECT_EQ(d.okClicks, 0);
+}
+
+TEST(PushButton, ADisabledButtonIgnoresEnterEscapeAndItsAccelerator) {
+  Dialog d;
+  d.ok->SetCaption("&Go");
+  d.ok->SetEnabled(false);
+  d.cancel->SetEnabled(false);
+  Press(win::VK_RETURN);
+  Press(win::VK_ESCAPE);
+  win::input::Keys({win::VK_MENU, 'G'});
+  win::input::Pump();
+  EXPECT_EQ(d.okClicks, 0);
+  EXPECT_EQ(d.cancelClicks, 0);
+  d.ok->SetEnabled(true);
+  win::input::Keys({win::VK_MENU, 'G'});
+  win::input::Pump();
+  EXPECT_EQ(d.okClicks, 1);
+  EXPECT_TRUE(d.ok->Focused());
+}
+
+TEST(PushButton, TheSpaceBarClicksOnceOnReleaseAndHoldsOffTheMouse) {
+  Dialog d;
+  d.ok->SetFocus();
+  win::input::Pump();
+  win::input::KeyDown(win::VK_SPACE);
+  win::input::Pump();
+  EXPECT_TRUE(d.ok->Pressed());
+  EXPECT_EQ(d.okClicks, 0);
+  // a mouse press while the bar is held leaves the look alone
+  TPoint p = d.ok->ScreenCenter();
+  win::input::MoveTo(p.x, p.y);
+  win::input::ButtonDown();
+  win::input::Pump();
+  win::input::ButtonUp();
+  win::input::Pump();
+  EXPECT_TRUE(d.ok->Pressed());
+  int afterMouse = d.okClicks;
+  win::input::KeyUp(win::VK_SPACE);
+  win::input::Pump();
+  EXPECT_FALSE(d.ok->Pressed());
+  EXPECT_EQ(d.okClicks, afterMouse + 1);
+}
+
+TEST(PushButton, AClickWhoseEnterMovesTheFocusAwayIsDropped) {
+  Dialog d;
+  d.ok->OnEnter = [&](TObject*) { d.edit->SetFocus(); };
+  ClickAt(d.ok);
+  EXPECT_EQ(d.okClicks, 0);
+  EXPECT_FALSE(d.ok->Pressed());
+  EXPECT_TRUE(d.edit->Focused());
+}
+
+TEST(PushButton, MousePressShowsPressedAndHoverHot) {
+  Dialog d;
+  TPoint p = d.cancel->ScreenCenter();
+  win::input::MoveTo(p.x, p.y);
+  win::input::Pump();
+  EXPECT_TRUE(d.cancel->Hot());
+  win::input::ButtonDown();
+  win::input::Pump();
+  EXPECT_TRUE(d.cancel->Pressed());
+  EXPECT_EQ(d.cancel->GetButtonThemeState(), 4);
+  win::input::MoveTo(p.x + 200, p.y);  // dragged off: no longer pressed, no click on release
+  win::input::Pump();
+  EXPECT_FALSE(d.cancel->Pressed());
+  win::input::ButtonUp();
+  win::input::Pump();
+  EXPECT_EQ(d.cancelClicks, 0);
+  TPoint e = d.edit->ScreenCenter();
+  win::input::MoveTo(e.x, e.y);
+  win::input::Pump();
+  EXPECT_FALSE(d.cancel->Hot());
+}
+
+TEST(BitButton, KindsSetCaptionResultAndGlyph) {
+  TXPBitBtn b(nullptr);
+  b.SetKind(bkOK);
+  EXPECT_EQ(b.Caption(), "OK");
+  EXPECT_EQ(b.ModalResult(), mrOk);
+  EXPECT_TRUE(b.Default());
+  EXPECT_EQ(b.NumGlyphs(), 2);
+  EXPECT_EQ(b.Glyph()->Width(), 36);
+  EXPECT_EQ(b.Glyph()->Height(), 18);
+  EXPECT_EQ(b.GlyphList()->Count(), 2);
+  EXPECT_EQ(b.Kind(), bkOK);
+  b.SetModalResult(mrNone);
+  EXPECT_EQ(b.Kind(), bkCustom);
+  b.SetKind(bkAll);  // 36 x 19: two cells all the same
+  EXPECT_EQ(b.NumGlyphs(), 2);
+  EXPECT_EQ(b.GlyphList()->Width(), 18);
+  EXPECT_EQ(b.Caption(), "&All");
+}
+
+TEST(BitButton, AKindReadFromAFormKeepsTheFormsCaption) {
+  struct Form : TForm {
+    using TForm::TForm;
+    const TComponentDesc* FormDescription() const override {
+      static const TComponentDesc d{"TForm", "KindForm", {},
+          {{"TXPBitBtn", "Go", {{"Caption", TPropValue::String("Go on")}, {"Kind", TPropValue::Ident("bkOK")}}, {}}}};
+      return &d;
+    }
+  };
+  std::unique_ptr<Form> f(CreateForm<Form>(nullptr));
+  auto* b = static_cast<TXPBitBtn*>(f->FindComponent("Go"));
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->Caption(), "Go on");
+  EXPECT_EQ(b->ModalResult(), mrOk);
+  EXPECT_EQ(b->Kind(), bkOK);
+}
+
+TEST(BitButton, GlyphCellsFollowTheGlyphsShape) {
+  TXPBitBtn b(nullptr);
+  TBitmap g;
+  g.SetSize(64, 16);
+  b.SetGlyph(&g);
+  EXPECT_EQ(b.NumGlyphs(), 4);
+  g.SetSize(40, 16);
+  b.SetGlyph(&g);
+  EXPECT_EQ(b.NumGlyphs(), 4);
+  b.SetNumGlyphs(0);
+  EXPECT_EQ(b.NumGlyphs(), 1);
+  b.SetMargin(-5);
+  EXPECT_EQ(b.Margin(), -1);
+}
+
+// The face of a button painted on its own, in a state reached by the user's input.
+struct Face {
+  ctltest::Dib dib{75, 25};
+  explicit Face(TWinControl* c) {
+    dib.Fill(win::RGB(255, 0, 255));
+    c->PaintTo(dib.dc, 0, 0);
+  }
+};
+
+TEST(PushButton, ThemedFacesShowEachState) {
+  ctltest::LookScope look(2);
+  Dialog d;
+  auto border = [&](TWinControl* c) { return Face(c).dib.At(10, 0); };
+  EXPECT_EQ(border(d.ok), win::RGB(51, 153, 255));       // defaulted
+  EXPECT_EQ(border(d.cancel), win::RGB(112, 112, 112));  // normal
+  TPoint p = d.cancel->ScreenCenter();
+  win::input::MoveTo(p.x, p.y);
+  win::input::Pump();
+  EXPECT_EQ(border(d.cancel), win::RGB(60, 127, 177));  // hot
+  win::input::ButtonDown();
+  win::input::Pump();
+  EXPECT_EQ(border(d.cancel), win::RGB(44, 98, 139));  // pressed
+  win::input::ButtonUp();
+  win::input::MoveTo(0, 0);
+  win::input::Pump();
+  d.cancel->SetEnabled(false);
+  EXPECT_EQ(border(d.cancel), win::RGB(173, 178, 181));  // disabled
+}
+
+TEST(PushButton, ClassicFacesShowPressedAndTheDefaultFrame) {
+  ctltest::LookScope look(0);
+  Dialog d;
+  Face normal(d.cancel), def(d.ok);
+  EXPECT_EQ(def.dib.At(10, 0), win::COLORREF(ColorToRGB(clWindowFrame)));
+  EXPECT_NE(normal.dib.At(10, 0), win::COLORREF(ColorToRGB(clWindowFrame)));
+  TPoint p = d.cancel->ScreenCenter();
+  win::input::MoveTo(p.x, p.y);
+  win::input::ButtonDown();
+  win::input::Pump();
+  Face pressed(d.cancel);
+  win::input::ButtonUp();
+  win::input::Pump();
+  EXPECT_NE(pressed.dib.At(10, 0), normal.dib.At(10, 0));  // the sunken edge
+}
+
+// ---- Check boxes and radio buttons ----
+
+struct Boxes {
+  std::unique_ptr<TForm> form{CreateFormNew<TForm>(nullptr)};
+  std::vector<TXPCheckControl*> all;
+  Boxes() { form->SetBounds(100, 100, 300, 200); }
+  template <class T>
+  T* Add(int x, int y, const char* caption) {
+    auto* c = new T(form.get());
+    c->SetParent(form.get());
+    c->SetBounds(x, y, 120, 17);
+    c->SetCaption(caption);
+    all.push_back(c);
+    return c;
+  }
+  ~Boxes() { form->Hide(); }
+};
+
+TEST(CheckBox, ClicksCycleTheStatesAndFireOnce) {
+  Boxes b;
+  auto* c = b.Add<TXPCheckBox>(10, 10, "&Box");
+  int clicks = 0;
+  c->OnClick = [&](TObject*) { ++clicks; };
+  b.form->Show();
+  std::vector<TCheckBoxState> seen;
+  for (int i = 0; i < 3; ++i) {
+    ClickAt(c);
+    seen.push_back(c->State());
+  }
+  EXPECT_EQ(seen, (std::vector<TCheckBoxState>{cbChecked, cbUnchecked, cbChecked}));
+  EXPECT_EQ(clicks, 3);
+  c->SetAllowGrayed(true);
+  seen.clear();
+  for (int i = 0; i < 3; ++i) {
+    Press(win::VK_SPACE);
+    seen.push_back(c->State());
+  }
+  EXPECT_EQ(seen, (std::vector<TCheckBoxState>{cbUnchecked, cbGrayed, cbChecked}));
+  EXPECT_EQ(clicks, 6);
+  win::input::Keys({win::VK_MENU, 'B'});  // the accelerator
+  win::input::Pump();
+  EXPECT_EQ(c->State(), cbUnchecked);
+  EXPECT_EQ(clicks, 7);
+  c->SetState(cbGrayed);  // by program: one OnClick, no toggle
+  EXPECT_EQ(c->State(), cbGrayed);
+  EXPECT_EQ(clicks, 8);
+}
+
+TEST(CheckBox, LoadedFromAFormFiresNothingAndIsNotModified) {
+  struct Form : TForm {
+    using TForm::TForm;
+    const TComponentDesc* FormDescription() const override {
+      static const TComponentDesc d{"TForm", "BoxForm", {},
+          {{"TXPCheckBox", "Box", {{"State", TPropValue::Ident("cbChecked")}}, {}},
+           {"TXPRadioButton", "R1", {{"Checked", TPropValue::Boolean(true)}}, {}},
+           {"TXPRadioButton", "R2", {}, {}}}};
+      return &d;
+    }
+  };
+  std::unique_ptr<Form> f(CreateForm<Form>(nullptr));
+  auto* box = static_cast<TXPCheckBox*>(f->FindComponent("Box"));
+  auto* r1 = static_cast<TXPRadioButton*>(f->FindComponent("R1"));
+  ASSERT_TRUE(box && r1);
+  EXPECT_TRUE(box->Checked());
+  EXPECT_TRUE(r1->Checked());
+  EXPECT_EQ(box->Perform(XPM_MODIFIED, 1), 0);
+  EXPECT_EQ(r1->Perform(XPM_MODIFIED, 1), 0);
+  box->SetChecked(false);
+  EXPECT_EQ(box->Perform(XPM_MODIFIED, 1), 1);
+  box->Perform(XPM_MODIFIED, 2);
+  EXPECT_EQ(box->Perform(XPM_MODIFIED, 1), 0);
+}
+
+TEST(RadioButton, CheckingOneUnchecksItsGroupOnly) {
+  Boxes b;
+  auto* a = b.Add<TXPRadioButton>(10, 10, "A");
+  auto* c = b.Add<TXPRadioButton>(10, 30, "C");
+  auto* e = b.Add<TXPRadioButton>(10, 50, "E");
+  auto* other = b.Add<TXPRadioButton>(10, 70, "Other");
+  other->SetGroupIndex(1);
+  other->SetChecked(true);
+  b.form->Show();
+  int clicks = 0;
+  c->OnClick = [&](TObject*) { ++clicks; };
+  ClickAt(a);
+  EXPECT_TRUE(a->Checked());
+  ClickAt(c);
+  EXPECT_TRUE(c->Checked());
+  EXPECT_FALSE(a->Checked());
+  EXPECT_FALSE(e->Checked());
+  EXPECT_TRUE(other->Checked());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(c->TabStop());
+  EXPECT_FALSE(a->TabStop());
+  c->SetGroupIndex(2);  // at run time: unchecked
+  EXPECT_FALSE(c->Checked());
+}
+
+TEST(RadioButton, TheSpaceBarChecksAnUncheckedButton) {
+  Boxes b;
+  auto* a = b.Add<TXPRadioButton>(10, 10, "A");
+  auto* c = b.Add<TXPRadioButton>(10, 30, "C");
+  b.form->Show();
+  ClickAt(a);
+  int clicks = 0;
+  c->OnClick = [&](TObject*) { ++clicks; };
+  c->SetTabStop(true);
+  // focus without checking (as a program may give it)
+  b.form->FocusControl(c);
+  win::input::Pump();
+  c->SetChecked(false);
+  a->SetChecked(true);
+  clicks = 0;
+  Press(win::VK_SPACE);
+  EXPECT_TRUE(c->Checked());
+  EXPECT_FALSE(a->Checked());
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(RadioButton, ArrowsMoveTheCheckAlongTheGroup) {
+  Boxes b;
+  auto* a = b.Add<TXPRadioButton>(10, 10, "A");
+  auto* c = b.Add<TXPRadioButton>(10, 30, "C");
+  b.form->Show();
+  ClickAt(a);
+  int clicks = 0;
+  c->OnClick = [&](TObject*) { ++clicks; };
+  Press(win::VK_DOWN);
+  EXPECT_TRUE(c->Focused());
+  EXPECT_TRUE(c->Checked());
+  EXPECT_FALSE(a->Checked());
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(CheckControl, GlyphSideAndHeight) {
+  ctltest::LookScope look(0);
+  Boxes b;
+  auto* l = b.Add<TXPCheckBox>(10, 10, "Left");
+  l->SetAlignment(taLeftJustify);
+  l->SetState(cbGrayed);
+  auto* big = b.Add<TXPCheckBox>(10, 40, "Big");
+  big->Font()->SetHeight(-30);
+  b.form->Show();
+  EXPECT_GE(big->Height(), 30);
+  ctltest::Dib dib(120, 17);
+  dib.Fill(win::RGB(255, 0, 255));
+  l->PaintTo(dib.dc, 0, 0);
+  // the glyph at the right edge (a grayed box is drawn checked and inactive), the text from 0
+  win::COLORREF face = ColorToRGB(clBtnFace);
+  EXPECT_EQ(dib.At(106, 2), win::COLORREF(ColorToRGB(clBtnShadow)));
+  EXPECT_EQ(dib.At(105, 2), face);
+  int ink = 0;
+  for (int x = 0; x < 14; ++x) ink += dib.At(x, 8) != face;
+  EXPECT_GT(ink, 3);
+}
+
+// A gallery of every state in one look, saved for people to look at.
+void SaveGallery(int look) {
+  ctltest::LookScope scope(look);
+  std::unique_ptr<TForm> f(CreateFormNew<TForm>(nullptr));
+  f->SetBounds(50, 50, 420, 260);
+  f->SetCaption("Buttons");
+  const char* names[] = {"Normal", "Default", "Disabled", "Glyph", "Office"};
+  std::vector<TXPBitBtn*> buttons;
+  for (int i = 0; i < 5; ++i) {
+    auto* b = new TXPBitBtn(f.get());
+    b->SetParent(f.get());
+    b->SetBounds(10 + (i % 3) * 85, 10 + (i / 3) * 35, 75, 25);
+    b->SetCaption(names[i]);
+    buttons.push_back(b);
+  }
+  buttons[1]->SetDefault(true);
+  buttons[2]->SetEnabled(false);
+  buttons[3]->SetKind(bkCancel);
+  buttons[3]->SetCaption("Glyph");
+  buttons[4]->SetStyle(xpbsOffice);
+  const char* boxCaptions[] = {"Unchecked", "Checked", "Grayed", "Disabled"};
+  for (int i = 0; i < 4; ++i) {
+    auto* c = new TXPCheckBox(f.get());
+    c->SetParent(f.get());
+    c->SetBounds(10, 90 + i * 22, 120, 17);
+    c->SetCaption(boxCaptions[i]);
+    c->SetAllowGrayed(true);
+    c->SetState(i == 1 ? cbChecked : i == 2 ? cbGrayed : i == 3 ? cbChecked : cbUnchecked);
+    c->SetEnabled(i != 3);
+    auto* r = new TXPRadioButton(f.get());
+    r->SetParent(f.get());
+    r->SetBounds(150, 90 + i * 22, 120, 17);
+    r->SetGroupIndex(i);
+    r->SetCaption(i == 0 ? "Unchecked" : i == 1 ? "Checked" : i == 2 ? "Right side" : "Disabled");
+    r->SetChecked(i == 1 || i == 3);
+    r->SetEnabled(i != 3);
+    if (i == 2) r->SetAlignment(taLeftJustify);
+  }
+  f->Show();
+  buttons[0]->SetFocus();
+  win::input::Pump();
+  std::string path = PictureDir() + "/buttons-look" + std::to_string(look) + ".png";
+  EXPECT_TRUE(win::SaveWindowPNG(f->Handle(), path)) << path;
+  f->Hide();
+}
+
+TEST(ButtonPictures, EveryStateInEveryLook) {
+  for (int look : {0, 1, 2}) SaveGallery(look);
+}
+
+}  // namespace
