@@ -400,17 +400,7 @@ bool TWinXPCustomButton::registered_ = [] {
   XPRegisterMessage<C>(CM_DIALOGCHAR, &C::CMDialogChar);
   XPRegisterProperty<C>("Default", [](C& c, TReader& r) { c.SetDefault(r.ReadBoolean()); });
   XPRegisterProperty<C>("Cancel", [](C& c, TReader& r) { c.SetCancel(r.ReadBoolean()); });
-  XPRegisterProperty<C>("ModalResult", [](C& c, TReader& r) {
-    if (r.NextValue() == vaInt) {
-      c.SetModalResult(TModalResult(r.ReadInteger()));
-      return;
-    }
-    static const char* names[] = {"mrNone", "mrOk", "mrCancel", "mrAbort", "mrRetry", "mrIgnore",
-                                  "mrYes", "mrNo", "mrAll", "mrNoToAll", "mrYesToAll"};
-    std::string v = r.ReadIdent();
-    for (int i = 0; i < 11; ++i)
-      if (SameText(v, names[i])) c.SetModalResult(i);
-  });
+  XPRegisterProperty<C>("ModalResult", [](C& c, TReader& r) { c.SetModalResult(ReadModalResult(r)); });
   XPRegisterProperty<C>("Style", [](C& c, TReader& r) {
     c.SetStyle(SameText(r.ReadIdent(), "xpbsOffice") ? xpbsOffice : xpbsWindows);
   });

@@ -477,6 +477,16 @@ void TCustomForm::CloseModal() {
   else if (action == caFree) Release();
 }
 
+TModalResult ReadModalResult(TReader& r) {
+  if (r.NextValue() == vaInt) return TModalResult(r.ReadInteger());
+  static const char* names[] = {"mrNone", "mrOk", "mrCancel", "mrAbort",   "mrRetry",   "mrIgnore",
+                                "mrYes",  "mrNo", "mrAll",    "mrNoToAll", "mrYesToAll"};
+  std::string v = r.ReadIdent();
+  for (int i = 0; i < 11; ++i)
+    if (SameText(v, names[i])) return i;
+  return mrNone;
+}
+
 void NoteModalLoopStuck() {
   auto& stack = ModalStack();
   if (stack.empty()) return;

@@ -64,17 +64,7 @@ void RegisterStdProperties() {
                                  [](TCustomLabel& c, TReader& r) { c.FFocusControlName = r.ReadIdent(); });
   RegisterProperty<TButton>("Default", [](TButton& c, TReader& r) { c.SetDefault(r.ReadBoolean()); });
   RegisterProperty<TButton>("Cancel", [](TButton& c, TReader& r) { c.Cancel = r.ReadBoolean(); });
-  RegisterProperty<TButton>("ModalResult", [](TButton& c, TReader& r) {
-    if (r.NextValue() == vaInt) {
-      c.ModalResult = TModalResult(r.ReadInteger());
-      return;
-    }
-    static const char* names[] = {"mrNone", "mrOk",     "mrCancel",  "mrAbort",   "mrRetry",   "mrIgnore",
-                                  "mrYes",  "mrNo",     "mrAll",     "mrNoToAll", "mrYesToAll"};
-    std::string v = r.ReadIdent();
-    for (int i = 0; i < 11; ++i)
-      if (SameText(v, names[i])) c.ModalResult = i;
-  });
+  RegisterProperty<TButton>("ModalResult", [](TButton& c, TReader& r) { c.ModalResult = ReadModalResult(r); });
   RegisterProperty<TCustomCheckBox>("Checked", [](TCustomCheckBox& c, TReader& r) { c.SetChecked(r.ReadBoolean()); });
   RegisterProperty<TCustomCheckBox>("AllowGrayed",
                                     [](TCustomCheckBox& c, TReader& r) { c.AllowGrayed = r.ReadBoolean(); });

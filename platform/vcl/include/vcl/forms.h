@@ -37,6 +37,9 @@ inline constexpr TModalResult mrAll = 8;
 inline constexpr TModalResult mrNoToAll = 9;
 inline constexpr TModalResult mrYesToAll = 10;
 
+// A modal result of a form description: a number or its name (mrOk, ...); an unknown name is mrNone.
+TModalResult ReadModalResult(TReader& Reader);
+
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
