@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "buttons_text_tmp.h"
 #include "common_graphics.h"
 #include "kind_glyph_data.h"
 #include "vcl/sysutils.h"
