@@ -9,6 +9,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <tuple>
+#include <type_traits>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -206,16 +208,27 @@ std::string ResolveFile(const std::string& faceIn, LONG weight, bool italic, BYT
   return path;
 }
 
-Realized Realize(DC& dc) {
+// The face file of a request, looked up once per face, weight, slant and family.
+const std::string& FaceFile(const LOGFONTW& lf) {
+  static auto* files = new std::map<std::tuple<std::u16string, LONG, bool, BYTE>, std::string>;
+  std::u16string face(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
+  auto key = std::make_tuple(std::move(face), lf.lfWeight, lf.lfItalic != 0, lf.lfPitchAndFamily);
+  auto it = files->find(key);
+  if (it == files->end())
+    it = files->emplace(key, ResolveFile(Narrow(lf.lfFaceName), lf.lfWeight, lf.lfItalic != 0, lf.lfPitchAndFamily))
+             .first;
+  return it->second;
+}
+
+Realized RealizeFont(const LOGFONTW& request) {
   Realized f;
-  Font* font = Lookup<Font>(dc.s.font, OBJ_FONT);
-  if (font) f.lf = font->lf;
+  f.lf = request;
   const LOGFONTW& lf = f.lf;
   f.escapement = lf.lfEscapement * M_PI / 1800.0;
   f.mono = lf.lfQuality == NONANTIALIASED_QUALITY;
   bool test = std::u16string(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0')) == kTestFace;
   if (!test) {
-    f.path = ResolveFile(Narrow(lf.lfFaceName), lf.lfWeight, lf.lfItalic != 0, lf.lfPitchAndFamily);
+    f.path = FaceFile(lf);
     f.face = FaceFor(f.path);
   }
   if (test || !f.face) {
@@ -272,6 +285,21 @@ Realized Realize(DC& dc) {
   std::string lp = Lower(f.path);
   f.family = lp.find("mono") != std::string::npos ? FF_MODERN : lp.find("serif") != std::string::npos ? FF_ROMAN : FF_SWISS;
   return f;
+}
+
+// The DC's font made concrete; the metrics of each requested font are worked out once.
+Realized Realize(DC& dc) {
+  static auto* realized = new std::map<std::string, Realized>;
+  LOGFONTW lf;
+  if (Font* font = Lookup<Font>(dc.s.font, OBJ_FONT)) lf = font->lf;
+  static_assert(std::is_trivially_copyable_v<LOGFONTW> && sizeof(LOGFONTW) == 5 * sizeof(LONG) + 8 + 2 * LF_FACESIZE);
+  std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
+  auto it = realized->find(key);
+  if (it == realized->end()) {
+    if (realized->size() >= 4096) realized->clear();
+    it = realized->emplace(std::move(key), RealizeFont(lf)).first;
+  }
+  return it->second;
 }
 
 // The text's logical advances (lpDx when given), with the character extra space.
