@@ -225,6 +225,21 @@ TEST_F(SchFile, DamagedFilesAreRefusedAndChangeNothing) {
        R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Label","location":[0,0],"text":5}]})"},
       {"custom sheet without size",
        R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","sheet":{"useCustomSheet":true}})"},
+      {"text after the document", good + "{}"},
+      {"text not closed", R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Label)"},
+      {"bad escape", R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","x":"\q"})"},
+      {"control character in a text", "{\"format\":\"cadhost-schematic\",\"version\":1,\"kind\":\"Sheet\",\"x\":\"a\tb\"}"},
+      {"damaged member nobody reads", R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","x":[1,{"a":tru}]})"},
+      {"real number for a whole one",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Arc","location":[0,0],"radius":1.0}]})"},
+      {"whole number past 64 bits",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Arc","location":[0,0],"color":99999999999999999999}]})"},
+      {"angle not finite",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Arc","location":[0,0],"endAngle":1e999}]})"},
+      {"bad number", R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Arc","location":[0,-]}]})"},
+      {"damaged font list after a good object",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Label","location":[1,2],"fontId":3}],)"
+       R"("fonts":[{"id":3,"size":9,"name":"Arial"},{"size":3}]})"},
   };
   // Deep nesting must not exhaust the stack.
   std::string deep = R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[)";
@@ -262,6 +277,29 @@ TEST_F(SchFile, DamagedFilesAreRefusedAndChangeNothing) {
   EXPECT_EQ(SchObject::From(cur.get()), ok.get());
 
   EXPECT_THROW(s.OpenDocument((dir / "missing.SchDoc").string()), SchFileError);
+}
+
+// Any layout, member order and escapes read the same; members the host does not know are skipped.
+TEST_F(SchFile, AnyJsonLayoutOfADocumentReadsTheSame) {
+  const std::string path = (dir / "layout.SchDoc").string();
+  WriteAll(path, "\n{ \"objects\" : [ {\"extra\": {\"deep\": [[1, 2.5e3, -0.5], {\"a\": null}], \"b\": \"}\\\"\"},\n"
+                 "  \"text\": \"\\u00e9\\ud83d\\ude00\\n\\\"q\\\\\", \"fontId\": 7, \"location\": [ -3 , 4 ],\n"
+                 "  \"kind\": \"Label\", \"kind\": \"Label\"}, {\"kind\":\"Arc\",\"location\":[0,0],\"endAngle\":90}],\n"
+                 "  \"fonts\": [ {\"name\": \"Arial\", \"id\": 7, \"bold\": true} ],\n"
+                 "  \"kind\": \"Sheet\", \"version\": 1, \"format\": \"cadhost-schematic\" }\r\n");
+  SchServer s;
+  SchPtr sheet = s.OpenDocument(path);
+  ASSERT_EQ(sheet->children.size(), 2u);
+  const SchObject& label = *sheet->children[0];
+  EXPECT_EQ(label.location, (TLocation{-3, 4}));
+  EXPECT_EQ(label.text, u"\u00e9\U0001F600\n\"q\\");
+  EXPECT_TRUE(s.Fonts().Spec(label.fontId).bold);
+  EXPECT_DOUBLE_EQ(sheet->children[1]->endAngle, 90);
+
+  // What the host writes reads back to the same text.
+  const std::string saved = FormatSchDocument(*sheet, s.Fonts());
+  SchPtr again = ParseSchDocument(saved, "again", s.Fonts());
+  EXPECT_EQ(FormatSchDocument(*again, s.Fonts()), saved);
 }
 
 TEST_F(SchFile, FailedSaveKeepsTheOldFile) {

@@ -17,18 +17,25 @@
 // units, colours 0x00BBGGRR, texts UTF-8. Font ids are the file's own and are mapped into the
 // server's font table when the file is read. Reading checks every field: a damaged file is
 // refused as a whole.
+//
+// Files are written as they are made (no text of the whole document in memory), with one
+// top-level object to a line and no spaces; any JSON layout and key order reads back the same.
+// Reading parses the mapped file in one pass and builds the objects directly: the parser knows
+// the fields above and skips (but checks) any other member.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/save_file.h"
 #include "host/sch_server.h"
@@ -36,8 +43,6 @@
 namespace host {
 
 namespace {
-
-using nlohmann::json;
 
 constexpr const char* kFormat = "cadhost-schematic";
 constexpr int kVersion = 1;
@@ -48,353 +53,832 @@ bool IsText(int32_t k) { return k == eLabel || k == eNetLabel || k == eDesignato
 bool IsPolyline(int32_t k) { return k == ePolyline || k == eWire || k == eBus; }
 bool IsArc(int32_t k) { return k == eArc || k == eEllipticalArc || k == ePie; }
 
-json Point(TLocation p) { return json::array({p.X, p.Y}); }
-
 // ---- writing ----
 
+// JSON text made piece by piece into a buffer that a sink empties when it fills up.
+class JsonOut {
+ public:
+  // sink(data, size) takes the text so far; 0 or an errno value (the first failure is kept).
+  using Sink = int (*)(void* context, const char* data, size_t size);
+  JsonOut(Sink sink, void* context) : sink_(sink), context_(context) { buf_.reserve(kChunk + 4096); }
+
+  void Raw(std::string_view t) { buf_.append(t); }
+  void Char(char c) { buf_ += c; }
+  // `,"key":` (without the comma for the first member)
+  void Key(const char* key) {
+    if (!first_) buf_ += ',';
+    first_ = false;
+    buf_ += '"';
+    buf_ += key;
+    buf_ += "\":";
+  }
+  void Open() { buf_ += '{', first_ = true; }
+  void Close() { buf_ += '}', first_ = false; }
+  void Int(int64_t v) {
+    char b[24];
+    buf_.append(b, std::to_chars(b, b + sizeof b, v).ptr);
+  }
+  void Real(double v) {
+    char b[40];
+    char* e = std::to_chars(b, b + sizeof b, v).ptr;
+    buf_.append(b, e);
+    if (std::find_if(b, e, [](char c) { return c == '.' || c == 'e' || c == 'n' || c == 'i'; }) == e) buf_ += ".0";
+  }
+  void Bool(bool v) { buf_ += v ? "true" : "false"; }
+  void Point(TLocation p) {
+    buf_ += '[';
+    Int(p.X);
+    buf_ += ',';
+    Int(p.Y);
+    buf_ += ']';
+  }
+  void Text(const std::string& utf8) {
+    buf_ += '"';
+    for (char ch : utf8) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '"' || c == '\\') {
+        buf_ += '\\';
+        buf_ += ch;
+      } else if (c < 0x20) {
+        static const char hex[] = "0123456789abcdef";
+        const char esc[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+        buf_.append(esc, sizeof esc);
+      } else {
+        buf_ += ch;
+      }
+    }
+    buf_ += '"';
+  }
+  void Text(const std::u16string& s) { Text(ToUtf8(s)); }
+
+  // Hands a full buffer to the sink; call between objects.
+  void Flush(bool all = false) {
+    if (buf_.size() < (all ? 1 : kChunk)) return;
+    if (!error_ && sink_) error_ = sink_(context_, buf_.data(), buf_.size());
+    if (sink_) buf_.clear();
+  }
+  int Error() const { return error_; }
+  std::string& Buffer() { return buf_; }
+
+ private:
+  static constexpr size_t kChunk = 1 << 20;
+  std::string buf_;
+  Sink sink_;
+  void* context_;
+  bool first_ = true;
+  int error_ = 0;
+};
+
 // usedFonts: server font id to file font id.
-void WriteObject(json& j, const SchObject& o, std::map<int32_t, int32_t>& usedFonts) {
+void WriteObject(JsonOut& j, const SchObject& o, const std::unordered_map<int32_t, int32_t>& usedFonts) {
   const int32_t k = o.kind;
-  j["kind"] = SchKindName(k);
-  j["location"] = Point(o.location);
-  j["color"] = o.color;
-  j["areaColor"] = o.areaColor;
-  if (o.ownerPartId) j["ownerPartId"] = o.ownerPartId;
-  if (o.ownerPartDisplayMode) j["ownerPartDisplayMode"] = o.ownerPartDisplayMode;
-  if (k == eRectangle || k == eRoundRectangle || k == eLine) j["corner"] = Point(o.corner);
+  j.Open();
+  j.Key("kind");
+  j.Char('"');
+  j.Raw(SchKindName(k));
+  j.Char('"');
+  j.Key("location");
+  j.Point(o.location);
+  j.Key("color");
+  j.Int(o.color);
+  j.Key("areaColor");
+  j.Int(o.areaColor);
+  if (o.ownerPartId) j.Key("ownerPartId"), j.Int(o.ownerPartId);
+  if (o.ownerPartDisplayMode) j.Key("ownerPartDisplayMode"), j.Int(o.ownerPartDisplayMode);
+  if (k == eRectangle || k == eRoundRectangle || k == eLine) j.Key("corner"), j.Point(o.corner);
   if (k == eRectangle || k == eRoundRectangle || k == eLine || k == eEllipse || IsArc(k) || IsPolyline(k) ||
       k == ePolygon)
-    j["lineWidth"] = o.lineWidth;
-  if (k == eLine || IsPolyline(k)) j["lineStyle"] = o.lineStyle;
-  if (k == eRectangle || k == eRoundRectangle || k == eEllipse || k == ePolygon || k == ePie) j["solid"] = o.solid;
+    j.Key("lineWidth"), j.Int(o.lineWidth);
+  if (k == eLine || IsPolyline(k)) j.Key("lineStyle"), j.Int(o.lineStyle);
+  if (k == eRectangle || k == eRoundRectangle || k == eEllipse || k == ePolygon || k == ePie)
+    j.Key("solid"), j.Bool(o.solid);
   if (k == eRoundRectangle) {
-    j["cornerXRadius"] = o.cornerXRadius;
-    j["cornerYRadius"] = o.cornerYRadius;
+    j.Key("cornerXRadius"), j.Int(o.cornerXRadius);
+    j.Key("cornerYRadius"), j.Int(o.cornerYRadius);
   }
-  if (k == eEllipse || IsArc(k)) j["radius"] = o.radius;
-  if (k == eEllipse || k == eEllipticalArc) j["secondaryRadius"] = o.radius2;
+  if (k == eEllipse || IsArc(k)) j.Key("radius"), j.Int(o.radius);
+  if (k == eEllipse || k == eEllipticalArc) j.Key("secondaryRadius"), j.Int(o.radius2);
   if (IsArc(k)) {
-    j["startAngle"] = o.startAngle;
-    j["endAngle"] = o.endAngle;
+    j.Key("startAngle"), j.Real(o.startAngle);
+    j.Key("endAngle"), j.Real(o.endAngle);
   }
   if (IsPolyline(k) || k == ePolygon) {
-    json v = json::array();
-    for (TLocation p : o.vertices) v.push_back(Point(p));
-    j["vertices"] = std::move(v);
+    j.Key("vertices");
+    j.Char('[');
+    for (size_t i = 0; i < o.vertices.size(); ++i) {
+      if (i) j.Char(',');
+      j.Point(o.vertices[i]);
+    }
+    j.Char(']');
   }
   if (IsText(k)) {
-    j["text"] = ToUtf8(o.text);
-    // The file numbers its fonts 1, 2, ... in order of first use.
-    auto [it, added] = usedFonts.try_emplace(o.fontId, static_cast<int32_t>(usedFonts.size() + 1));
-    j["fontId"] = it->second;
+    j.Key("text"), j.Text(o.text);
+    j.Key("fontId"), j.Int(usedFonts.at(o.fontId));
   }
-  if (IsText(k) || k == ePin || k == eSchComponent) j["orientation"] = o.orientation;
+  if (IsText(k) || k == ePin || k == eSchComponent) j.Key("orientation"), j.Int(o.orientation);
   if (k == eDesignator || k == eParameter) {
-    j["name"] = ToUtf8(o.name);
-    j["textOption"] = o.textOption;
-    j["parameterOption"] = o.parameterOption;
+    j.Key("name"), j.Text(o.name);
+    j.Key("textOption"), j.Bool(o.textOption);
+    j.Key("parameterOption"), j.Bool(o.parameterOption);
   }
-  if (k == eJunction) j["size"] = o.junctionSize;
+  if (k == eJunction) j.Key("size"), j.Int(o.junctionSize);
   if (k == ePin) {
-    j["length"] = o.pinLength;
-    j["outerSymbol"] = o.outerSymbol;
-    j["innerSymbol"] = o.innerSymbol;
-    j["electricalType"] = o.electricalType;
-    j["name"] = ToUtf8(o.name);
-    j["designator"] = ToUtf8(o.pinDesignator);
+    j.Key("length"), j.Int(o.pinLength);
+    j.Key("outerSymbol"), j.Int(o.outerSymbol);
+    j.Key("innerSymbol"), j.Int(o.innerSymbol);
+    j.Key("electricalType"), j.Int(o.electricalType);
+    j.Key("name"), j.Text(o.name);
+    j.Key("designator"), j.Text(o.pinDesignator);
   }
   if (k == eSchComponent) {
-    j["libraryName"] = ToUtf8(o.libraryName);
-    j["uniqueId"] = ToUtf8(o.uniqueId);
-    j["componentOption"] = o.componentOption;
-    j["partCount"] = o.partCount;
-    j["currentPartId"] = o.currentPartId;
-    j["displayMode"] = o.displayMode;
+    j.Key("libraryName"), j.Text(o.libraryName);
+    j.Key("uniqueId"), j.Text(o.uniqueId);
+    j.Key("componentOption"), j.Int(o.componentOption);
+    j.Key("partCount"), j.Int(o.partCount);
+    j.Key("currentPartId"), j.Int(o.currentPartId);
+    j.Key("displayMode"), j.Int(o.displayMode);
   }
   if (!o.children.empty()) {
-    json c = json::array();
-    for (const auto& child : o.children) {
-      json cj;
-      WriteObject(cj, *child, usedFonts);
-      c.push_back(std::move(cj));
+    j.Key("children");
+    j.Char('[');
+    for (size_t i = 0; i < o.children.size(); ++i) {
+      if (i) j.Char(',');
+      WriteObject(j, *o.children[i], usedFonts);
     }
-    j["children"] = std::move(c);
+    j.Char(']');
   }
+  j.Close();
+}
+
+// The file numbers its fonts 1, 2, ... in order of first use.
+void NumberFonts(const SchObject& o, std::unordered_map<int32_t, int32_t>& used, std::vector<int32_t>& order) {
+  if (IsText(o.kind) && used.try_emplace(o.fontId, static_cast<int32_t>(order.size() + 1)).second)
+    order.push_back(o.fontId);
+  for (const auto& c : o.children) NumberFonts(*c, used, order);
+}
+
+void WriteDocument(JsonOut& j, const SchObject& document, const SchFontManager& fonts) {
+  std::unordered_map<int32_t, int32_t> used;
+  std::vector<int32_t> order;
+  for (const auto& c : document.children) NumberFonts(*c, used, order);
+  j.Open();
+  j.Key("format"), j.Text(std::string(kFormat));
+  j.Key("version"), j.Int(kVersion);
+  j.Key("kind"), j.Text(std::string(document.kind == eSchLib ? "SchLib" : "Sheet"));
+  j.Raw(",\n\"sheet\":");
+  j.Open();
+  j.Key("style"), j.Text(std::string(SheetStyleName(document.sheetStyle)));
+  j.Key("useCustomSheet"), j.Bool(document.useCustomSheet);
+  j.Key("customWidth"), j.Int(document.customWidth);
+  j.Key("customHeight"), j.Int(document.customHeight);
+  j.Key("titleBlock"), j.Bool(document.titleBlockOn);
+  j.Key("referenceZones"), j.Bool(document.referenceZonesOn);
+  j.Key("border"), j.Bool(document.borderOn);
+  j.Key("templateGraphics"), j.Bool(document.templateGraphicsOn);
+  j.Key("grid"), j.Bool(document.gridOn);
+  j.Close();
+  if (document.kind == eSchLib) j.Raw(",\"locked\":"), j.Bool(document.locked);
+  j.Raw(",\n\"fonts\":[");
+  for (size_t i = 0; i < order.size(); ++i) {
+    const SchFontSpec& s = fonts.Spec(order[i]);
+    j.Raw(i ? ",\n" : "\n");
+    j.Open();
+    j.Key("id"), j.Int(static_cast<int64_t>(i + 1));
+    j.Key("size"), j.Int(s.size);
+    j.Key("rotation"), j.Int(s.rotation);
+    j.Key("underline"), j.Bool(s.underline);
+    j.Key("italic"), j.Bool(s.italic);
+    j.Key("bold"), j.Bool(s.bold);
+    j.Key("strikeOut"), j.Bool(s.strikeOut);
+    j.Key("name"), j.Text(s.name);
+    j.Close();
+  }
+  j.Raw("],\n\"objects\":[");
+  for (size_t i = 0; i < document.children.size(); ++i) {
+    j.Raw(i ? ",\n" : "\n");
+    WriteObject(j, *document.children[i], used);
+    j.Flush();
+  }
+  j.Raw("]}\n");
 }
 
 // ---- reading ----
 
-class Reader {
+// A JSON value in the text, parsed when asked for.
+struct Value {
+  const char* p = nullptr;  // first byte of the value; null when the member is absent
+  explicit operator bool() const { return p != nullptr; }
+};
+
+class Parser {
  public:
-  Reader(const std::string& name, SchFontManager& fonts) : name_(name), fonts_(fonts) {}
+  Parser(const char* data, size_t size, const std::string& name, SchFontManager& fonts)
+      : begin_(data), end_(data + size), name_(name), fonts_(fonts) {}
+
+  SchPtr Document();
+
+ private:
+  enum Field {
+    fFormat, fVersion, fKind, fSheet, fLocked, fFonts, fObjects,
+    fLocation, fColor, fAreaColor, fOwnerPartId, fOwnerPartDisplayMode, fCorner, fLineWidth, fLineStyle,
+    fSolid, fCornerXRadius, fCornerYRadius, fRadius, fSecondaryRadius, fStartAngle, fEndAngle, fVertices,
+    fText, fFontId, fOrientation, fName, fTextOption, fParameterOption, fSize, fLength, fOuterSymbol,
+    fInnerSymbol, fElectricalType, fDesignator, fLibraryName, fUniqueId, fComponentOption, fPartCount,
+    fCurrentPartId, fDisplayMode, fChildren,
+    fStyle, fUseCustomSheet, fCustomWidth, fCustomHeight, fTitleBlock, fReferenceZones, fBorder,
+    fTemplateGraphics, fGrid, fId, fRotation, fUnderline, fItalic, fBold, fStrikeOut,
+    kFieldCount
+  };
+  using Members = Value[kFieldCount];
 
   [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
     throw SchFileError("'" + name_ + "' is not a valid schematic file: " + where + ": " + what);
   }
-
-  const json* Field(const json& o, const char* key) const {
-    auto it = o.find(key);
-    return it == o.end() ? nullptr : &*it;
+  [[noreturn]] void Syntax(const char* p, const char* what) const {
+    size_t line = 1 + static_cast<size_t>(std::count(begin_, p, '\n'));
+    Fail("line " + std::to_string(line), what);
   }
 
-  int64_t Int(const json& o, const char* key, int64_t fallback, int64_t lo, int64_t hi, const std::string& where) {
-    const json* v = Field(o, key);
-    if (!v) return fallback;
-    if (!v->is_number_integer()) Fail(where, std::string("\"") + key + "\" must be a whole number");
-    int64_t x = v->is_number_unsigned() ? (v->get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX
-                                                                                    : int64_t(v->get<uint64_t>()))
-                                        : v->get<int64_t>();
-    if (x < lo || x > hi) Fail(where, std::string("\"") + key + "\" is out of range");
-    return x;
+  static int FieldOf(std::string_view key);
+  void Space() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
-  int32_t I32(const json& o, const char* key, int32_t fallback, const std::string& where, int64_t lo = INT32_MIN,
+  bool Peek(char c) {
+    Space();
+    return p_ < end_ && *p_ == c;
+  }
+  void Expect(char c) {
+    if (!Peek(c)) Syntax(p_, p_ < end_ ? "unexpected character" : "unexpected end of the text");
+    ++p_;
+  }
+  // A string's raw text between its quotes (escapes left in); p_ after the closing quote.
+  std::string_view RawString(bool* escaped = nullptr);
+  void SkipNumber();
+  void SkipValue();
+  // Reads an object's members into m (the last of a repeated member counts), p_ after it.
+  void Object(Members& m);
+
+  // typed values
+  enum class NumKind { None, Integer, Real };
+  // The number at p (its syntax checked already); end is set after it.
+  NumKind Number(const char* p, const char*& end, int64_t& i, bool& big, double& d) const;
+  int64_t Int(const Value& v, const char* key, int64_t fallback, int64_t lo, int64_t hi, const std::string& where);
+  int32_t I32(const Value& v, const char* key, int32_t fallback, const std::string& where, int64_t lo = INT32_MIN,
               int64_t hi = INT32_MAX) {
-    return static_cast<int32_t>(Int(o, key, fallback, lo, hi, where));
+    return static_cast<int32_t>(Int(v, key, fallback, lo, hi, where));
   }
-  bool Bool(const json& o, const char* key, bool fallback, const std::string& where) {
-    const json* v = Field(o, key);
-    if (!v) return fallback;
-    if (!v->is_boolean()) Fail(where, std::string("\"") + key + "\" must be true or false");
-    return v->get<bool>();
+  bool Bool(const Value& v, const char* key, bool fallback, const std::string& where);
+  double Real(const Value& v, const char* key, double fallback, const std::string& where);
+  bool IsString(const Value& v) const { return v && *v.p == '"'; }
+  std::string Utf8(const Value& v);
+  std::u16string Text(const Value& v, const char* key, const std::string& where);
+  TLocation Pt(const char* p, const std::string& where, const char* what);
+  TLocation PtField(const Value& v, const char* key, TLocation fallback, const std::string& where) {
+    return v ? Pt(v.p, where, key) : fallback;
   }
-  double Real(const json& o, const char* key, double fallback, const std::string& where) {
-    const json* v = Field(o, key);
-    if (!v) return fallback;
-    if (!v->is_number()) Fail(where, std::string("\"") + key + "\" must be a number");
-    double d = v->get<double>();
-    if (!std::isfinite(d)) Fail(where, std::string("\"") + key + "\" must be finite");
-    return d;
-  }
-  std::u16string Text(const json& o, const char* key, const std::string& where) {
-    const json* v = Field(o, key);
-    if (!v) return {};
-    if (!v->is_string()) Fail(where, std::string("\"") + key + "\" must be a text");
-    return FromUtf8(v->get<std::string>());
-  }
-  TLocation Pt(const json& v, const std::string& where, const char* what) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer())
-      Fail(where, std::string("\"") + what + "\" must be a pair of whole numbers");
-    auto get = [&](const json& n) {
-      int64_t x = n.is_number_unsigned() ? (n.get<uint64_t>() > uint64_t(INT32_MAX) ? INT64_MAX : int64_t(n.get<uint64_t>()))
-                                         : n.get<int64_t>();
-      if (x < INT32_MIN || x > INT32_MAX) Fail(where, std::string("\"") + what + "\" is out of range");
-      return static_cast<int32_t>(x);
-    };
-    return {get(v[0]), get(v[1])};
-  }
-  TLocation PtField(const json& o, const char* key, TLocation fallback, const std::string& where) {
-    const json* v = Field(o, key);
-    return v ? Pt(*v, where, key) : fallback;
-  }
+  // Calls each(p, index) at every element of the list at v, which leaves p_ after the element;
+  // answers the count.
+  template <class Each>
+  size_t List(const Value& v, Each&& each);
 
-  void ReadFonts(const json& doc) {
-    const json* f = Field(doc, "fonts");
-    if (!f) return;
-    if (!f->is_array()) Fail("fonts", "must be a list");
-    for (size_t i = 0; i < f->size(); ++i) {
-      const json& e = (*f)[i];
-      const std::string where = "font " + std::to_string(i + 1);
-      if (!e.is_object()) Fail(where, "must be an object");
-      const int32_t id = I32(e, "id", 0, where, 1, INT32_MAX);
-      if (!Field(e, "id")) Fail(where, "has no \"id\"");
-      SchFontSpec s;
-      s.size = I32(e, "size", 10, where);
-      s.rotation = I32(e, "rotation", 0, where);
-      s.underline = Bool(e, "underline", false, where);
-      s.italic = Bool(e, "italic", false, where);
-      s.bold = Bool(e, "bold", false, where);
-      s.strikeOut = Bool(e, "strikeOut", false, where);
-      if (Field(e, "name")) s.name = Text(e, "name", where);
-      if (fontMap_.count(id)) Fail(where, "repeats id " + std::to_string(id));
-      fontMap_[id] = s;
-    }
-  }
+  void Fonts(const Value& v);
+  SchPtr ReadObject(const char* at, const std::string& where, int depth);
 
-  SchPtr ReadObject(const json& j, const std::string& where, int depth) {
-    if (depth > kMaxDepth) Fail(where, "objects are nested too deeply");
-    if (!j.is_object()) Fail(where, "must be an object");
-    const json* kv = Field(j, "kind");
-    if (!kv || !kv->is_string()) Fail(where, "has no \"kind\"");
-    const int32_t k = SchKindByName(kv->get<std::string>());
-    if (k < 0 || !IsPlaceableKind(k) || k == eSheet)
-      Fail(where, "unknown object kind \"" + kv->get<std::string>() + "\"");
-    SchPtr o = SchObject::Create(k);
-    o->children.clear();  // the file holds a component's parts
-    SchObject& d = *o;
-    const std::string at = where + " (" + SchKindName(k) + ")";
-    if (!Field(j, "location")) Fail(at, "has no \"location\"");
-    d.location = PtField(j, "location", {}, at);
-    d.color = static_cast<TColor>(Int(j, "color", d.color, 0, 0xFFFFFFFF, at));
-    d.areaColor = static_cast<TColor>(Int(j, "areaColor", d.areaColor, 0, 0xFFFFFFFF, at));
-    d.ownerPartId = I32(j, "ownerPartId", 0, at);
-    d.ownerPartDisplayMode = static_cast<uint8_t>(Int(j, "ownerPartDisplayMode", 0, 0, 255, at));
-    d.corner = PtField(j, "corner", d.corner, at);
-    d.lineWidth = I32(j, "lineWidth", d.lineWidth, at, 0, 3);
-    d.lineStyle = I32(j, "lineStyle", d.lineStyle, at, 0, 2);
-    d.solid = Bool(j, "solid", d.solid, at);
-    d.cornerXRadius = I32(j, "cornerXRadius", 0, at);
-    d.cornerYRadius = I32(j, "cornerYRadius", 0, at);
-    d.radius = I32(j, "radius", 0, at);
-    d.radius2 = I32(j, "secondaryRadius", 0, at);
-    d.startAngle = Real(j, "startAngle", d.startAngle, at);
-    d.endAngle = Real(j, "endAngle", d.endAngle, at);
-    if (const json* v = Field(j, "vertices")) {
-      if (!v->is_array()) Fail(at, "\"vertices\" must be a list");
-      if (v->size() > kMaxVertices) Fail(at, "has too many vertices");
-      for (const json& p : *v) d.vertices.push_back(Pt(p, at, "vertices"));
-    }
-    d.text = Text(j, "text", at);
-    if (Field(j, "fontId")) {
-      const int32_t id = I32(j, "fontId", 1, at);
-      auto f = fontMap_.find(id);
-      if (f == fontMap_.end()) Fail(at, "font id " + std::to_string(id) + " is not in the font list");
-      d.fontId = fonts_.IdOf(f->second);
-    }
-    d.orientation = I32(j, "orientation", 0, at, 0, 3);
-    d.name = Text(j, "name", at);
-    d.textOption = Bool(j, "textOption", false, at);
-    d.parameterOption = Bool(j, "parameterOption", false, at);
-    d.junctionSize = I32(j, "size", d.junctionSize, at, 0, 3);
-    d.pinLength = I32(j, "length", d.pinLength, at);
-    d.outerSymbol = I32(j, "outerSymbol", 0, at);
-    d.innerSymbol = I32(j, "innerSymbol", 0, at);
-    d.electricalType = I32(j, "electricalType", d.electricalType, at);
-    d.pinDesignator = Text(j, "designator", at);
-    d.libraryName = Text(j, "libraryName", at);
-    d.uniqueId = Text(j, "uniqueId", at);
-    d.componentOption = I32(j, "componentOption", 0, at);
-    d.partCount = I32(j, "partCount", 1, at, 0);
-    d.currentPartId = I32(j, "currentPartId", 1, at);
-    d.displayMode = static_cast<uint8_t>(Int(j, "displayMode", 0, 0, 255, at));
-    if (const json* c = Field(j, "children")) {
-      if (k != eSchComponent) Fail(at, "only components hold other objects");
-      if (!c->is_array()) Fail(at, "\"children\" must be a list");
-      for (size_t i = 0; i < c->size(); ++i) {
-        SchPtr child = ReadObject((*c)[i], where + "." + std::to_string(i + 1), depth + 1);
-        child->owner = o.get();
-        d.children.push_back(child);
-      }
-    }
-    return o;
-  }
-
-  SchPtr ReadDocument(const json& doc) {
-    if (!doc.is_object()) Fail("top level", "must be an object");
-    const json* f = Field(doc, "format");
-    if (!f || !f->is_string() || f->get<std::string>() != kFormat) Fail("top level", "not a schematic document");
-    const int64_t version = Int(doc, "version", 0, 0, INT32_MAX, "top level");
-    if (version != kVersion) Fail("top level", "version " + std::to_string(version) + " is not supported");
-    const json* kv = Field(doc, "kind");
-    if (!kv || !kv->is_string()) Fail("top level", "has no \"kind\"");
-    const std::string kind = kv->get<std::string>();
-    if (kind != "Sheet" && kind != "SchLib") Fail("top level", "unknown document kind \"" + kind + "\"");
-    SchPtr d = SchObject::Create(kind == "Sheet" ? eSheet : eSchLib);
-    if (const json* s = Field(doc, "sheet")) {
-      if (!s->is_object()) Fail("sheet", "must be an object");
-      if (const json* st = Field(*s, "style")) {
-        if (!st->is_string() || SheetStyleByName(st->get<std::string>()) < 0) Fail("sheet", "unknown \"style\"");
-        d->sheetStyle = SheetStyleByName(st->get<std::string>());
-      }
-      d->useCustomSheet = Bool(*s, "useCustomSheet", false, "sheet");
-      d->customWidth = I32(*s, "customWidth", 0, "sheet", 0);
-      d->customHeight = I32(*s, "customHeight", 0, "sheet", 0);
-      if (d->useCustomSheet && (d->customWidth <= 0 || d->customHeight <= 0))
-        Fail("sheet", "a custom sheet needs a width and a height");
-      d->titleBlockOn = Bool(*s, "titleBlock", true, "sheet");
-      d->referenceZonesOn = Bool(*s, "referenceZones", true, "sheet");
-      d->borderOn = Bool(*s, "border", true, "sheet");
-      d->templateGraphicsOn = Bool(*s, "templateGraphics", true, "sheet");
-      d->gridOn = Bool(*s, "grid", true, "sheet");
-    }
-    d->locked = Bool(doc, "locked", false, "top level");
-    ReadFonts(doc);
-    if (const json* objs = Field(doc, "objects")) {
-      if (!objs->is_array()) Fail("objects", "must be a list");
-      for (size_t i = 0; i < objs->size(); ++i) {
-        SchPtr o = ReadObject((*objs)[i], "object " + std::to_string(i + 1), 0);
-        o->owner = d.get();
-        d->children.push_back(o);
-      }
-    }
-    d->changed = false;
-    return d;
-  }
-
- private:
+  const char* begin_;
+  const char* end_;
+  const char* p_ = nullptr;
   std::string name_;
   SchFontManager& fonts_;
-  std::map<int32_t, SchFontSpec> fontMap_;
+  struct FileFont {
+    SchFontSpec spec;
+    int32_t id = 0;  // in the server's table once an object uses it
+  };
+  std::unordered_map<int32_t, FileFont> fontMap_;  // by file id
 };
+
+int Parser::FieldOf(std::string_view key) {
+  static const std::unordered_map<std::string_view, int> names = {
+      {"format", fFormat}, {"version", fVersion}, {"kind", fKind}, {"sheet", fSheet}, {"locked", fLocked},
+      {"fonts", fFonts}, {"objects", fObjects}, {"location", fLocation}, {"color", fColor},
+      {"areaColor", fAreaColor}, {"ownerPartId", fOwnerPartId}, {"ownerPartDisplayMode", fOwnerPartDisplayMode},
+      {"corner", fCorner}, {"lineWidth", fLineWidth}, {"lineStyle", fLineStyle}, {"solid", fSolid},
+      {"cornerXRadius", fCornerXRadius}, {"cornerYRadius", fCornerYRadius}, {"radius", fRadius},
+      {"secondaryRadius", fSecondaryRadius}, {"startAngle", fStartAngle}, {"endAngle", fEndAngle},
+      {"vertices", fVertices}, {"text", fText}, {"fontId", fFontId}, {"orientation", fOrientation},
+      {"name", fName}, {"textOption", fTextOption}, {"parameterOption", fParameterOption}, {"size", fSize},
+      {"length", fLength}, {"outerSymbol", fOuterSymbol}, {"innerSymbol", fInnerSymbol},
+      {"electricalType", fElectricalType}, {"designator", fDesignator}, {"libraryName", fLibraryName},
+      {"uniqueId", fUniqueId}, {"componentOption", fComponentOption}, {"partCount", fPartCount},
+      {"currentPartId", fCurrentPartId}, {"displayMode", fDisplayMode}, {"children", fChildren},
+      {"style", fStyle}, {"useCustomSheet", fUseCustomSheet}, {"customWidth", fCustomWidth},
+      {"customHeight", fCustomHeight}, {"titleBlock", fTitleBlock}, {"referenceZones", fReferenceZones},
+      {"border", fBorder}, {"templateGraphics", fTemplateGraphics}, {"grid", fGrid}, {"id", fId},
+      {"rotation", fRotation}, {"underline", fUnderline}, {"italic", fItalic}, {"bold", fBold},
+      {"strikeOut", fStrikeOut}};
+  auto it = names.find(key);
+  return it == names.end() ? -1 : it->second;
+}
+
+std::string_view Parser::RawString(bool* escaped) {
+  Expect('"');
+  const char* s = p_;
+  bool esc = false;
+  for (;;) {
+    const char* q = static_cast<const char*>(std::memchr(p_, '"', static_cast<size_t>(end_ - p_)));
+    if (!q) Syntax(s, "a text is not closed");
+    // a quote after an odd number of backslashes is part of the text
+    size_t slashes = 0;
+    while (q - slashes > p_ && q[-1 - static_cast<ptrdiff_t>(slashes)] == '\\') ++slashes;
+    p_ = q + 1;
+    if (slashes % 2 == 0) break;
+  }
+  for (const char* c = s; c < p_ - 1; ++c) {
+    if (static_cast<unsigned char>(*c) < 0x20) Syntax(c, "a control character in a text");
+    if (*c != '\\') continue;
+    esc = true;
+    ++c;
+    if (*c == 'u') {
+      for (int k = 1; k <= 4; ++k)
+        if (!std::isxdigit(static_cast<unsigned char>(c[k]))) Syntax(c, "bad escape in a text");
+      c += 4;
+    } else if (!std::strchr("\"\\/bfnrt", *c) || *c == 0) {
+      Syntax(c, "bad escape in a text");
+    }
+  }
+  if (escaped) *escaped = esc;
+  return {s, static_cast<size_t>(p_ - 1 - s)};
+}
+
+void Parser::SkipNumber() {
+  const char* s = p_;
+  if (p_ < end_ && *p_ == '-') ++p_;
+  auto digits = [&] {
+    const char* d = p_;
+    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    return p_ > d;
+  };
+  if (p_ < end_ && *p_ == '0') ++p_;
+  else if (!digits()) Syntax(s, "bad number");
+  if (p_ < end_ && *p_ == '.') {
+    ++p_;
+    if (!digits()) Syntax(s, "bad number");
+  }
+  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+    ++p_;
+    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+    if (!digits()) Syntax(s, "bad number");
+  }
+}
+
+// Skips any value, nested lists and objects included, without recursion.
+void Parser::SkipValue() {
+  std::vector<char> open;  // the closing brackets awaited
+  for (;;) {
+    Space();
+    if (p_ >= end_) Syntax(p_, "unexpected end of the text");
+    const char c = *p_;
+    if (c == '{' || c == '[') {
+      ++p_;
+      open.push_back(c == '{' ? '}' : ']');
+      if (Peek(open.back())) {
+        ++p_;
+        open.pop_back();
+      } else {
+        if (c == '{') RawString(), Expect(':');
+        continue;
+      }
+    } else if (c == '"') {
+      RawString();
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      SkipNumber();
+    } else {
+      static const std::string_view words[] = {"true", "false", "null"};
+      bool found = false;
+      for (std::string_view w : words)
+        if (static_cast<size_t>(end_ - p_) >= w.size() && std::string_view(p_, w.size()) == w) {
+          p_ += w.size();
+          found = true;
+          break;
+        }
+      if (!found) Syntax(p_, "unexpected character");
+    }
+    // after a value: the next member or element, or the end of the containers
+    for (;;) {
+      if (open.empty()) return;
+      if (Peek(',')) {
+        ++p_;
+        if (open.back() == '}') RawString(), Expect(':');
+        break;
+      }
+      Expect(open.back());
+      open.pop_back();
+    }
+  }
+}
+
+void Parser::Object(Members& m) {
+  for (Value& v : m) v = Value();
+  Expect('{');
+  if (Peek('}')) {
+    ++p_;
+    return;
+  }
+  for (;;) {
+    bool escaped = false;
+    std::string_view key = RawString(&escaped);
+    Expect(':');
+    Space();
+    const int f = escaped ? -1 : FieldOf(key);
+    if (f >= 0) m[f].p = p_;
+    SkipValue();
+    if (Peek(',')) {
+      ++p_;
+      continue;
+    }
+    Expect('}');
+    return;
+  }
+}
+
+Parser::NumKind Parser::Number(const char* p, const char*& end, int64_t& i, bool& big, double& d) const {
+  end = p;
+  if (*p != '-' && (*p < '0' || *p > '9')) return NumKind::None;
+  const char* e = p + (*p == '-');
+  while (e < end_ && *e >= '0' && *e <= '9') ++e;
+  big = false;
+  if (e == end_ || (*e != '.' && *e != 'e' && *e != 'E')) {
+    end = e;
+    if (std::from_chars(p, e, i).ec == std::errc()) return NumKind::Integer;
+    // past the 64-bit range: a whole number that fits no field
+    big = true;
+    return NumKind::Integer;
+  }
+  if (*e == '.')
+    for (++e; e < end_ && *e >= '0' && *e <= '9';) ++e;
+  if (e < end_ && (*e == 'e' || *e == 'E')) {
+    ++e;
+    if (e < end_ && (*e == '+' || *e == '-')) ++e;
+    while (e < end_ && *e >= '0' && *e <= '9') ++e;
+  }
+  end = e;
+  if (std::from_chars(p, e, d).ec == std::errc::result_out_of_range) d = HUGE_VAL;
+  return NumKind::Real;
+}
+
+int64_t Parser::Int(const Value& v, const char* key, int64_t fallback, int64_t lo, int64_t hi,
+                    const std::string& where) {
+  if (!v) return fallback;
+  int64_t x = 0;
+  bool big = false;
+  double d;
+  const char* e;
+  if (Number(v.p, e, x, big, d) != NumKind::Integer) Fail(where, std::string("\"") + key + "\" must be a whole number");
+  if (big || x < lo || x > hi) Fail(where, std::string("\"") + key + "\" is out of range");
+  return x;
+}
+
+bool Parser::Bool(const Value& v, const char* key, bool fallback, const std::string& where) {
+  if (!v) return fallback;
+  if (*v.p == 't' || *v.p == 'f') return *v.p == 't';  // the words were checked while skipping
+  Fail(where, std::string("\"") + key + "\" must be true or false");
+}
+
+double Parser::Real(const Value& v, const char* key, double fallback, const std::string& where) {
+  if (!v) return fallback;
+  int64_t i = 0;
+  bool big = false;
+  double d = 0;
+  const char* e;
+  switch (Number(v.p, e, i, big, d)) {
+    case NumKind::None: Fail(where, std::string("\"") + key + "\" must be a number");
+    case NumKind::Integer:
+      if (!big) return static_cast<double>(i);
+      std::from_chars(v.p, e, d);
+      return d;
+    case NumKind::Real: break;
+  }
+  if (!std::isfinite(d)) Fail(where, std::string("\"") + key + "\" must be finite");
+  return d;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+std::string Parser::Utf8(const Value& v) {
+  p_ = v.p;
+  bool escaped = false;
+  std::string_view raw = RawString(&escaped);
+  if (!escaped) return std::string(raw);
+  std::string out;
+  out.reserve(raw.size());
+  auto hex4 = [&](size_t at) -> uint32_t {
+    uint32_t x = 0;
+    if (at + 4 > raw.size()) Syntax(raw.data() + at, "bad escape in a text");
+    for (size_t k = 0; k < 4; ++k) {
+      const char h = raw[at + k];
+      x <<= 4;
+      if (h >= '0' && h <= '9') x |= uint32_t(h - '0');
+      else if (h >= 'a' && h <= 'f') x |= uint32_t(h - 'a' + 10);
+      else if (h >= 'A' && h <= 'F') x |= uint32_t(h - 'A' + 10);
+      else Syntax(raw.data() + at, "bad escape in a text");
+    }
+    return x;
+  };
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\\') {
+      out += raw[i];
+      continue;
+    }
+    if (++i >= raw.size()) Syntax(raw.data() + i, "bad escape in a text");
+    switch (raw[i]) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case '/': out += '/'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'u': {
+        uint32_t c = hex4(i + 1);
+        i += 4;
+        if (c >= 0xD800 && c < 0xDC00 && i + 6 < raw.size() + 0 && raw[i + 1] == '\\' && raw[i + 2] == 'u') {
+          const uint32_t lo = hex4(i + 3);
+          if (lo >= 0xDC00 && lo < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+            i += 6;
+          }
+        }
+        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+        AppendUtf8(out, c);
+        break;
+      }
+      default: Syntax(raw.data() + i, "bad escape in a text");
+    }
+  }
+  return out;
+}
+
+std::u16string Parser::Text(const Value& v, const char* key, const std::string& where) {
+  if (!v) return {};
+  if (!IsString(v)) Fail(where, std::string("\"") + key + "\" must be a text");
+  return FromUtf8(Utf8(v));
+}
+
+template <class Each>
+size_t Parser::List(const Value& v, Each&& each) {
+  p_ = v.p;
+  Expect('[');
+  size_t n = 0;
+  if (Peek(']')) return ++p_, 0;
+  for (;;) {
+    Space();
+    each(static_cast<const char*>(p_), n++);
+    if (Peek(',')) {
+      ++p_;
+      continue;
+    }
+    Expect(']');
+    return n;
+  }
+}
+
+TLocation Parser::Pt(const char* p, const std::string& where, const char* what) {
+  auto bad = [&] { Fail(where, std::string("\"") + what + "\" must be a pair of whole numbers"); };
+  if (*p != '[') bad();
+  p_ = p + 1;
+  int64_t xy[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    Space();
+    bool big = false;
+    double d;
+    const char* e;
+    if (p_ >= end_ || Number(p_, e, xy[k], big, d) != NumKind::Integer) bad();
+    p_ = e;
+    if (big || xy[k] < INT32_MIN || xy[k] > INT32_MAX) Fail(where, std::string("\"") + what + "\" is out of range");
+    if (!Peek(k == 0 ? ',' : ']')) bad();
+    ++p_;
+  }
+  return {static_cast<int32_t>(xy[0]), static_cast<int32_t>(xy[1])};
+}
+
+void Parser::Fonts(const Value& v) {
+  if (!v) return;
+  if (*v.p != '[') Fail("fonts", "must be a list");
+  List(v, [&](const char* at, size_t i) {
+    const std::string where = "font " + std::to_string(i + 1);
+    if (*at != '{') Fail(where, "must be an object");
+    p_ = at;
+    Members m;
+    Object(m);
+    const char* const after = p_;
+    if (!m[fId]) Fail(where, "has no \"id\"");
+    const int32_t id = I32(m[fId], "id", 0, where, 1, INT32_MAX);
+    SchFontSpec s;
+    s.size = I32(m[fSize], "size", 10, where);
+    s.rotation = I32(m[fRotation], "rotation", 0, where);
+    s.underline = Bool(m[fUnderline], "underline", false, where);
+    s.italic = Bool(m[fItalic], "italic", false, where);
+    s.bold = Bool(m[fBold], "bold", false, where);
+    s.strikeOut = Bool(m[fStrikeOut], "strikeOut", false, where);
+    if (m[fName]) s.name = Text(m[fName], "name", where);
+    if (fontMap_.count(id)) Fail(where, "repeats id " + std::to_string(id));
+    fontMap_[id].spec = s;
+    p_ = after;
+  });
+}
+
+SchPtr Parser::ReadObject(const char* at, const std::string& where, int depth) {
+  if (depth > kMaxDepth) Fail(where, "objects are nested too deeply");
+  if (*at != '{') Fail(where, "must be an object");
+  p_ = at;
+  Members m;
+  Object(m);
+  const char* const after = p_;
+  if (!IsString(m[fKind])) Fail(where, "has no \"kind\"");
+  const std::string kindName = Utf8(m[fKind]);
+  const int32_t k = SchKindByName(kindName);
+  if (k < 0 || !IsPlaceableKind(k) || k == eSheet) Fail(where, "unknown object kind \"" + kindName + "\"");
+  SchPtr o = SchObject::Create(k);
+  o->children.clear();  // the file holds a component's parts
+  SchObject& d = *o;
+  const std::string at2 = where + " (" + SchKindName(k) + ")";
+  if (!m[fLocation]) Fail(at2, "has no \"location\"");
+  d.location = PtField(m[fLocation], "location", {}, at2);
+  d.color = static_cast<TColor>(Int(m[fColor], "color", d.color, 0, 0xFFFFFFFF, at2));
+  d.areaColor = static_cast<TColor>(Int(m[fAreaColor], "areaColor", d.areaColor, 0, 0xFFFFFFFF, at2));
+  d.ownerPartId = I32(m[fOwnerPartId], "ownerPartId", 0, at2);
+  d.ownerPartDisplayMode = static_cast<uint8_t>(Int(m[fOwnerPartDisplayMode], "ownerPartDisplayMode", 0, 0, 255, at2));
+  d.corner = PtField(m[fCorner], "corner", d.corner, at2);
+  d.lineWidth = I32(m[fLineWidth], "lineWidth", d.lineWidth, at2, 0, 3);
+  d.lineStyle = I32(m[fLineStyle], "lineStyle", d.lineStyle, at2, 0, 2);
+  d.solid = Bool(m[fSolid], "solid", d.solid, at2);
+  d.cornerXRadius = I32(m[fCornerXRadius], "cornerXRadius", 0, at2);
+  d.cornerYRadius = I32(m[fCornerYRadius], "cornerYRadius", 0, at2);
+  d.radius = I32(m[fRadius], "radius", 0, at2);
+  d.radius2 = I32(m[fSecondaryRadius], "secondaryRadius", 0, at2);
+  d.startAngle = Real(m[fStartAngle], "startAngle", d.startAngle, at2);
+  d.endAngle = Real(m[fEndAngle], "endAngle", d.endAngle, at2);
+  if (m[fVertices]) {
+    if (*m[fVertices].p != '[') Fail(at2, "\"vertices\" must be a list");
+    List(m[fVertices], [&](const char* p, size_t i) {
+      if (i >= kMaxVertices) Fail(at2, "has too many vertices");
+      d.vertices.push_back(Pt(p, at2, "vertices"));
+    });
+  }
+  d.text = Text(m[fText], "text", at2);
+  if (m[fFontId]) {
+    const int32_t id = I32(m[fFontId], "fontId", 1, at2);
+    auto f = fontMap_.find(id);
+    if (f == fontMap_.end()) Fail(at2, "font id " + std::to_string(id) + " is not in the font list");
+    if (!f->second.id) f->second.id = fonts_.IdOf(f->second.spec);
+    d.fontId = f->second.id;
+  }
+  d.orientation = I32(m[fOrientation], "orientation", 0, at2, 0, 3);
+  d.name = Text(m[fName], "name", at2);
+  d.textOption = Bool(m[fTextOption], "textOption", false, at2);
+  d.parameterOption = Bool(m[fParameterOption], "parameterOption", false, at2);
+  d.junctionSize = I32(m[fSize], "size", d.junctionSize, at2, 0, 3);
+  d.pinLength = I32(m[fLength], "length", d.pinLength, at2);
+  d.outerSymbol = I32(m[fOuterSymbol], "outerSymbol", 0, at2);
+  d.innerSymbol = I32(m[fInnerSymbol], "innerSymbol", 0, at2);
+  d.electricalType = I32(m[fElectricalType], "electricalType", d.electricalType, at2);
+  d.pinDesignator = Text(m[fDesignator], "designator", at2);
+  d.libraryName = Text(m[fLibraryName], "libraryName", at2);
+  d.uniqueId = Text(m[fUniqueId], "uniqueId", at2);
+  d.componentOption = I32(m[fComponentOption], "componentOption", 0, at2);
+  d.partCount = I32(m[fPartCount], "partCount", 1, at2, 0);
+  d.currentPartId = I32(m[fCurrentPartId], "currentPartId", 1, at2);
+  d.displayMode = static_cast<uint8_t>(Int(m[fDisplayMode], "displayMode", 0, 0, 255, at2));
+  if (m[fChildren]) {
+    if (k != eSchComponent) Fail(at2, "only components hold other objects");
+    if (*m[fChildren].p != '[') Fail(at2, "\"children\" must be a list");
+    List(m[fChildren], [&](const char* p, size_t i) {
+      SchPtr child = ReadObject(p, where + "." + std::to_string(i + 1), depth + 1);
+      child->owner = o.get();
+      d.children.push_back(child);
+    });
+  }
+  p_ = after;
+  return o;
+}
+
+SchPtr Parser::Document() {
+  p_ = begin_;
+  if (!Peek('{')) Syntax(p_, p_ < end_ ? "the top level must be an object" : "the file is empty");
+  // reading the members checks the whole text, so a damaged file changes nothing (not even the
+  // font table) before its fields are read
+  Members top;
+  Object(top);
+  Space();
+  if (p_ != end_) Syntax(p_, "text after the document");
+  if (!IsString(top[fFormat]) || Utf8(top[fFormat]) != kFormat) Fail("top level", "not a schematic document");
+  const int64_t version = Int(top[fVersion], "version", 0, 0, INT32_MAX, "top level");
+  if (version != kVersion) Fail("top level", "version " + std::to_string(version) + " is not supported");
+  if (!IsString(top[fKind])) Fail("top level", "has no \"kind\"");
+  const std::string kind = Utf8(top[fKind]);
+  if (kind != "Sheet" && kind != "SchLib") Fail("top level", "unknown document kind \"" + kind + "\"");
+  SchPtr d = SchObject::Create(kind == "Sheet" ? eSheet : eSchLib);
+  if (const Value s = top[fSheet]) {
+    if (*s.p != '{') Fail("sheet", "must be an object");
+    p_ = s.p;
+    Members m;
+    Object(m);
+    if (const Value st = m[fStyle]) {
+      if (!IsString(st) || SheetStyleByName(Utf8(st)) < 0) Fail("sheet", "unknown \"style\"");
+      d->sheetStyle = SheetStyleByName(Utf8(st));
+    }
+    d->useCustomSheet = Bool(m[fUseCustomSheet], "useCustomSheet", false, "sheet");
+    d->customWidth = I32(m[fCustomWidth], "customWidth", 0, "sheet", 0);
+    d->customHeight = I32(m[fCustomHeight], "customHeight", 0, "sheet", 0);
+    if (d->useCustomSheet && (d->customWidth <= 0 || d->customHeight <= 0))
+      Fail("sheet", "a custom sheet needs a width and a height");
+    d->titleBlockOn = Bool(m[fTitleBlock], "titleBlock", true, "sheet");
+    d->referenceZonesOn = Bool(m[fReferenceZones], "referenceZones", true, "sheet");
+    d->borderOn = Bool(m[fBorder], "border", true, "sheet");
+    d->templateGraphicsOn = Bool(m[fTemplateGraphics], "templateGraphics", true, "sheet");
+    d->gridOn = Bool(m[fGrid], "grid", true, "sheet");
+  }
+  d->locked = Bool(top[fLocked], "locked", false, "top level");
+  Fonts(top[fFonts]);
+  if (const Value objs = top[fObjects]) {
+    if (*objs.p != '[') Fail("objects", "must be a list");
+    List(objs, [&](const char* p, size_t i) {
+      SchPtr o = ReadObject(p, "object " + std::to_string(i + 1), 0);
+      o->owner = d.get();
+      d->children.push_back(o);
+    });
+  }
+  d->changed = false;
+  return d;
+}
+
+int WriteToFd(void* context, const char* data, size_t size) {
+  return cb::WriteAllBytes(*static_cast<int*>(context), data, size);
+}
 
 }  // namespace
 
 std::string FormatSchDocument(const SchObject& document, const SchFontManager& fonts) {
-  json doc;
-  doc["format"] = kFormat;
-  doc["version"] = kVersion;
-  doc["kind"] = document.kind == eSchLib ? "SchLib" : "Sheet";
-  doc["sheet"] = {{"style", SheetStyleName(document.sheetStyle)},
-                  {"useCustomSheet", document.useCustomSheet},
-                  {"customWidth", document.customWidth},
-                  {"customHeight", document.customHeight},
-                  {"titleBlock", document.titleBlockOn},
-                  {"referenceZones", document.referenceZonesOn},
-                  {"border", document.borderOn},
-                  {"templateGraphics", document.templateGraphicsOn},
-                  {"grid", document.gridOn}};
-  if (document.kind == eSchLib) doc["locked"] = document.locked;
-  std::map<int32_t, int32_t> used;
-  json objs = json::array();
-  for (const auto& c : document.children) {
-    json j;
-    WriteObject(j, *c, used);
-    objs.push_back(std::move(j));
-  }
-  std::vector<std::pair<int32_t, int32_t>> order(used.begin(), used.end());  // (server id, file id)
-  std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.second < b.second; });
-  json fl = json::array();
-  for (const auto& [id, fileId] : order) {
-    const SchFontSpec& s = fonts.Spec(id);
-    fl.push_back({{"id", fileId},
-                  {"size", s.size},
-                  {"rotation", s.rotation},
-                  {"underline", s.underline},
-                  {"italic", s.italic},
-                  {"bold", s.bold},
-                  {"strikeOut", s.strikeOut},
-                  {"name", ToUtf8(s.name)}});
-  }
-  doc["fonts"] = std::move(fl);
-  doc["objects"] = std::move(objs);
-  return doc.dump(1, '\t') + "\n";
+  JsonOut j(nullptr, nullptr);
+  WriteDocument(j, document, fonts);
+  return std::move(j.Buffer());
 }
 
 SchPtr ParseSchDocument(const std::string& text, const std::string& name, SchFontManager& fonts) {
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::exception& e) {
-    throw SchFileError("'" + name + "' is not a valid schematic file: " + e.what());
-  }
-  try {
-    return Reader(name, fonts).ReadDocument(doc);
-  } catch (const json::exception& e) {
-    throw SchFileError("'" + name + "' is not a valid schematic file: " + e.what());
-  }
+  return Parser(text.data(), text.size(), name, fonts).Document();
 }
 
 SchPtr LoadSchFile(const std::string& path, SchFontManager& fonts) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw SchFileError("Cannot open '" + path + "': " + std::strerror(errno));
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw SchFileError("Cannot read '" + path + "'");
-  return ParseSchDocument(s.str(), path, fonts);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw SchFileError("Cannot open '" + path + "': " + std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int e = errno ? errno : EISDIR;
+    ::close(fd);
+    throw SchFileError("Cannot read '" + path + "': " + std::strerror(e));
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (size == 0) {
+    ::close(fd);
+    return Parser("", 0, path, fonts).Document();
+  }
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int e = errno;
+  ::close(fd);
+  if (map == MAP_FAILED) throw SchFileError("Cannot read '" + path + "': " + std::strerror(e));
+  ::madvise(map, size, MADV_SEQUENTIAL);
+  struct Unmap {
+    void* p;
+    size_t n;
+    ~Unmap() { ::munmap(p, n); }
+  } unmap{map, size};
+  return Parser(static_cast<const char*>(map), size, path, fonts).Document();
 }
 
 void SaveSchFile(const SchObject& document, const std::string& path, const SchFontManager& fonts) {
-  const std::string text = FormatSchDocument(document, fonts);
-  if (int e = cb::SaveFileBytes(path, text)) throw SchFileError("Cannot write '" + path + "': " + cb::SaveErrorText(e));
+  int e = cb::SaveFileWith(path, [&](int fd) {
+    JsonOut j(WriteToFd, &fd);
+    WriteDocument(j, document, fonts);
+    j.Flush(true);
+    return j.Error();
+  });
+  if (e) throw SchFileError("Cannot write '" + path + "': " + cb::SaveErrorText(e));
 }
 
 }  // namespace host
