@@ -540,6 +540,7 @@ win::ULONG SchObject::Release() {
 }
 
 const char* SchObject::InterfaceOf(const char* method) const {
+  if (!RecordingActive()) return "";  // only call records need it
   struct Entry {
     const char* iface;
     std::initializer_list<const char*> methods;

@@ -17,6 +17,7 @@ const T& RecArg(const T& v) {
 // One call of a schematic interface method: recorded, and answering an injected failure.
 template <class... A>
 win::HRESULT Rec(const char* iface, const char* method, const A&... args) {
+  if (!RecordingActive()) return win::S_OK;
   const std::string name = std::string(iface) + "." + method;
   return Record(name.c_str(), RecArg(args)...);
 }
