@@ -561,24 +561,6 @@ double Parser::Real(const Value& v, const char* key, double fallback, const std:
   return d;
 }
 
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 std::string Parser::Utf8(const Value& v) {
   p_ = v.p;
   bool escaped = false;
@@ -615,17 +597,17 @@ std::string Parser::Utf8(const Value& v) {
       case 'r': out += '\r'; break;
       case 't': out += '\t'; break;
       case 'u': {
-        uint32_t c = hex4(i + 1);
+        // a surrogate pair is two escapes; a lone surrogate becomes U+FFFD
+        std::u16string units(1, static_cast<char16_t>(hex4(i + 1)));
         i += 4;
-        if (c >= 0xD800 && c < 0xDC00 && i + 6 < raw.size() + 0 && raw[i + 1] == '\\' && raw[i + 2] == 'u') {
+        if (units[0] >= 0xD800 && units[0] < 0xDC00 && i + 6 < raw.size() && raw[i + 1] == '\\' && raw[i + 2] == 'u') {
           const uint32_t lo = hex4(i + 3);
           if (lo >= 0xDC00 && lo < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+            units += static_cast<char16_t>(lo);
             i += 6;
           }
         }
-        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-        AppendUtf8(out, c);
+        out += ToUtf8(units);
         break;
       }
       default: Syntax(raw.data() + i, "bad escape in a text");
