@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include <host/sch_server.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -149,14 +151,14 @@ TEST_F(CadhostImport, TheSheetGrowsOnlyAsFarAsThePlacedObjects) {
   EXPECT_NE(info.output.find("SIZE 200000000 85000000\n"), std::string::npos) << info.output;
 }
 
-// Occurrences of an object kind in a saved document.
+// Objects of a kind at any depth of a saved document.
 int CountKind(const std::string& file, const std::string& kind) {
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string needle = "\"kind\": \"" + kind + "\"";
-  int n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
+  host::SchFontManager fonts;
+  host::SchPtr document = host::LoadSchFile(file, fonts);
+  const auto all = host::CollectObjects(*document, host::eIterateAllLevels, 0);
+  return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const host::SchPtr& o) {
+    return host::SchKindName(o->kind) == kind;
+  }));
 }
 
 TEST_F(CadhostImport, TwoImportsIntoOneSheetAtOnceKeepBothAndLeaveTheOptionsFile) {
