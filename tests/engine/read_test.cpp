@@ -321,7 +321,9 @@ TEST(EngineRead, UnreadableFilesFailWithCodeAndText) {
     std::string path;
     int32_t code;
   } cases[] = {
-      {fixture("fake.dwg"), EDA_ERR_DWG},
+      {fixture("fake.dwg"), EDA_ERR_CORRUPT},
+      {std::string(CB_TEST_DATA) + "/dwg/release_2007.dwg", EDA_ERR_DWG},
+      {std::string(CB_TEST_DATA) + "/dwg/release_12.dwg", EDA_ERR_DWG},
       {fixture("does_not_exist.dxf"), EDA_ERR_OPEN},
       {std::string(CB_TEST_DATA) + "/dxf", EDA_ERR_OPEN},
       {std::string(CB_SOURCE_DIR) + "/tests/engine/CMakeLists.txt", EDA_ERR_FORMAT},

@@ -205,4 +205,25 @@ TEST_F(CadhostImport, TwoImportsIntoOneSheetAtOnceKeepBothAndLeaveTheOptionsFile
   }
 }
 
+// A DWG drawing gives the sheet its DXF twin gives (both saved by a CAD program from one drawing).
+TEST_F(CadhostImport, DwgGivesTheSheetOfItsDxfTwin) {
+  const std::string corpus = CB_SOURCE_DIR "/../shared/corpus/dwg/acadsharp/";
+  if (!fs::exists(corpus)) GTEST_SKIP() << "no DWG corpus at " << corpus;
+  for (const char* release : {"AC1015", "AC1018"}) {
+    SCOPED_TRACE(release);
+    std::string base = corpus + "sample_" + release;
+    std::string info[2];
+    for (int i = 0; i < 2; ++i) {
+      std::string sheet = Path(std::string(release) + (i ? "_dxf" : "_dwg") + ".SchDoc");
+      CadhostRunResult r = Cadhost("import " + Quote(base + (i ? "_ascii.dxf" : ".dwg")) + " " + Quote(sheet));
+      ASSERT_EQ(r.exitCode, 0) << r.output;
+      r = Cadhost("info " + Quote(sheet));
+      ASSERT_EQ(r.exitCode, 0) << r.output;
+      info[i] = r.output;
+    }
+    EXPECT_NE(info[0].find("Polyline"), std::string::npos) << info[0];
+    EXPECT_EQ(info[0], info[1]);
+  }
+}
+
 }  // namespace

@@ -249,7 +249,7 @@ const char* errorText(int32_t code) {
     case EDA_ERR_NOT_STARTED: return "Engine not started";
     case EDA_ERR_OPEN: return "Cannot open file";
     case EDA_ERR_FORMAT: return "Not a DXF file";
-    case EDA_ERR_DWG: return "DWG files are not supported yet";
+    case EDA_ERR_DWG: return "This DWG release is not supported";
     case EDA_ERR_CORRUPT: return "Damaged or truncated drawing file";
     case EDA_ERR_BAD_HANDLE: return "Invalid handle";
     case EDA_ERR_NOT_FOUND: return "Object not found";
@@ -301,9 +301,16 @@ EDA_API uint32_t edaLoadFile(const char* path, int16_t, int32_t) {
     std::string detail;
     if (!readWholeFile(path, buf, err, detail)) return fail(err, detail);
     if (buf.empty()) return fail(EDA_ERR_FORMAT, "the file is empty");
-    if (looksLikeDwg(buf.data(), buf.size())) return fail(EDA_ERR_DWG);
     auto d = std::make_unique<Drawing>();
     d->arena.reserve(buf.size() / 2);
+    if (looksLikeDwg(buf.data(), buf.size())) {
+      int rc = loadDwg(*d, buf.data(), buf.size());
+      if (rc == EDA_ERR_DWG) return fail(rc, "release " + std::string(buf.data(), 6));
+      if (rc != EDA_OK) return fail(rc);
+      uint32_t h = storeDrawing(std::move(d));
+      if (h) E().error = EDA_OK;
+      return h;
+    }
     size_t where = 0;
     int rc = loadDxf(*d, buf.data(), buf.size(), &where);
     if (rc == EDA_ERR_FORMAT) return fail(rc, notDxfDetail(buf, where));
@@ -333,7 +340,7 @@ EDA_API int16_t edaSaveFile(uint32_t h, const char* path, int16_t kind, int16_t 
   Drawing* d = drawing(h);
   if (!d) return 0;
   if (!path || !*path) return fail(EDA_ERR_ARGUMENT);
-  if (kind == 0) return fail(EDA_ERR_DWG);
+  if (kind == 0) return fail(EDA_ERR_DWG, "DWG files are not written, only read");
   if (kind != 1) return fail(EDA_ERR_ARGUMENT);
   if (release < 0 || release > 7) return fail(EDA_ERR_RELEASE);
   std::string reason;
