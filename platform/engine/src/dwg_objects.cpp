@@ -192,6 +192,12 @@ class Translator {
   void readClasses();
   void readHeader();
   bool open(uint64_t handle, Obj& ob);
+  // Opens a table entry of that type and reads its common data.
+  bool openEntry(uint64_t handle, int type, Obj& ob) {
+    if (!handle || !open(handle, ob) || ob.type != type) return false;
+    objectCommon(ob);
+    return true;
+  }
   void objectCommon(Obj& ob);
   void objectHandles(Obj& ob);
   void entityCommon(Obj& ob);
@@ -704,8 +710,7 @@ void Translator::readTables() {
   ltAll.insert(ltAll.end(), lts.begin(), lts.end());
   for (uint64_t h : ltAll) {
     Obj ob;
-    if (!h || !open(h, ob) || ob.type != 57) continue;
-    objectCommon(ob);
+    if (!openEntry(h, 57, ob)) continue;
     LtypeInfo t;
     t.handle = ob.handle;
     t.name = entryStart(ob).name;
@@ -715,8 +720,7 @@ void Translator::readTables() {
   }
   for (uint64_t h : control(hv.layerControl, 50, nullptr)) {
     Obj ob;
-    if (!open(h, ob) || ob.type != 51) continue;
-    objectCommon(ob);
+    if (!openEntry(h, 51, ob)) continue;
     LayerInfo l;
     l.handle = ob.handle;
     EntryStart e = entryStart(ob);
@@ -747,8 +751,7 @@ void Translator::readTables() {
   }
   for (uint64_t h : control(hv.styleControl, 52, nullptr)) {
     Obj ob;
-    if (!open(h, ob) || ob.type != 53) continue;
-    objectCommon(ob);
+    if (!openEntry(h, 53, ob)) continue;
     StyleInfo st;
     st.handle = ob.handle;
     EntryStart e = entryStart(ob);
@@ -775,8 +778,7 @@ void Translator::readTables() {
   for (size_t bi = 0; bi < all.size(); ++bi) {
     uint64_t h = all[bi];
     Obj ob;
-    if (!h || !open(h, ob) || ob.type != 49) continue;
-    objectCommon(ob);
+    if (!openEntry(h, 49, ob)) continue;
     BlockInfo b;
     b.handle = ob.handle;
     EntryStart e = entryStart(ob);
