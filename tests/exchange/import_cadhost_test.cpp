@@ -97,7 +97,10 @@ TEST_F(CadhostImport, EachDrawingThatDoesNotLoadFailsWithItsOwnReason) {
       {Path("none.dxf"), "Cannot open file: No such file or directory."},
       {Path("folder.dxf"), "Cannot open file: Is a directory."},
       {write("empty.dxf", ""), "Not a DXF file: the file is empty."},
-      {write("r2000.dwg", std::string("AC1015\0\0\0\0\0\0", 12) + std::string(200, '\x55')), "DWG"},
+      {write("r2000.dwg", std::string("AC1015\0\0\0\0\0\0", 12) + std::string(200, '\x55')),
+       "Damaged or truncated drawing file."},
+      {write("r2007.dwg", std::string("AC1021\0\0\0\0\0\0", 12) + std::string(200, '\x55')),
+       "This DWG release is not supported: release AC1021."},
       {write("noise.dxf", std::string("\x13\x97 noise \xfe\xff\x01", 11)), "Not a DXF file: no section found"},
       {write("picture.dxf", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), "Not a DXF file: the file is a PNG image."},
   };
