@@ -93,6 +93,20 @@ TEST_F(CadhostTest, AProjectThatCannotBeReadEndsTheRun) {
   EXPECT_EQ(r.code, 0) << r.err;
 }
 
+TEST_F(CadhostTest, InfoAndRenderOpenTheirOpenDocumentsFirst) {
+  const std::string sheet = (fs::path(CB_SOURCE_DIR) / "tests/data/sch/sample.SchDoc").string();
+  std::ofstream(dir_ / "Damaged.SchDoc") << "{\"format\": \"cadhost-schematic\", \"objects\": [";
+  const std::string damaged = (dir_ / "Damaged.SchDoc").string();
+  for (std::vector<std::string> args : {std::vector<std::string>{"info", sheet},
+                                        std::vector<std::string>{"render", sheet, (dir_ / "p.png").string()}}) {
+    args.insert(args.begin(), {"--open", damaged});
+    Result r = Cadhost(args);
+    EXPECT_EQ(r.code, 1) << args[2];
+    EXPECT_NE(r.err.find("cannot open " + damaged), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "p.png"));
+}
+
 TEST_F(CadhostTest, BadUsageExitsTwo) {
   for (auto args : std::vector<std::vector<std::string>>{
            {}, {"run"}, {"frobnicate"}, {"--bogus", "run", "Succeed"}, {"run", "Succeed", "--open"},

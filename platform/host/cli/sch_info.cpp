@@ -23,6 +23,7 @@ void Count(const host::SchObject& o, std::map<int32_t, int>& counts) {
 int Info(const Options& options, const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"info takes one document"};
   Session session(options);
+  if (!session.OpenDocuments()) return kExitFailed;
   win::ComPtr<host::Document> doc;
   host::SchDocument* sch = OpenSchDocumentArg(args[0], doc);
   if (!sch) return kExitFailed;

@@ -19,6 +19,7 @@ int Render(const Options& options, const std::vector<std::string>& args) {
   Options withWrites = options;
   withWrites.writes = {args[1]};
   Session session(withWrites);
+  if (!session.OpenDocuments()) return kExitFailed;
   win::ComPtr<host::Document> doc;
   host::SchDocument* sch = OpenSchDocumentArg(args[0], doc);
   if (!sch) return kExitFailed;
