@@ -49,13 +49,13 @@ void RunExportToDwg(hostapi::IServerDocumentView*, const char* parameters) {
   win::ComPtr<hostapi::IClient> client = rt::GetClient();
   if (!client) return;
   win::ComPtr<hostapi::IServerDocument> document;
-  rt::OleCheck(client->GetDocumentByPath(rt::AnsiToWide(fileName), document.put()));
+  rt::OleCheck(client->GetDocumentByPath(rt::PathToWide(fileName), document.put()));
   if (!document) return;
   std::string format;
   Options().Format = rt::GetParameterValueShort(parameters, "Format", format) && vcl::SameText(format, "DWG") ? 0 : 1;
   std::u16string path, unused;
   rt::OleCheck(document->GetFileName(path));
-  rt::OleCheck(document->SetFileName(rt::AnsiToWide(vcl::ChangeFileExt(rt::WideToAnsi(path), ".SCHDOC")), unused));
+  rt::OleCheck(document->SetFileName(rt::PathToWide(vcl::ChangeFileExt(rt::WideToPath(path), ".SCHDOC")), unused));
   struct RestoreName {
     hostapi::IServerDocument* document;
     const std::u16string& path;
@@ -90,7 +90,7 @@ void RunImportFromDwg(hostapi::IServerDocumentView*, const char* parameters) {
   std::vector<char> buffer(1024, '\0');
   rt::SetParameterValue(buffer.data(), buffer.size(), "FileName", drawing);
   if (!ImportFromDwgFile(buffer.data()))
-    throw vcl::EAbort(vcl::Format("The drawing '%s' has not been imported.", drawing));
+    throw vcl::EAbort(vcl::Format("The drawing '%s' has not been imported.", rt::PathToAnsi(drawing)));
 }
 
 }  // namespace ex

@@ -98,7 +98,7 @@ TExportObject::TExportObject(hostapi::IServerDocument* document) : document_(doc
   if (!document) return;
   std::u16string path;
   rt::OleCheck(document->GetFileName(path));
-  documentPath_ = rt::WideToAnsi(path);
+  documentPath_ = rt::WideToPath(path);
   outputPath_ = vcl::ChangeFileExt(documentPath_, Options().Format != 0 ? ".dxf" : ".dwg");
   if (win::ComPtr<hostapi::ISch_ServerInterface> server = rt::GetSchServer())
     rt::OleCheck(server->GetDocumentByPath(path, schDocument_.put()));
@@ -348,7 +348,7 @@ bool TExportObject::Export() {
   // Only a metafile that this copy put there is this document's picture.
   if (win::GetClipboardSequenceNumber() == before || !win::IsClipboardFormatAvailable(win::CF_ENHMETAFILE))
     throw vcl::EInvalidGraphic(
-        vcl::Format("The schematic editor did not copy '%s' to the clipboard.", vcl::ExtractFileName(documentPath_)));
+        vcl::Format("The schematic editor did not copy '%s' to the clipboard.", rt::PathToAnsi(vcl::ExtractFileName(documentPath_))));
   ConvertClipboardMetafile();
   rt::StartHostProgress("Writing to file...", 100);
   bool saved = false;
@@ -368,7 +368,7 @@ bool ExportOneDocument(hostapi::IServerDocument* document) {
   TExportObject exporter(document);
   const bool written = exporter.Export();
   if (exporter.SaveFailed())
-    rt::ShowErrorDialog(vcl::Format("Unable to save '%s'.", exporter.ExportPath()) +
+    rt::ShowErrorDialog(vcl::Format("Unable to save '%s'.", rt::PathToAnsi(exporter.ExportPath())) +
                         (exporter.SaveError().empty() ? std::string() : " " + exporter.SaveError() + "."));
   return written;
 }

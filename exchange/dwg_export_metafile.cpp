@@ -506,8 +506,8 @@ void TExportObject::ConvertMetafile(win::HENHMETAFILE metafile) {
   win::ENHMETAHEADER header;
   header.nRecords = 0;
   win::GetEnhMetaFileHeader(metafile, sizeof header, &header);
-  rt::StartHostProgress(vcl::Format("Exporting '%s' to '%s'...", vcl::ExtractFileName(DocumentPath()),
-                                    vcl::ExtractFileName(ExportPath())),
+  rt::StartHostProgress(vcl::Format("Exporting '%s' to '%s'...", rt::PathToAnsi(vcl::ExtractFileName(DocumentPath())),
+                                    rt::PathToAnsi(vcl::ExtractFileName(ExportPath()))),
                         int32_t(std::min<win::DWORD>(header.nRecords, INT32_MAX)));
   win::EnumEnhMetaFile(nullptr, metafile, EnumConvertRecord, nullptr, nullptr);
   rt::EndHostProgress();

@@ -287,7 +287,7 @@ bool ImportDrawing(const char* parameters) {
   if (drawing == 0) {
     // the engine's own reason follows the message
     const char* reason = eda::edaErrorStr(eda::edaError());
-    rt::ShowErrorDialog(vcl::Format("Unable to load '%s'.", import->FileName) +
+    rt::ShowErrorDialog(vcl::Format("Unable to load '%s'.", rt::PathToAnsi(import->FileName)) +
                         (reason && *reason ? std::string(" ") + reason + "." : std::string()));
     return false;
   }
@@ -308,12 +308,12 @@ void ConvertDrawing() {
   if (!import->ExplodeBlocks) {
     ConvertBlocksToComponents();
     if (import->LibraryDocument && !SaveLibraryDocument(import->LibraryDocument.get(), true))
-      throw vcl::EAbort(vcl::Format("Unable to save '%s'.", import->LibraryPath));
+      throw vcl::EAbort(vcl::Format("Unable to save '%s'.", rt::PathToAnsi(import->LibraryPath)));
   }
 
   std::u16string path;
   rt::OleCheck(import->TargetDocument->GetFileName(path));
-  detail::TBuilderScope builder(std::make_unique<TSchObjects>(nullptr, rt::WideToAnsi(path)));
+  detail::TBuilderScope builder(std::make_unique<TSchObjects>(nullptr, rt::WideToPath(path)));
   ConvertModelSpace();
   // The sheet grows to what was placed on it, not to the drawing's recorded extents.
   const TSchObjects& placed = *builder.Builder();
@@ -327,21 +327,21 @@ void ConvertDrawing() {
     rt::ShowInformationDialog(
         "Objects found with negative coordinates or beyond maximum sheet size, these objects have not been "
         "imported.");
-  rt::SendStatusBarCommand(rt::StatusCode::FirstText, rt::AnsiToWide(ImportSummary(*import, placed)));
+  rt::SendStatusBarCommand(rt::StatusCode::FirstText, ImportSummary(*import, placed));
 }
 
-std::string ImportSummary(const TDWGImportObject& import, const TSchObjects& placed) {
+std::u16string ImportSummary(const TDWGImportObject& import, const TSchObjects& placed) {
   std::string kinds;
   for (const auto& [kind, count] : placed.PlacedByKind())
     kinds += (kinds.empty() ? "" : ", ") + std::string(kind) + " " + std::to_string(count);
   const int outside = placed.OutsideCount(), other = import.NotConvertedCount;
-  std::string text = "Imported '" + import.FileName + "': placed " +
+  std::string text = "': placed " +
                      (kinds.empty() ? std::string("nothing") : std::to_string(placed.PlacedCount()) + " (" + kinds + ")");
   text += "; left out " + std::to_string(outside + other) + " (" + std::to_string(outside) + " outside the sheet, " +
           std::to_string(other) + " of kinds not converted)";
   const int components = import.BlockList ? import.BlockList->Count() : 0;
   text += "; " + std::to_string(components) + " library component" + (components == 1 ? "" : "s") + " made.";
-  return text;
+  return u"Imported '" + rt::PathToWide(import.FileName) + rt::AnsiToWide(text);
 }
 
 }  // namespace ex

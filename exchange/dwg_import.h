@@ -139,7 +139,7 @@ bool ImportDrawing(const char* parameters);
 void ConvertDrawing();
 // "Imported 'F': placed N (Kind n, ...); left out M (a outside the sheet, b of kinds not converted);
 // C library components made."
-std::string ImportSummary(const TDWGImportObject& import, const TSchObjects& placed);
+std::u16string ImportSummary(const TDWGImportObject& import, const TSchObjects& placed);
 void ZoomAll();
 
 // Blocks to library components.

@@ -92,7 +92,7 @@ void TDWGImportObject::OpenLibraryDocument(const std::string& kind, const std::s
   rt::OleCheck(client->GetServerModuleByName(u"Sch", module.put()));
   if (!module) return;
   ComPtr<hostapi::IServerDocument> document;
-  rt::OleCheck(module->CreateServerDocument(rt::AnsiToWide(kind), rt::AnsiToWide(path), document.put()));
+  rt::OleCheck(module->CreateServerDocument(rt::AnsiToWide(kind), rt::PathToWide(path), document.put()));
   if (!document) return;
   if (TargetDocument) {
     if (ComPtr<hostapi::IWorkspace> workspace = detail::GetWorkspaceFromHost()) {
@@ -156,18 +156,18 @@ void ConvertBlocksToComponents() {
   std::u16string sheetPath;
   rt::OleCheck(current->GetFileName(sheetPath));
   if (sheetPath.empty()) return;
-  import->LibraryPath = rt::ShortStr(vcl::ChangeFileExt(rt::WideToAnsi(sheetPath), kLibraryExtension));
+  import->LibraryPath = rt::ShortStr(vcl::ChangeFileExt(rt::WideToPath(sheetPath), kLibraryExtension));
 
   // Whether the library was there before (open in the host, or on disk).
   bool existed = vcl::FileExists(import->LibraryPath);
   if (ComPtr<hostapi::IClient> client = rt::GetClient()) {
     ComPtr<hostapi::IServerDocument> open;
-    rt::OleCheck(client->GetDocumentByPath(rt::AnsiToWide(import->LibraryPath), open.put()));
+    rt::OleCheck(client->GetDocumentByPath(rt::PathToWide(import->LibraryPath), open.put()));
     existed = existed || static_cast<bool>(open);
   }
   import->OpenLibraryDocument("SchLib", import->LibraryPath);
   ComPtr<hostapi::ISch_Document> document;
-  rt::OleCheck(server->GetDocumentByPath(rt::AnsiToWide(import->LibraryPath), document.put()));
+  rt::OleCheck(server->GetDocumentByPath(rt::PathToWide(import->LibraryPath), document.put()));
   auto library = document.As<hostapi::ISch_Lib>();
   if (!library) return;
   import->LibraryDocument = library;

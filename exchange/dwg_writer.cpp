@@ -80,8 +80,9 @@ bool TDXFInterface::SaveDrawing(int16_t release, int16_t format) {
   eda::edaCloseFile(drawing_);
   drawing_ = 0;
   if (saved)
-    rt::SendStatusBarCommand(rt::StatusCode::FirstText, rt::AnsiToWide("Wrote '" + outputPath_ + "': " +
-                                                                std::to_string(entityCount_) + " entities."));
+    rt::SendStatusBarCommand(rt::StatusCode::FirstText,
+                             u"Wrote '" + rt::PathToWide(outputPath_) +
+                                 rt::AnsiToWide("': " + std::to_string(entityCount_) + " entities."));
   return saved != 0;
 }
 

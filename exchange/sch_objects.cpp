@@ -78,7 +78,7 @@ TSchObjects::TSchObjects(vcl::TComponent* owner, const std::string& targetPath)
   if (vcl::SameText(FTargetPath, ""))
     rt::OleCheck(server->GetCurrentDocument(document.put()));
   else
-    rt::OleCheck(server->GetDocumentByPath(rt::AnsiToWide(FTargetPath), document.put()));
+    rt::OleCheck(server->GetDocumentByPath(rt::PathToWide(FTargetPath), document.put()));
   FTargetDocument = document.As<hostapi::ISch_Document>();
   if (!FTargetDocument) return;
 
@@ -325,10 +325,10 @@ void TSchObjects::PlaceComponent(int32_t x, int32_t y, int32_t rotation, const s
   if (!import && FTargetDocument) {
     std::u16string path;
     rt::OleCheck(FTargetDocument->GetFileName(path));
-    libraryPath = vcl::ChangeFileExt(rt::WideToAnsi(path), kLibraryExtension);
+    libraryPath = vcl::ChangeFileExt(rt::WideToPath(path), kLibraryExtension);
   }
   ComPtr<hostapi::ISch_Component> loaded;
-  rt::OleCheck(server->LoadLibraryComponent(rt::AnsiToWide(rt::ShortStr(blockName)), rt::AnsiToWide(libraryPath),
+  rt::OleCheck(server->LoadLibraryComponent(rt::AnsiToWide(rt::ShortStr(blockName)), rt::PathToWide(libraryPath),
                                             loaded.put()));
   auto component = loaded.As<hostapi::ISch_Component>();
   if (!component) return;

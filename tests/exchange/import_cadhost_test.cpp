@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <host/sch_server.h>
 
@@ -152,6 +153,43 @@ TEST_F(CadhostImport, TheSheetGrowsOnlyAsFarAsThePlacedObjects) {
       << r.output;
   CadhostRunResult info = Cadhost("info " + Quote(Path("Sheet.SchDoc")));
   EXPECT_NE(info.output.find("SIZE 200000000 85000000\n"), std::string::npos) << info.output;
+}
+
+TEST_F(CadhostImport, AnyFileNameWorksForImportExportRenderAndInfo) {
+  const std::string cadhost = Quote(std::string(CB_BIN_DIR) + "/cadhost");
+  const std::vector<std::string> names = {"with space", "Latin-1 \u00e9\u00c4\u00df", "\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430",
+                                          "\u4e2d\u6587", "emoji \U0001F600", "-dash"};
+  // one folder per name, all at once; in each: import, info of sheet and library, export, render
+  std::string all;
+  for (const auto& name : names) {
+    const fs::path folder = dir_ / name;
+    fs::create_directories(folder);
+    fs::copy_file(Fixture("blocks.dxf"), folder / (name + " drawing.dxf"));
+    const std::string base = "cd " + Quote(folder.string()) + " && " + cadhost + " --quiet --settings " +
+                             Quote((folder / "settings").string()) + " ";
+    const std::string sheet = Quote(name + ".SchDoc");
+    all += "(" + base + "--set ImportOptions.ExplodeBlocks=0 import " + Quote(name + " drawing.dxf") + " " + sheet +
+           " >import.out 2>&1; echo $? >>import.out; " + base + "info " + sheet + " >info.out 2>&1; " + base + "info " +
+           Quote(name + ".SchLib") + " >library.out 2>&1; " + base + "export " + sheet + " >export.out 2>&1; echo $? >>export.out; " +
+           base + "render " + sheet + " " + Quote(name + ".png") + " >render.out 2>&1; echo $? >>render.out) & ";
+  }
+  ASSERT_EQ(std::system((all + "wait").c_str()), 0);
+  for (const auto& name : names) {
+    const fs::path folder = dir_ / name;
+    const std::string import = ReadAll((folder / "import.out").string());
+    EXPECT_NE(import.find("placed 4 (SchComponent 4)"), std::string::npos) << name << ": " << import;
+    EXPECT_NE(import.find("Imported '" + (folder / (name + " drawing.dxf")).string() + "'"), std::string::npos) << import;
+    EXPECT_EQ(import.substr(import.size() - 2), "0\n") << name << ": " << import;
+    EXPECT_NE(ReadAll((folder / "info.out").string()).find("SchComponent 4\n"), std::string::npos) << name;
+    EXPECT_NE(ReadAll((folder / "library.out").string()).find("SchComponent 2\n"), std::string::npos) << name;
+    const std::string exported = ReadAll((folder / "export.out").string());
+    EXPECT_NE(exported.find("Wrote '" + (folder / (name + ".dxf")).string() + "': "), std::string::npos)
+        << name << ": " << exported;
+    EXPECT_EQ(exported.substr(exported.size() - 2), "0\n") << name << ": " << exported;
+    EXPECT_GT(fs::file_size(folder / (name + ".dxf")), 1000u) << name;
+    EXPECT_EQ(ReadAll((folder / "render.out").string()), "0\n") << name;
+    EXPECT_GT(fs::file_size(folder / (name + ".png")), 1000u) << name;
+  }
 }
 
 // Objects of a kind at any depth of a saved document.
