@@ -118,6 +118,17 @@ TEST_F(CadhostTest, BadUsageExitsTwo) {
   }
 }
 
+TEST_F(CadhostTest, AFileNameThatIsNotUtf8IsRefusedBeforeAnythingOpens) {
+  for (auto args : std::vector<std::vector<std::string>>{{"info", "bad\xe9.SchDoc"},
+                                                          {"import", "a.dxf", (dir_ / "bad\xff.SchDoc").string()},
+                                                          {"--open", "x\xc3.SchDoc", "run", "Succeed"}}) {
+    Result r = Cadhost(args);
+    EXPECT_EQ(r.code, 2) << args[1];
+    EXPECT_NE(r.err.find("is not valid UTF-8 and cannot be carried"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "bad\xff.SchDoc"));
+}
+
 TEST_F(CadhostTest, MissingPluginFails) {
   Result r = Cadhost({"--plugin", (dir_ / "NoSuch.so").string(), "run", "Succeed"}, false);
   EXPECT_EQ(r.code, 1);

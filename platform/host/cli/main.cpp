@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "host/text.h"
 
 namespace {
 
@@ -35,6 +36,13 @@ bool SplitAssignment(const std::string& text, std::pair<std::string, std::string
   if (dot == std::string::npos || dot == 0 || dot + 1 >= left.size()) return false;
   out = {left, text.substr(eq + 1)};
   return true;
+}
+
+// Paths reach the plug-in and the host's documents as UTF-8; bytes that are not UTF-8 cannot be
+// carried, so such a name is refused before anything is opened.
+void CheckPathText(const std::string& path) {
+  if (host::WideToUtf8(host::Utf8ToWide(path)) != path)
+    throw cadhost::UsageError{"the file name '" + path + "' is not valid UTF-8 and cannot be carried; rename it", false};
 }
 
 }  // namespace
@@ -95,6 +103,9 @@ int main(int argc, char** argv) {
     auto& table = cadhost::Subcommands();
     auto it = table.find(positional[0]);
     if (it == table.end()) throw cadhost::UsageError{"unknown command " + positional[0]};
+    if (positional[0] != "run")
+      for (size_t i = 1; i < positional.size(); ++i) CheckPathText(positional[i]);
+    for (const auto& path : options.open) CheckPathText(path);
     return it->second.run(options, std::vector<std::string>(positional.begin() + 1, positional.end()));
   } catch (const cadhost::UsageError& e) {
     std::fprintf(stderr, "cadhost: %s\n", e.message.c_str());
