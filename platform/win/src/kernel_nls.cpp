@@ -272,6 +272,8 @@ static bool IsAnsiAlpha(unsigned char c) {
 
 UINT GetACP() { return 1252; }
 UINT GetOEMCP() { return 437; }
+BOOL IsDBCSLeadByte(BYTE) { return FALSE; }
+BOOL IsDBCSLeadByteEx(UINT, BYTE) { return FALSE; }  // every page of the stand-in is single-byte
 BOOL IsValidCodePage(UINT cp) { return cp != CP_ACP && cp != CP_OEMCP && PageOf(cp) != Page::Bad; }
 
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR src, int cb, LPWSTR dst, int cch) {

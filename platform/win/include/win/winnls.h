@@ -23,6 +23,9 @@ constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
 constexpr DWORD WC_ERR_INVALID_CHARS = 0x00000080;
 
 UINT GetACP();     // 1252
+// Whether the byte opens a double-byte character in the ANSI code page: never in code page 1252.
+BOOL IsDBCSLeadByte(BYTE TestChar);
+BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
 UINT GetOEMCP();   // 437
 BOOL IsValidCodePage(UINT CodePage);
 
