@@ -539,6 +539,8 @@ int MouseY(const TMessage& m) { return short(win::HIWORD(win::DWORD(m.LParam)));
 void TControl::WMLButtonDown(TMessage& Message) {
   if (ControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
   if (ControlStyle.Contains(csClickEvents)) ControlState.Include(csClicked);
+  // until the button comes up, so that a control focused by the press can tell
+  ControlState.Include(csLButtonDown);
   MouseDown(mbLeft, KeysToShiftState(win::WORD(Message.WParam)), MouseX(Message), MouseY(Message));
 }
 
@@ -552,6 +554,7 @@ void TControl::WMLButtonDblClk(TMessage& Message) {
 void TControl::WMLButtonUp(TMessage& Message) {
   bool clicked = ControlState.Contains(csClicked);
   ControlState.Exclude(csClicked);
+  ControlState.Exclude(csLButtonDown);
   if (ControlStyle.Contains(csCaptureMouse)) SetMouseCapture(false);
   int x = MouseX(Message), y = MouseY(Message);
   if (clicked) {
