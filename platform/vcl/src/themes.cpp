@@ -294,7 +294,25 @@ void TThemeServices::DrawElement(win::HDC DC, const TThemedElementDetails& Detai
         TabPane(DC, r);
         break;
       }
-      [[fallthrough]];
+      // tab items: a raised tab open towards the pane
+      win::DrawEdge(DC, &r, win::EDGE_RAISED, win::BF_LEFT | win::BF_TOP | win::BF_RIGHT | win::BF_MIDDLE | win::BF_SOFT);
+      break;
+    case teComboBox: {
+      // part 1 the drop-down button; states 1 normal, 2 hot, 3 pressed, 4 disabled
+      win::UINT st = win::DFCS_SCROLLCOMBOBOX | (Details.State == 3 ? win::DFCS_PUSHED : 0) |
+                     (Details.State == 4 ? win::DFCS_INACTIVE : 0);
+      win::DrawFrameControl(DC, &r, win::DFC_SCROLL, st);
+      break;
+    }
+    case teSpin: {
+      // parts 1 up, 2 down, 3 right (horizontal up), 4 left (horizontal down); states 1 to 4
+      static const win::UINT kinds[] = {win::DFCS_SCROLLUP, win::DFCS_SCROLLUP, win::DFCS_SCROLLDOWN,
+                                        win::DFCS_SCROLLRIGHT, win::DFCS_SCROLLLEFT};
+      int part = Details.Part >= 1 && Details.Part <= 4 ? Details.Part : 0;
+      win::UINT st = kinds[part] | (Details.State == 3 ? win::DFCS_PUSHED : 0) | (Details.State == 4 ? win::DFCS_INACTIVE : 0);
+      win::DrawFrameControl(DC, &r, win::DFC_SCROLL, st);
+      break;
+    }
     default: win::FillRect(DC, &r, win::GetSysColorBrush(win::COLOR_BTNFACE)); break;
   }
   win::RestoreDC(DC, saved);

@@ -9,7 +9,9 @@
 
 namespace vcl {
 
-enum TThemedElement { teButton, teEdit, teHeader, teRebar, teScrollBar, teTab, teToolBar, teWindow, teTrackBar };
+enum TThemedElement {
+  teButton, teEdit, teHeader, teRebar, teScrollBar, teTab, teToolBar, teWindow, teTrackBar, teComboBox, teSpin
+};
 
 struct TThemedElementDetails {
   TThemedElement Element = teButton;
