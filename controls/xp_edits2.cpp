@@ -116,6 +116,7 @@ void InitXPEditResources() {
   if (EditPopupMenu) return;
   if (!TransparentEditList) TransparentEditList = new std::vector<TCustomXPEdit*>();
   CreateEditPopupMenu();
+  LoadXPEditGlyphs();
 }
 
 bool TCustomXPEdit::registered_ = [] {

@@ -220,12 +220,88 @@ class TXPEdit : public TCustomXPEdit {
   using TCustomXPEdit::TCustomXPEdit;
 };
 
+class TXPCustomButtonEdit;
+
+// The small button inside a button edit's right edge; the edit paints it.
+class TXPEditButton : public vcl::TSpeedButton {
+  VCL_CLASS(TXPEditButton, vcl::TSpeedButton)
+ public:
+  explicit TXPEditButton(vcl::TComponent* AOwner);
+  bool Hot() const { return FHot; }
+  // 1 normal, 2 hot, 3 pressed, 4 disabled.
+  int GetButtonState();
+  // The press a user gives with the mouse (the speed button's click).
+  void Click() override { vcl::TSpeedButton::Click(); }
+
+ protected:
+  void Paint() override;
+  void WMLButtonDown(vcl::TMessage& Message);
+  void CMEnabledChanged(vcl::TMessage& Message);
+  void CMMouseEnter(vcl::TMessage& Message);
+  void CMMouseLeave(vcl::TMessage& Message);
+  bool FHot = false;
+
+ private:
+  static bool registered_;
+};
+
+// An edit with a push button inside its right edge; the concrete class supplies the glyph.
+class TXPCustomButtonEdit : public TCustomXPEdit {
+  VCL_CLASS(TXPCustomButtonEdit, TCustomXPEdit)
+ public:
+  explicit TXPCustomButtonEdit(vcl::TComponent* AOwner);
+
+  vcl::TNotifyEvent OnButtonClick;
+  bool ShowButton() const { return FShowButton; }
+  void SetShowButton(bool Value);
+  TXPEditButton* Button() const { return FButton; }
+
+  virtual void PaintButton(TXPEditButton* Btn);
+  virtual void PaintButtonGlyph(TXPEditButton* Btn, const vcl::TRect& R);
+  virtual bool ButtonVisible(TXPEditButton* Btn, bool Show);
+  virtual void ButtonClick() {}
+  virtual void PressButton();
+  virtual vcl::TBitmap* GetButtonGlyph(TXPEditButton* Btn) = 0;
+  virtual void UpdateButtonVisible();
+
+  void GetButtonRect(vcl::TRect& R) override;
+  void GetTextRect(vcl::TRect& R) override;
+  int GetAutoWidth() override;
+  void SetTransparent(bool Value) override;
+
+ protected:
+  void EditButtonClick(vcl::TObject* Sender);
+  void AdjustClientRect(vcl::TRect& R) override;
+  void Paint() override;
+  void KeyDown(win::WORD& Key, vcl::TShiftState Shift) override;
+  void CMWantSpecialKey(vcl::TMessage& Message);
+  void CMEnabledChanged(vcl::TMessage& Message);
+  void CMMouseEnter(vcl::TMessage& Message);
+  void CMMouseLeave(vcl::TMessage& Message);
+  bool FShowButton = true;
+  TXPEditButton* FButton = nullptr;
+
+ private:
+  static bool registered_;
+};
+
+// The drop-down arrow ("XPCOMBO" in looks 1 and 2, "STDCOMBO" in look 0) and the three dots
+// ("XPELLIPSIS"), for the concrete classes' GetButtonGlyph.
+vcl::TBitmap* GetDropDownGlyph();
+vcl::TBitmap* GetEllipsisGlyph();
+// Replaces every run of pixels that differs from its surroundings, row by row, by a gradient
+// between the pixels left and right of it (wipes the theme's arrow off a button face).
+void EraseThemeArrow(vcl::TCanvas* Canvas, const vcl::TRect& R);
+bool SimilarColors(vcl::TColor A, vcl::TColor B);
+
 // Whether Shift is held now (the keyboard's asynchronous state).
 bool XPEditShiftPressed();
 
 // The shared resources of the edits: the context menu, the glyph bitmaps, the list of transparent
 // edits; made by the first edit, freed at unload.
 void InitXPEditResources();
+// The glyph bitmaps of the shared set (made on the first call).
+void LoadXPEditGlyphs();
 extern vcl::TPopupMenu* EditPopupMenu;
 extern std::vector<TCustomXPEdit*>* TransparentEditList;
 extern win::HHOOK TransparentEditHook;
