@@ -332,7 +332,9 @@ TEST_F(EditTest, MouseClicksDragsAndDoubleClicks) {
     win::ClientToScreen(h, &q);
     win::input::DoubleClick(q.x, q.y);
     win::input::Pump();
-    if (c.start >= 0) EXPECT_EQ(edit->SelStart(), c.start) << c.text;
+    if (c.start >= 0) {
+      EXPECT_EQ(edit->SelStart(), c.start) << c.text;
+    }
     EXPECT_EQ(edit->SelLength(), c.length) << c.text;
   }
 }
@@ -471,7 +473,9 @@ TEST_F(EditTest, ColoursOfEachStateInEachLook) {
     vcl::TColor frame = c.frame == vcl::clNone ? (c.enabled ? back : XPColorBorder) : c.frame;
     if (c.border == bsNone) frame = back;
     EXPECT_EQ(PixelAt(edit, 10, 10), Rgb(back)) << c.look << c.enabled << c.readOnly;
-    if (c.look == 1) EXPECT_EQ(PixelAt(edit, 0, 5), Rgb(frame)) << c.enabled << c.readOnly << int(c.border);
+    if (c.look == 1) {
+      EXPECT_EQ(PixelAt(edit, 0, 5), Rgb(frame)) << c.enabled << c.readOnly << int(c.border);
+    }
   }
 }
 
