@@ -671,20 +671,23 @@ void TCustomXPEdit::InsertText(const std::u16string& Text) {
   Change();
 }
 
+void TCustomXPEdit::DeleteAtCaret(int Count) {
+  FInternalChange = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{FInternalChange};
+  std::u16string s = FWideText;
+  int at = std::clamp(FCaretPos, 0, int(s.size()));
+  s.erase(size_t(at), size_t(std::clamp(Count, 0, int(s.size()) - at)));
+  StoreText(s);
+  // with Shift held a caret move extended the selection: it must not reach past the end
+  ClampPositions();
+}
+
 void TCustomXPEdit::DeleteForward(int Count) {
   if (FReadOnly) return;
-  {
-    FInternalChange = true;
-    struct Reset {
-      bool& flag;
-      ~Reset() { flag = false; }
-    } reset{FInternalChange};
-    std::u16string s = FWideText;
-    int at = std::clamp(FCaretPos, 0, int(s.size()));
-    s.erase(size_t(at), size_t(std::clamp(Count, 0, int(s.size()) - at)));
-    StoreText(s);
-    ClampPositions();
-  }
+  DeleteAtCaret(Count);
   if (FCaretPos == FScrollOffset && FScrollOffset == int(FDisplayText.size()))
     ScrollToCaret();
   else
@@ -695,19 +698,7 @@ void TCustomXPEdit::DeleteForward(int Count) {
 void TCustomXPEdit::DeleteBackward(int Count) {
   if (FReadOnly || FCaretPos == 0) return;
   MoveCaret(FCaretPos - Count);
-  {
-    FInternalChange = true;
-    struct Reset {
-      bool& flag;
-      ~Reset() { flag = false; }
-    } reset{FInternalChange};
-    std::u16string s = FWideText;
-    int at = std::clamp(FCaretPos, 0, int(s.size()));
-    s.erase(size_t(at), size_t(std::clamp(Count, 0, int(s.size()) - at)));
-    StoreText(s);
-    // with Shift held the caret move extended the selection: it must not reach past the end
-    ClampPositions();
-  }
+  DeleteAtCaret(Count);
   if (FScrollOffset == FCaretPos)
     ScrollToCaret();
   else

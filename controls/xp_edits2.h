@@ -141,6 +141,8 @@ class TCustomXPEdit : public TXPCustomControl {
   int AvailableWidth(bool Partial);
   int VisibleCountFrom(int Start, bool Partial);
   int FirstVisibleForCaret(int P);
+  // Deletes Count characters at the caret (the edit's own change).
+  void DeleteAtCaret(int Count);
   // Keeps caret and selection inside the text after it shrank.
   void ClampPositions();
 
