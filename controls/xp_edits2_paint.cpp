@@ -19,20 +19,9 @@ constexpr TColor kEditFrameColor = 0xB99D7F;
 constexpr int EP_EDITTEXT = 1;
 constexpr int ETS_NORMAL = 1, ETS_HOT = 2, ETS_DISABLED = 4, ETS_FOCUSED = 5, ETS_READONLY = 6;
 
-// Windows whose repaint a transparent edit asked for itself: their WM_PAINT does not repaint the
-// edits again, or an edit and its parent would keep each other painting for ever.
-std::vector<win::HWND>& OwnRepaints() {
-  static std::vector<win::HWND> list;
-  return list;
-}
-
-bool TakeOwnRepaint(win::HWND h) {
-  auto& l = OwnRepaints();
-  auto it = std::find(l.begin(), l.end(), h);
-  if (it == l.end()) return false;
-  l.erase(it);
-  return true;
-}
+// Above 0 while a transparent edit repaints what lies under it: the paints it causes do not
+// repaint the edits again, or an edit and its parent would keep each other painting for ever.
+int gRepaintingUnder = 0;
 
 TRect ScreenRectOf(win::HWND h) {
   win::RECT r{};
@@ -306,6 +295,10 @@ void TCustomXPEdit::RepaintParentUnder() {
   win::SelectClipRgn(dc, nullptr);
   win::DeleteObject(rgn);
   win::ReleaseDC(ph, dc);
+  ++gRepaintingUnder;
+  struct Done {
+    ~Done() { --gRepaintingUnder; }
+  } done;
   InvalidateUnder(this, Parent(), screen);
 }
 
@@ -318,11 +311,9 @@ void InvalidateUnder(TCustomXPEdit* Edit, vcl::TWinControl* Control, const TRect
   win::RECT client{}, part{};
   win::GetClientRect(h, &client);
   win::RECT under{tl.x, tl.y, br.x, br.y};
-  if (win::IntersectRect(&part, &client, &under)) {
-    win::InvalidateRect(h, &part, win::FALSE);
-    auto& own = OwnRepaints();
-    if (std::find(own.begin(), own.end(), h) == own.end()) own.push_back(h);
-  }
+  // painted at once, inside the guard (a later paint could not be told from any other)
+  if (win::IntersectRect(&part, &client, &under))
+    win::RedrawWindow(h, &part, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW | win::RDW_NOCHILDREN);
   for (int i = 0; i < Control->ControlCount(); ++i)
     if (auto* w = dynamic_cast<vcl::TWinControl*>(Control->Controls(i))) InvalidateUnder(Edit, w, ScreenRect);
 }
@@ -349,11 +340,10 @@ void UnregisterTransparentEdit(TCustomXPEdit* Edit) {
 win::LRESULT TransparentEditHookProc(int Code, win::WPARAM WParam, win::LPARAM LParam) {
   win::LRESULT result = win::CallNextHookEx(TransparentEditHook, Code, WParam, LParam);
   const auto* m = reinterpret_cast<const win::CWPSTRUCT*>(LParam);
-  if (!TransparentEditList || !m) return result;
+  if (!TransparentEditList || !m || gRepaintingUnder > 0) return result;
   bool wanted = m->message == win::WM_PAINT || m->message == win::WM_SIZE ||
                 (m->message > vcl::CN_BASE && m->message < vcl::CN_BASE + 500);
   if (!wanted) return result;
-  if (m->message == win::WM_PAINT && TakeOwnRepaint(m->hwnd)) return result;
   std::vector<TCustomXPEdit*> list = *TransparentEditList;  // invalidating may change the list
   for (TCustomXPEdit* e : list) {
     if (std::find(TransparentEditList->begin(), TransparentEditList->end(), e) == TransparentEditList->end()) continue;
