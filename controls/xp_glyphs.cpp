@@ -1,6 +1,6 @@
 // The small glyph bitmaps of the edits' buttons and of the classic spin arrows, drawn from the
-// patterns below and registered as bitmap resources of the library's module. Each glyph has an
-// enabled and a disabled form; the transparent colour is magenta.
+// patterns below, and the face of the edit's button, registered as bitmap resources of the
+// library's module. Each glyph has an enabled and a disabled form; the transparent colour is magenta.
 #include "xp_glyphs.h"
 
 #include <cstdint>
@@ -89,9 +89,44 @@ void DrawCell(std::vector<uint32_t>& px, int w, int ox, int oy, int cw, int ch, 
     }
 }
 
+uint32_t Mix(uint32_t a, uint32_t b, int num, int den) {
+  auto ch = [&](int shift) {
+    int x = int((a >> shift) & 0xFF), y = int((b >> shift) & 0xFF);
+    return uint32_t(x + (y - x) * num / den) << shift;
+  };
+  return ch(16) | ch(8) | ch(0);
+}
+
+// The face of the edit's button in its four states (normal, hot, pressed, disabled), 15 x 16 each:
+// a rounded border and a vertical gradient, lighter at the top.
+void DrawComboButton(std::vector<uint32_t>& px) {
+  struct Face {
+    uint32_t border, top, bottom;
+  };
+  const Face faces[4] = {{0x7B9EBD, 0xE6EEFC, 0xB4C8F5},
+                         {0x5D86C9, 0xF2F7FF, 0xC6D8FD},
+                         {0x4970B0, 0x9FB8EA, 0xD0DEFA},
+                         {0xC9CFD6, 0xF4F4F4, 0xE8E8E8}};
+  for (int cell = 0; cell < 4; ++cell)
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 15; ++x) {
+        const Face& f = faces[cell];
+        bool edge = x == 0 || y == 0 || x == 14 || y == 15;
+        bool corner = (x == 0 || x == 14) && (y == 0 || y == 15);
+        uint32_t c = corner ? Mix(f.border, 0xFFFFFF, 1, 2) : edge ? f.border : Mix(f.top, f.bottom, y, 15);
+        px[size_t(cell * 16 + y) * 15 + size_t(x)] = c;
+      }
+}
+
 }  // namespace
 
 void RegisterXPGlyphs(win::HMODULE Module) {
+  {
+    std::vector<uint32_t> face(15 * 64, 0);
+    DrawComboButton(face);
+    std::vector<uint8_t> dib = PackDib(15, 64, face);
+    win::RegisterResource(Module, win::RT_BITMAP, "XPCOMBOBUTTON", dib.data(), win::DWORD(dib.size()));
+  }
   for (const TGlyphPattern& g : Patterns()) {
     int w = 2 * g.cellWidth, h = g.cellHeight;
     std::vector<uint32_t> px(size_t(w) * size_t(h), kKey);

@@ -1,5 +1,6 @@
 // The glyph bitmaps of the button edits ("XPCOMBO", "STDCOMBO", "XPELLIPSIS", "XPDIR",
-// "XPFILENAME") and the classic spin arrows ("STDARROWS"), bitmap resources of the library.
+// "XPFILENAME"), the classic spin arrows ("STDARROWS") and the faces of the edit's button
+// ("XPCOMBOBUTTON", 4 cells of 15 x 16), bitmap resources of the library.
 #pragma once
 #include "win/types.h"
 

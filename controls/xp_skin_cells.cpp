@@ -1,15 +1,40 @@
 #include "xp_skin_cells.h"
 
-#include "xp_control_utils.h"
+#include <map>
+
+#include "vcl/exceptions.h"
+#include "win/kernel32.h"
+#include "xp_glyphs.h"
+#include "xp_graphics.h"
+#include "xp_utils.h"
 
 namespace ctl {
 
-void DrawSkinCell(win::HDC DC, const char* /*Skin*/, const vcl::TRect& Dest, const vcl::TRect& /*Source*/,
-                  const vcl::TRect& /*Inner*/, bool /*Alpha*/) {
-  win::RECT r = Dest;
-  win::HBRUSH b = win::CreateSolidBrush(vcl::ColorToRGB(XPColorFace));
-  win::FillRect(DC, &r, b);
-  win::DeleteObject(b);
+namespace {
+// The bitmap skins, loaded once from the library's bitmap resources.
+struct TBitmapSkins {
+  std::map<std::string, win::HBITMAP> map;
+  ~TBitmapSkins() {
+    for (auto& [name, bmp] : map) win::DeleteObject(bmp);
+  }
+};
+std::map<std::string, win::HBITMAP>& BitmapSkins() {
+  static TBitmapSkins s;
+  return s.map;
+}
+}  // namespace
+
+void DrawSkinCell(win::HDC DC, const char* Skin, const vcl::TRect& Dest, const vcl::TRect& Source,
+                  const vcl::TRect& Inner, bool Alpha) {
+  auto& skins = BitmapSkins();
+  auto it = skins.find(Skin);
+  if (it == skins.end()) {
+    EnsureXPGlyphs();
+    vcl::TBitmap b;
+    b.LoadFromResourceName(XPLibraryModule(), Skin);
+    it = skins.emplace(Skin, b.ReleaseHandle()).first;
+  }
+  NineSliceBlit(Dest, Inner, Source, DC, it->second, Alpha);
 }
 
 }  // namespace ctl

@@ -127,4 +127,33 @@ TEST_F(ButtonEditTest, GlyphHalvesAndThePressedOffsetOfTheClassicLook) {
   EXPECT_EQ(firstInk(win::RGB(0x99, 0x99, 0x99)).x, up.x);
 }
 
+TEST_F(ButtonEditTest, SkinnedButtonShowsTheCellOfItsState) {
+  LookScope look(1);
+  Build();
+  TXPEditButton* b = edit->Button();
+  auto leftEdge = [&] {
+    auto s = win::GetWindowPicture(form->Handle());
+    win::POINT o{b->Left(), b->Top() + 6};
+    win::ClientToScreen(edit->Handle(), &o);
+    win::RECT wr;
+    win::GetWindowRect(form->Handle(), &wr);
+    return s->pixels[size_t(o.y - wr.top) * size_t(s->width) + size_t(o.x - wr.left)] & 0xFFFFFF;
+  };
+  win::input::MoveTo(0, 0);
+  win::input::Pump();
+  EXPECT_EQ(leftEdge(), 0x7B9EBDu);  // cell 1, normal
+  vcl::TPoint c = b->ScreenCenter();
+  win::input::MoveTo(c.x, c.y);
+  win::input::Pump();
+  EXPECT_EQ(leftEdge(), 0x5D86C9u);  // cell 2, hot
+  win::input::ButtonDown();
+  win::input::Pump();
+  EXPECT_EQ(leftEdge(), 0x4970B0u);  // cell 3, pressed
+  win::input::ButtonUp();
+  win::input::Pump();
+  edit->SetEnabled(false);
+  win::input::Pump();
+  EXPECT_EQ(leftEdge(), 0xC9CFD6u);  // cell 4, disabled
+}
+
 }  // namespace
