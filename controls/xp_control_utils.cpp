@@ -1,6 +1,11 @@
 #include "xp_control_utils.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "alpha_image.h"
 #include "common_graphics.h"
+#include "rt_utils.h"
 #include "vcl/sysutils.h"
 #include "vcl/themes.h"
 #include "xp_graphics.h"
@@ -154,6 +159,61 @@ void CalcGlyphCaptionLayout(vcl::TCanvas* Canvas, const win::RECT& Client, vcl::
 
 win::POINT GetCheckBoxSize() { return XPCheckBoxSize; }
 
+std::vector<TAlphaImage*>& XPAlphaImageCache() {
+  static std::vector<TAlphaImage*> cache;
+  return cache;
+}
+
+void LoadXPAlphaImage(TAlphaImage* Image, const std::string& ResName) {
+  Image->Load(ResName);
+  ReplaceAlphaImageColor(Image, 0xFFFFFF, vcl::clBtnHighlight);
+  ReplaceAlphaImageColor(Image, 0xC0C0C0, vcl::clBtnFace);
+  ReplaceAlphaImageColor(Image, 0x808080, vcl::clBtnShadow);
+  ReplaceAlphaImageColor(Image, 0x000000, vcl::clBtnText);
+}
+
+void CreateXPAlphaImage(TAlphaImage*& Image, const std::string& ResName) {
+  XPColorListener();
+  auto image = std::make_unique<TAlphaImage>();
+  LoadXPAlphaImage(image.get(), ResName);
+  Image = image.release();
+  auto& cache = XPAlphaImageCache();
+  if (std::find(cache.begin(), cache.end(), Image) == cache.end()) cache.push_back(Image);
+}
+
+void FreeXPAlphaImage(TAlphaImage*& Image) {
+  auto& cache = XPAlphaImageCache();
+  cache.erase(std::remove(cache.begin(), cache.end(), Image), cache.end());
+  delete Image;
+  Image = nullptr;
+}
+
+void XPSysColorChanged(win::MSG& Message) {
+  if (Message.message != win::WM_SYSCOLORCHANGE) return;
+  UpdateXPColorScheme();
+  for (TAlphaImage* image : XPAlphaImageCache()) LoadXPAlphaImage(image, image->Name());
+}
+
+namespace {
+std::unique_ptr<rt::TCustomWndProcObject>& Listener() {
+  static std::unique_ptr<rt::TCustomWndProcObject> l;
+  return l;
+}
+}  // namespace
+
+win::HWND XPColorListener() {
+  auto& l = Listener();
+  if (!l || !win::IsWindow(l->Handle())) {
+    l.reset();
+    l = std::make_unique<rt::TCustomWndProcObject>();
+    l->SetHandler([](win::MSG& m, win::LRESULT&, bool& handled) {
+      XPSysColorChanged(m);
+      handled = false;
+    });
+  }
+  return l->Handle();
+}
+
 namespace {
 
 void ReadCheckBoxSize() {
@@ -167,6 +227,7 @@ void ReadCheckBoxSize() {
 const bool started = [] {
   UpdateXPColorScheme();
   ReadCheckBoxSize();
+  XPColorListener();
   return true;
 }();
 

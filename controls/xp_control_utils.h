@@ -1,6 +1,7 @@
 // The scheme colours of the current look, the themed edit colours and the parent background.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "vcl/buttons.h"
 #include "vcl/controls.h"
@@ -41,6 +42,21 @@ void PaintParentBackground(vcl::TControl* Control, win::HDC DC, const win::RECT*
 void CalcGlyphCaptionLayout(vcl::TCanvas* Canvas, const win::RECT& Client, vcl::TFont* Font, const std::string& Caption,
                             win::POINT GlyphSize, vcl::TButtonLayout Layout, int Margin, int Spacing,
                             win::POINT& TotalSize, win::POINT& GlyphPos, win::RECT& TextBounds, uint8_t TextFlags);
+
+class TAlphaImage;
+// Images loaded through CreateXPAlphaImage (not owned: whoever asked frees the image).
+std::vector<TAlphaImage*>& XPAlphaImageCache();
+// Loads the skin image and recolours white, silver, grey and black (in that order) to the system's
+// button highlight, face, shadow and text colours.
+void LoadXPAlphaImage(TAlphaImage* Image, const std::string& ResName);
+// A new image loaded by LoadXPAlphaImage and kept in the cache, so that it follows system-colour
+// changes; frees it from the cache when it is deleted through FreeXPAlphaImage.
+void CreateXPAlphaImage(TAlphaImage*& Image, const std::string& ResName);
+void FreeXPAlphaImage(TAlphaImage*& Image);
+// WM_SYSCOLORCHANGE: the scheme again, and every cached image reloaded and recoloured.
+void XPSysColorChanged(win::MSG& Message);
+// The hidden window that hears system-colour changes (made at start-up; again when it was lost).
+win::HWND XPColorListener();
 
 // The classic check-box glyph size (OBM_CHECKBOXES / (4, 3)), read at start-up.
 extern win::POINT XPCheckBoxSize;

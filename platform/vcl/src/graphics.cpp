@@ -920,6 +920,8 @@ void TPicture::RegisterFileFormat(const std::string& AExtension, const std::stri
 void TPicture::UnregisterGraphicClass(TGraphicClass AClass) {
   auto& f = Formats();
   f.erase(std::remove_if(f.begin(), f.end(), [&](const FileFormat& x) { return x.cls == AClass; }), f.end());
+  // the factory goes too (a library that unloads takes its code with it); the built-in ones stay
+  if (AClass != TBitmap::StaticClass() && AClass != TIcon::StaticClass()) Factories().erase(AClass->name);
 }
 
 TGraphicClass TPicture::GraphicClassForExtension(const std::string& AExtension) {
