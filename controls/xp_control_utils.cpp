@@ -195,16 +195,32 @@ void XPSysColorChanged(win::MSG& Message) {
 }
 
 namespace {
-std::unique_ptr<rt::TCustomWndProcObject>& Listener() {
-  static std::unique_ptr<rt::TCustomWndProcObject> l;
+
+// The listener's window may be gone (the window manager reset by a test) and its handle taken by
+// another window: only a window that still points at the listener is its own.
+bool OwnsWindow(rt::TCustomWndProcObject* l) {
+  return l && win::IsWindow(l->Handle()) &&
+         win::GetWindowLongPtrA(l->Handle(), win::GWLP_USERDATA) == reinterpret_cast<win::LONG_PTR>(l);
+}
+
+struct TListener {
+  std::unique_ptr<rt::TCustomWndProcObject> object;
+  ~TListener() {
+    if (!OwnsWindow(object.get())) (void)object.release();  // its window is gone: nothing to destroy
+  }
+};
+
+TListener& Listener() {
+  static TListener l;
   return l;
 }
+
 }  // namespace
 
 win::HWND XPColorListener() {
-  auto& l = Listener();
-  if (!l || !win::IsWindow(l->Handle())) {
-    l.reset();
+  auto& l = Listener().object;
+  if (!OwnsWindow(l.get())) {
+    (void)l.release();
     l = std::make_unique<rt::TCustomWndProcObject>();
     l->SetHandler([](win::MSG& m, win::LRESULT&, bool& handled) {
       XPSysColorChanged(m);

@@ -144,7 +144,8 @@ int CompareNatural(const std::string& a, const std::string& b, bool caseSensitiv
 
 namespace {
 
-const char* const kUtilClass = "TPUtilWindow";
+// A class of its own: the class library's utility windows keep a different pointer in their data.
+const char* const kUtilClass = "TRtMessageWindow";
 
 win::LRESULT WINAPI_UtilProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
   auto* self = reinterpret_cast<TCustomWndProcObject*>(win::GetWindowLongPtrA(hwnd, win::GWLP_USERDATA));
