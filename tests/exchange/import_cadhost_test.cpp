@@ -121,6 +121,18 @@ std::string ReadAll(const std::string& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+TEST_F(CadhostImport, TheReadmesExampleDrawingImportsWithItsSummary) {
+  const std::string drawing = std::string(CB_SOURCE_DIR) + "/examples/lamp-circuit.dxf";
+  CadhostRunResult r = Cadhost("import " + Quote(drawing) + " " + Quote(Path("lamp.SchDoc")));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output, "Imported '" + drawing +
+                          "': placed 36 (Ellipse 6, Label 6, Polyline 24); left out 0 (0 outside the sheet, 0 of kinds "
+                          "not converted); 0 library components made.\n");
+  // drawn in millimetres above the origin, it fits the new sheet
+  CadhostRunResult info = Cadhost("info " + Quote(Path("lamp.SchDoc")));
+  EXPECT_NE(info.output.find("SIZE 110000000 85000000\n"), std::string::npos) << info.output;
+}
+
 TEST_F(CadhostImport, ASheetThatReceivesNothingIsLeftByteForByte) {
   CadhostRunResult r = Cadhost("import " + Quote(Fixture("lines.dxf")) + " " + Quote(Path("Sheet.SchDoc")));
   ASSERT_EQ(r.exitCode, 0) << r.output;
