@@ -83,7 +83,8 @@ class ProgressDisplay {
         Draw(p.percent);
         break;
       case -4:
-        if (tty_ && open_) std::fprintf(stderr, "\n");
+        // a finished bar is wiped, so what stays on the terminal is what the commands said
+        if (tty_ && open_) std::fprintf(stderr, "\r\033[K");
         else if (!tty_ && !caption_.empty() && shown_ < 100) std::fprintf(stderr, "%s: done\n", caption_.c_str());
         open_ = false;
         caption_.clear();
