@@ -1,7 +1,9 @@
 #include "xp_skin_cells.h"
 
 #include <map>
+#include <memory>
 
+#include "alpha_image.h"
 #include "vcl/exceptions.h"
 #include "win/kernel32.h"
 #include "xp_glyphs.h"
@@ -35,6 +37,21 @@ void DrawSkinCell(win::HDC DC, const char* Skin, const vcl::TRect& Dest, const v
     it = skins.emplace(Skin, b.ReleaseHandle()).first;
   }
   NineSliceBlit(Dest, Inner, Source, DC, it->second, Alpha);
+}
+
+namespace {
+std::map<std::string, std::unique_ptr<TAlphaImage>>& AlphaSkins() {
+  static std::map<std::string, std::unique_ptr<TAlphaImage>> m;
+  return m;
+}
+}  // namespace
+
+void DrawAlphaSkinCell(win::HDC DC, const char* Skin, const vcl::TRect& Dest, int Index, int CellHeight,
+                       const vcl::TRect& Inner, bool Alpha) {
+  auto& skins = AlphaSkins();
+  auto it = skins.find(Skin);
+  if (it == skins.end()) it = skins.emplace(Skin, std::make_unique<TAlphaImage>(Skin)).first;
+  it->second->DrawCell(DC, Dest, Index, CellHeight, Inner, Alpha);
 }
 
 }  // namespace ctl
