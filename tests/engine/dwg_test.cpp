@@ -268,8 +268,7 @@ TEST(EngineDwg, CorpusDrawingsServeTheRecordsOfTheirTwins) {
   if (!fs::exists(kCorpus)) GTEST_SKIP() << "no DWG corpus at " << kCorpus;
   expectSameDrawing(kCorpus + "sample_AC1015.dwg", kCorpus + "sample_AC1015_ascii.dxf");
   expectSameDrawing(kCorpus + "sample_AC1015.dwg", kCorpus + "sample_AC1015_binary.dxf");
-  // R2004: an entity coloured from a colour book is not read yet
-  expectSameDrawing(kCorpus + "sample_AC1018.dwg", kCorpus + "sample_AC1018_ascii.dxf", {0x99F});
+  expectSameDrawing(kCorpus + "sample_AC1018.dwg", kCorpus + "sample_AC1018_ascii.dxf");
 }
 
 // Damaged copies of real drawings: truncated, bit-flipped, sizes and offsets made hostile. Each either

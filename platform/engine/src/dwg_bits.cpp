@@ -89,11 +89,13 @@ Rgb BitReader::ENC() {
   Rgb c;
   uint16_t v = static_cast<uint16_t>(BS());
   c.index = static_cast<int16_t>(v & 0x1FF);
-  if (v & 0x8000) {
+  if (v & 0x4000) {
+    // a colour-book colour: its value sits in the colour object the handle stream names
+    c.book = true;
+  } else if (v & 0x8000) {
     uint32_t rgb = static_cast<uint32_t>(BL());
     colorMethod(c, rgb);
   }
-  if (v & 0x4000) c.book = true;
   if (v & 0x2000) BL();  // transparency
   return c;
 }

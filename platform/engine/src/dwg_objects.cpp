@@ -203,6 +203,9 @@ class Translator {
   void entityCommon(Obj& ob);
   void entityHandles(Obj& ob);
   std::vector<uint64_t> control(uint64_t handle, int type, std::vector<uint64_t>* extra);
+  // True colour of a colour-book colour object (-1 when it has none).
+  int32_t bookColor(uint64_t handle);
+  std::unordered_map<uint64_t, int32_t> bookColors;
   void readTables();
   void emitHeader();
   void emitTables();
@@ -654,7 +657,7 @@ void Translator::entityHandles(Obj& ob) {
   } else {
     ob.next = ob.handle + 1;
   }
-  if (ob.color.book) ob.h.H();
+  if (ob.color.book) ob.color.truecolor = bookColor(ob.ref());
   if (ver >= 15) {
     ob.layer = ob.ref();
     if (ob.ltflags == 3) ob.ltype = ob.ref();
@@ -684,6 +687,19 @@ std::vector<uint64_t> Translator::control(uint64_t handle, int type, std::vector
   if (extra)
     for (int i = 0; i < 2; ++i) (*extra)[i] = ob.h.left() >= 8 ? ob.ref() : 0;
   return list;
+}
+
+int32_t Translator::bookColor(uint64_t handle) {
+  auto it = bookColors.find(handle);
+  if (it != bookColors.end()) return it->second;
+  int32_t rgb = -1;
+  Obj ob;
+  if (open(handle, ob)) {
+    objectCommon(ob);
+    rgb = ob.d.CMC(ob.strStream ? &ob.s : nullptr).truecolor;
+  }
+  bookColors.emplace(handle, rgb);
+  return rgb;
 }
 
 // Table entries start alike: name, the 64-flag, xref index, xref dependence.
