@@ -1,6 +1,7 @@
 // Loads a DXF file through the engine and walks every entity of model space and of every block.
-//   dxf_bench [--make N] [--repeat R] FILE
-// With --make, first writes FILE: an R2000 drawing of N entities made through the engine.
+//   dxf_bench [--make N] [--repeat R] [--step NAME] FILE
+// With --make, first writes FILE: an R2000 drawing of N entities made through the engine. FILE may be DWG;
+// --step names the row of the summary table ("import" by default).
 #include <sys/stat.h>
 
 #include <chrono>
@@ -127,13 +128,18 @@ int main(int argc, char** argv) {
   long makeCount = 0;
   int repeat = 5;
   const char* path = nullptr;
+  const char* step = "import";
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--step") && i + 1 < argc) {
+      step = argv[++i];
+      continue;
+    }
     if (!std::strcmp(argv[i], "--make") && i + 1 < argc) makeCount = std::atol(argv[++i]);
     else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::atoi(argv[++i]);
     else path = argv[i];
   }
   if (!path) {
-    std::fprintf(stderr, "usage: dxf_bench [--make N] [--repeat R] FILE\n");
+    std::fprintf(stderr, "usage: dxf_bench [--make N] [--repeat R] [--step NAME] FILE\n");
     return 2;
   }
   std::string exe = argv[0];
@@ -171,7 +177,9 @@ int main(int argc, char** argv) {
               mb / best, static_cast<double>(ents) / best);
   char work[128];
   std::snprintf(work, sizeof work, "%ld entities (%ld records), %.1f MB", topLevel, ents, mb);
-  BenchRow("import", "engine edaLoadFile+walk", work, best, mb, topLevel);
+  const char* dot = std::strrchr(path, '.');
+  std::string tool = std::string("engine edaLoadFile+walk") + (dot ? std::string(", ") + (dot + 1) : "");
+  BenchRow(step, tool.c_str(), work, best, mb, topLevel);
   edaCloseAd2();
   return 0;
 }

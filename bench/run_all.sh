@@ -95,6 +95,15 @@ tool="ezdxf new+saveas"
 BENCH_TOOL=$tool "$PY" "$HERE/ezdxf_bench.py" census "$sample" R2000 "$WORK/ezdxf_export.dxf"
 rm -f "$WORK/ezdxf_export.dxf"
 
+# DWG reading beside DXF reading of the same drawing (the corpus's twins), when the corpus is there
+TWINS=$HERE/../../shared/corpus/dwg/acadsharp
+if [ -d "$TWINS" ]; then
+  echo "== dwg read: the engine loading a DWG and its DXF twins of the same drawing, best of 50"
+  for f in sample_AC1015.dwg sample_AC1015_ascii.dxf sample_AC1015_binary.dxf sample_AC1018.dwg sample_AC1018_ascii.dxf; do
+    "$BIN/dxf_bench" --repeat 50 --step "dwg read" "$TWINS/$f"
+  done
+fi
+
 # Rows grouped by step; the last column is the speed in entities per second against ezdxf's on that step.
 echo
 awk -F'\t' '
