@@ -311,33 +311,99 @@ TEST(EngineWrite, LibreCadConvertsWrittenFiles) {
 
 TEST(EngineWrite, PolylineSequencesAreMadeWhole) {
   Vrx2& e = Vrx2::get();
-  Made m;
-  m.d = e.edaNewFile(0, 0, 0, EDA_R2000);
-  ASSERT_NE(m.d, 0u);
-  ObjectHandle ms;
-  ASSERT_EQ(e.edaFindBlockheaderByName(m.d, "*MODEL_SPACE", ms.Bytes), 1);
-  m.ms = e.edaEntityList(m.d, ms.Bytes);
-  auto vertex = [](uint8_t* r) { reinterpret_cast<VertexRecord*>(r)->X = 1; };
-  // a polyline left open by a line, and a vertex with no polyline
-  add(m, EntPolyline, nullptr, false);
-  add(m, EntVertex, vertex, false);
-  add(m, EntVertex, vertex, false);
-  add(m, EntLine, nullptr, false);
-  add(m, EntVertex, vertex, false);
-  add(m, EntSequenceEnd, nullptr, false);
-  std::string path = tempPath("sequences.dxf");
-  ASSERT_EQ(e.edaSaveFile(m.d, path.c_str(), 1, EDA_R2000, 0, 6, 1, 49), 1);
-  uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
-  ASSERT_NE(back, 0u);
-  std::vector<int16_t> types;
-  for (const Ent& x : modelSpace(back)) types.push_back(x.h.EntType);
-  EXPECT_EQ(types, (std::vector<int16_t>{EntPolyline, EntVertex, EntVertex, EntSequenceEnd, EntLine, EntEndOfBlock}));
-  if (haveEzdxf()) {
-    std::string out;
-    run("/usr/bin/python3 " CB_SOURCE_DIR "/tests/engine/check_dxf.py '" + path + "'", &out);
-    EXPECT_NE(out.find("\tOK"), std::string::npos) << out;
+  // R13 has no light polylines: the sequence is written whole; R2000 takes the vertices into one
+  for (int16_t release : {EDA_R13, EDA_R2000}) {
+    Made m;
+    m.d = e.edaNewFile(0, 0, 0, release);
+    ASSERT_NE(m.d, 0u);
+    ObjectHandle ms;
+    ASSERT_EQ(e.edaFindBlockheaderByName(m.d, "*MODEL_SPACE", ms.Bytes), 1);
+    m.ms = e.edaEntityList(m.d, ms.Bytes);
+    auto vertex = [](uint8_t* r) { reinterpret_cast<VertexRecord*>(r)->X = 1; };
+    // a polyline left open by a line, and a vertex with no polyline
+    add(m, EntPolyline, nullptr, false);
+    add(m, EntVertex, vertex, false);
+    add(m, EntVertex, vertex, false);
+    add(m, EntLine, nullptr, false);
+    add(m, EntVertex, vertex, false);
+    add(m, EntSequenceEnd, nullptr, false);
+    std::string path = tempPath("sequences.dxf");
+    ASSERT_EQ(e.edaSaveFile(m.d, path.c_str(), 1, release, 0, 6, 1, 49), 1);
+    uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
+    ASSERT_NE(back, 0u);
+    std::vector<int16_t> types;
+    for (const Ent& x : modelSpace(back)) types.push_back(x.h.EntType);
+    if (release == EDA_R13)
+      EXPECT_EQ(types, (std::vector<int16_t>{EntPolyline, EntVertex, EntVertex, EntSequenceEnd, EntLine, EntEndOfBlock}));
+    else
+      EXPECT_EQ(types, (std::vector<int16_t>{EDA_TYPE_LWPOLYLINE, EntLine, EntEndOfBlock}));
+    if (haveEzdxf()) {
+      std::string out;
+      run("/usr/bin/python3 " CB_SOURCE_DIR "/tests/engine/check_dxf.py '" + path + "'", &out);
+      EXPECT_NE(out.find("\tOK"), std::string::npos) << out;
+    }
+    e.edaCloseFile(back);
+    e.edaCloseFile(m.d);
+    std::remove(path.c_str());
   }
-  e.edaCloseFile(back);
-  e.edaCloseFile(m.d);
-  std::remove(path.c_str());
+}
+
+// A 2D polyline goes out as an LWPOLYLINE where the release has them and nothing of it would be lost.
+TEST(EngineWrite, PlainPolylinesAreWrittenLightWhereTheReleaseHasThem) {
+  using Fill = void (*)(uint8_t*);
+  auto none = [](uint8_t*) {};
+  struct Case {
+    const char* what;
+    Fill polyline, vertex;
+    bool light;
+    const char* text;  // in the file when light
+  } cases[] = {
+      {"constant width", [](uint8_t* r) { reinterpret_cast<PolylineRecord*>(r)->StartWidth = 0.5, reinterpret_cast<PolylineRecord*>(r)->EndWidth = 0.5; },
+       [](uint8_t* r) { reinterpret_cast<VertexRecord*>(r)->StartWidth = 0.5, reinterpret_cast<VertexRecord*>(r)->EndWidth = 0.5, reinterpret_cast<VertexRecord*>(r)->Bulge = 1; },
+       true, "\n 43\n0.5\n"},
+      {"widths of the vertices only", none,
+       [](uint8_t* r) { reinterpret_cast<VertexRecord*>(r)->StartWidth = 0.25, reinterpret_cast<VertexRecord*>(r)->EndWidth = 0.75; },
+       true, "\n 40\n0.25\n 41\n0.75\n"},
+      {"closed", [](uint8_t* r) { reinterpret_cast<PolylineRecord*>(r)->Flags = 1; }, none, true, "\n 70\n1\n"},
+      {"polyline width unlike the vertices'", [](uint8_t* r) { reinterpret_cast<PolylineRecord*>(r)->StartWidth = 0.5, reinterpret_cast<PolylineRecord*>(r)->EndWidth = 0.5; },
+       none, false, nullptr},
+      {"3D polyline", [](uint8_t* r) { reinterpret_cast<PolylineRecord*>(r)->Flags = 8; }, none, false, nullptr},
+      {"curve-fit vertices", none, [](uint8_t* r) { const int16_t fit = 1; std::memcpy(r + EDA_VERTEX_FLAGS, &fit, 2); }, false, nullptr},
+      {"vertex off the plane", none, [](uint8_t* r) { reinterpret_cast<VertexRecord*>(r)->Z = 2; }, false, nullptr},
+  };
+  Vrx2& e = Vrx2::get();
+  for (const Case& c : cases)
+    for (int16_t release : {EDA_R12, EDA_R14}) {
+      Made m = makeDrawing(release);
+      ASSERT_NE(m.ms, 0u);
+      // two vertices, after the drawing's own entities
+      add(m, EntPolyline, c.polyline);
+      add(m, EntVertex, c.vertex);
+      add(m, EntVertex, c.vertex);
+      add(m, EntSequenceEnd, nullptr, false);
+      std::string path = tempPath("light.dxf");
+      ASSERT_EQ(e.edaSaveFile(m.d, path.c_str(), 1, release, 0, 6, 1, 49), 1);
+      uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
+      ASSERT_NE(back, 0u) << c.what;
+      std::vector<Ent> ents = modelSpace(back);
+      const bool light = c.light && release == EDA_R14;
+      // the last entities before the block's end: one LWPOLYLINE, or the whole sequence
+      ASSERT_GE(ents.size(), 5u) << c.what;
+      const size_t n = ents.size();
+      if (light) {
+        EXPECT_EQ(ents[n - 2].h.EntType, int16_t(EDA_TYPE_LWPOLYLINE)) << c.what;
+      } else {
+        EXPECT_EQ(ents[n - 2].h.EntType, int16_t(EntSequenceEnd)) << c.what << " " << release;
+        EXPECT_EQ(ents[n - 5].h.EntType, int16_t(EntPolyline)) << c.what << " " << release;
+      }
+      if (light) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find(c.text), std::string::npos) << c.what;
+      }
+      e.edaCloseFile(back);
+      e.edaCloseFile(m.d);
+      std::remove(path.c_str());
+    }
 }

@@ -138,6 +138,9 @@ struct Writer {
   std::string styleName(uint64_t handle) const;
   const Block* blockOf(uint64_t handle) const;
   void list(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool paper);
+  // The POLYLINE at ents[i] with its vertices as one LWPOLYLINE, when that says the same; answers
+  // the index after what it wrote (its SEQEND included), or i when it wrote nothing.
+  size_t lightPolyline(Out& o, const std::vector<EntRef>& ents, size_t i, uint64_t owner, bool paper);
   void table(Out& o, const char* name, uint64_t handle, int count);
   void tableEntry(Out& o, const char* kind, uint64_t owner, const char* subclass, uint64_t* handleOut = nullptr,
                   bool dimstyle = false);
@@ -582,11 +585,72 @@ void Writer::entity(Out& o, const uint8_t* h, const uint8_t* rec, size_t len, ui
 }
 
 // Writes a list; every polyline gets exactly one end, and vertices outside a polyline are left out.
+size_t Writer::lightPolyline(Out& o, const std::vector<EntRef>& ents, size_t i, uint64_t owner, bool paper) {
+  const uint8_t* h = d.entityHeader(ents[i]);
+  const uint8_t* rec = d.entityRecord(ents[i]);
+  if (ents[i].len < recordLength(EDA_TYPE_POLYLINE, rec)) return i;
+  // a plain 2D polyline: no fit, 3D or mesh flags, nothing of meshes set (a curve type counts only
+  // for a spline-fit polyline)
+  const int16_t flags = get<int16_t>(rec, EDA_PLINE_FLAGS);
+  if (flags & ~(1 | 128)) return i;
+  for (size_t off : {EDA_PLINE_MCOUNT, EDA_PLINE_NCOUNT, EDA_PLINE_MDENSITY, EDA_PLINE_NDENSITY})
+    if (get<int16_t>(rec, off) != 0) return i;
+  const double elev = get<double>(rec, EDA_PLINE_ELEVATION);
+  const double psw = get<double>(rec, EDA_PLINE_STARTWIDTH), pew = get<double>(rec, EDA_PLINE_ENDWIDTH);
+  // plain vertices in the polyline's plane; widths all the polyline's, or the polyline's none
+  size_t end = i + 1;
+  bool constant = true;
+  for (; end < ents.size(); ++end) {
+    const uint8_t* vh = d.entityHeader(ents[end]);
+    if (get<int16_t>(vh, EDA_ENT_TYPE) != EDA_TYPE_VERTEX) break;
+    const uint8_t* v = d.entityRecord(ents[end]);
+    if (ents[end].len < recordLength(EDA_TYPE_VERTEX, v)) return i;
+    if (get<int16_t>(v, EDA_VERTEX_FLAGS) != 0 || get<double>(v, EDA_VERTEX_TANGENT) != 0) return i;
+    for (size_t off : {EDA_VERTEX_INDEX1, EDA_VERTEX_INDEX2, EDA_VERTEX_INDEX3, EDA_VERTEX_INDEX4})
+      if (get<int16_t>(v, off) != 0) return i;
+    if (get<double>(v, EDA_VERTEX_POS + 16) != elev || !std::isfinite(get<double>(v, EDA_VERTEX_POS)) ||
+        !std::isfinite(get<double>(v, EDA_VERTEX_POS + 8)))
+      return i;
+    const double sw = get<double>(v, EDA_VERTEX_STARTWIDTH), ew = get<double>(v, EDA_VERTEX_ENDWIDTH);
+    if (sw != psw || ew != pew) constant = false;
+  }
+  const size_t n = end - i - 1;
+  if (n < 2 || (!constant && (psw != 0 || pew != 0)) || (constant && psw != pew)) return i;
+  o.str(0, "LWPOLYLINE");
+  common(o, h, owner, "AcDbPolyline", paper);
+  o.integer(90, static_cast<int64_t>(n));
+  o.integer(70, flags);
+  if (constant && psw != 0) o.num(43, psw);
+  if (elev != 0) o.num(38, elev);
+  for (size_t k = i + 1; k < end; ++k) {
+    const uint8_t* v = d.entityRecord(ents[k]);
+    o.num(10, get<double>(v, EDA_VERTEX_POS));
+    o.num(20, get<double>(v, EDA_VERTEX_POS + 8));
+    if (!constant) {
+      const double sw = get<double>(v, EDA_VERTEX_STARTWIDTH), ew = get<double>(v, EDA_VERTEX_ENDWIDTH);
+      if (sw != 0) o.num(40, sw);
+      if (ew != 0) o.num(41, ew);
+    }
+    const double bulge = get<double>(v, EDA_VERTEX_BULGE);
+    if (bulge != 0) o.num(42, bulge);
+  }
+  if (end < ents.size() && get<int16_t>(d.entityHeader(ents[end]), EDA_ENT_TYPE) == EDA_TYPE_SEQEND) ++end;
+  return end;
+}
+
 void Writer::list(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool paper) {
   bool inPoly = false;
-  for (const EntRef& e : ents) {
+  for (size_t i = 0; i < ents.size(); ++i) {
+    const EntRef& e = ents[i];
     const uint8_t* h = d.entityHeader(e);
     int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
+    if (t == EDA_TYPE_POLYLINE && hasLwpline) {
+      if (inPoly) seqend(o, nullptr, owner, paper), inPoly = false;
+      if (size_t next = lightPolyline(o, ents, i, owner, paper); next != i) {
+        i = next - 1;
+        continue;
+      }
+    }
     if (t == EDA_TYPE_VERTEX || t == EDA_TYPE_SEQEND) {
       if (!inPoly) continue;
       if (t == EDA_TYPE_SEQEND) inPoly = false;
