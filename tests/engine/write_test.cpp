@@ -147,6 +147,35 @@ void expectSameEntity(uint32_t da, const Ent& a, uint32_t db, const Ent& b, bool
   }
 }
 
+// The polyline at a[i] (its vertices and end after it, i left at the end) against a light polyline.
+void expectSameLightPolyline(uint32_t da, const std::vector<Ent>& a, size_t& i, uint32_t db, const Ent& b) {
+  Vrx2& e = Vrx2::get();
+  EXPECT_EQ(0, std::memcmp(a[i].h.Handle.Bytes, b.h.Handle.Bytes, 8));
+  EXPECT_EQ(layerName(da, a[i].h.Layer), layerName(db, b.h.Layer));
+  const auto& p = a[i].as<PolylineRecord>();
+  const auto& lw = b.as<LwPolylineRecord>();
+  EXPECT_EQ((lw.Flags & 0x200) != 0, (p.Flags & 1) != 0);
+  EXPECT_EQ(+lw.ConstantWidth, +p.StartWidth);
+  const uint32_t reader = e.edaStartBlobRead(lw.Blob);
+  ASSERT_NE(reader, 0u);
+  int32_t n = 0;
+  for (++i; i < a.size() && a[i].h.EntType == EntVertex; ++i, ++n) {
+    const auto& v = a[i].as<VertexRecord>();
+    double xy[2] = {0, 0}, bulge = 0;
+    ASSERT_EQ(e.edaReadBlob2Double(reader, xy), 1);
+    if (lw.Flags & 0x10) {
+      ASSERT_EQ(e.edaReadBlobDouble(reader, &bulge), 1);
+    }
+    EXPECT_EQ(xy[0], +v.X);
+    EXPECT_EQ(xy[1], +v.Y);
+    EXPECT_EQ(bulge, +v.Bulge);
+  }
+  e.edaEndBlobRead(reader);
+  EXPECT_EQ(lw.NumVertices, n);
+  ASSERT_LT(i, a.size());
+  EXPECT_EQ(+a[i].h.EntType, EntSequenceEnd);
+}
+
 }  // namespace
 
 TEST(EngineWrite, NewDrawingHasModelSpaceLayerZeroAndDefaults) {
@@ -195,11 +224,19 @@ TEST(EngineWrite, EveryReleaseReadsBackWithTheSameRecords) {
     std::vector<Ent> a = modelSpace(m.d), b = modelSpace(back);
     bool r13 = rel >= EDA_R13;
     if (r13) {
-      ASSERT_EQ(a.size(), b.size());
-      for (size_t i = 0; i < a.size(); ++i) {
+      // from R14 on, the polyline with its vertices and end comes back as one light polyline
+      size_t j = 0;
+      for (size_t i = 0; i < a.size(); ++i, ++j) {
         SCOPED_TRACE(i);
-        expectSameEntity(m.d, a[i], back, b[i], true);
+        ASSERT_LT(j, b.size());
+        if (rel >= EDA_R14 && a[i].h.EntType == EntPolyline) {
+          ASSERT_EQ(+b[j].h.EntType, EDA_TYPE_LWPOLYLINE);
+          expectSameLightPolyline(m.d, a, i, back, b[j]);
+          continue;
+        }
+        expectSameEntity(m.d, a[i], back, b[j], true);
       }
+      EXPECT_EQ(j, b.size());
     } else {
       // releases without ellipses get a closed polyline along it (the second polyline); the rest is the same
       std::vector<Ent> mine;

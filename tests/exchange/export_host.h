@@ -102,6 +102,20 @@ inline Drawing ReadDrawing(const std::string& path) {
     } else if (type == 20 && open) {
       const auto& v = *reinterpret_cast<dwg::VertexRecord*>(rec);
       open->v.push_back({v.X * k, v.Y * k, v.StartWidth * k, v.Bulge});
+    } else if (type == 40) {  // the vertices of a light polyline come from its blob
+      const auto& p = *reinterpret_cast<dwg::LwPolylineRecord*>(rec);
+      const bool bulges = p.Flags & 0x10, widths = p.Flags & 0x20;
+      out.polys.push_back({(p.Flags & 0x200) != 0, p.ConstantWidth * k, {}});
+      const uint32_t reader = ex::eda::edaStartBlobRead(p.Blob);
+      for (int32_t i = 0; reader && i < p.NumVertices; ++i) {
+        double xy[2] = {0, 0}, bulge = 0, sew[2] = {p.ConstantWidth, p.ConstantWidth};
+        if (!ex::eda::edaReadBlob2Double(reader, xy) || (bulges && !ex::eda::edaReadBlobDouble(reader, &bulge)) ||
+            (widths && !ex::eda::edaReadBlob2Double(reader, sew)))
+          break;
+        out.polys.back().v.push_back({xy[0] * k, xy[1] * k, sew[0] * k, bulge});
+      }
+      if (reader) ex::eda::edaEndBlobRead(reader);
+      open = nullptr;
     } else if (type == 17) {
       open = nullptr;
     } else if (type == 7) {

@@ -63,7 +63,8 @@ TEST_F(Writer, EntitiesLandInDrawingUnits) {
     {
       ex::TDXFInterface w;
       ASSERT_TRUE(w.StartEngine());
-      w.NewDrawing(path, 7, units, 0, 0, 110000000, 85000000);
+      // Release 13: the last with ellipses that reads polylines back record by record
+      w.NewDrawing(path, 5, units, 0, 0, 110000000, 85000000);
       w.AddLayer("Sheet", 7);
       ex::TVertexList line;
       line.AddPoint(0, 0);
@@ -77,7 +78,7 @@ TEST_F(Writer, EntitiesLandInDrawingUnits) {
       w.AddText(10000000, 10000000, 1.0, 2000000, 90, "Hello", "Sheet");
       w.AddSolid(0, 0, 10000000, 0, 0, 10000000, "Sheet");
       w.AddDot(30000000, 30000000, 600000, "Sheet");
-      ASSERT_TRUE(w.SaveDrawing(7, 1));
+      ASSERT_TRUE(w.SaveDrawing(5, 1));
     }
     EXPECT_FALSE(ex::DwgEngineLoaded());  // the writer shut the engine down and unloaded it
     ASSERT_TRUE(ex::StartDwgEngine());
