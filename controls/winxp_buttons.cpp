@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "alpha_image.h"
 #include "common_graphics.h"
 #include "kind_glyph_data.h"
 #include "vcl/sysutils.h"
@@ -33,6 +34,9 @@ struct TButtonImages {
       delete b;
       b = nullptr;
     }
+    delete push;
+    delete check;
+    delete radio;
   }
 };
 TButtonImages& Images() {
@@ -54,11 +58,16 @@ bool IsDesigning(const TComponent* c) { return c->ComponentState().Contains(csDe
 int MouseX(const TMessage& m) { return short(win::LOWORD(win::DWORD(m.LParam))); }
 int MouseY(const TMessage& m) { return short(win::HIWORD(win::DWORD(m.LParam))); }
 
-win::HBITMAP SkinBitmap(TAlphaImage*) { return nullptr; }
+win::HBITMAP SkinBitmap(TAlphaImage* image) { return image ? image->Handle() : nullptr; }
 
 }  // namespace
 
-void LoadButtonSkins() {}
+void LoadButtonSkins() {
+  TButtonImages& i = Images();
+  if (!i.push) i.push = new TAlphaImage("XPPUSHBUTTON");
+  if (!i.check) i.check = new TAlphaImage("XPCHECKBOX");
+  if (!i.radio) i.radio = new TAlphaImage("XPRADIOBUTTON");
+}
 TAlphaImage* XPPushButtonSkin() { return Images().push; }
 TAlphaImage* XPCheckBoxSkin() { return Images().check; }
 TAlphaImage* XPRadioButtonSkin() { return Images().radio; }
@@ -319,9 +328,7 @@ void TWinXPCustomButton::DrawFace(TColor TextColor, TRect R, bool DrawContentToo
   win::HRGN saved = nullptr;
   if (Clip) BeginClipRect(dc, *Clip, saved, false);
   int state = GetThemeState(AEnabled, APressed, AHot);
-  TXPLookMode mode = GetXPLookMode();
-  if (mode == xlmLuna && !XPPushButtonSkin()) mode = xlmClassic;
-  switch (mode) {
+  switch (GetXPLookMode()) {
     case xlmClassic: {
       if (FActive) {
         win::HBRUSH b = win::CreateSolidBrush(ColorToRGB(clWindowFrame));
@@ -491,6 +498,7 @@ void TXPCustomBitBtn::RebuildGlyphList() {
   FGlyphList->SetWidth(cw);
   FGlyphList->SetHeight(h);
   TColor key = TColor(win::GetPixel(FGlyph->Canvas()->Handle(), 0, h - 1));
+  FGlyphList->BkColor = key;  // a cell taken out again keys on the same colour
   for (int i = 0; i < FNumGlyphs; ++i) {
     TBitmap cell;
     cell.SetSize(cw, h);
@@ -566,7 +574,17 @@ void TXPCustomBitBtn::DrawContent(const TRect& R, TColor TextColor) {
       pos.x += 1;
       pos.y += 1;
     }
-    FGlyphList->Draw(Canvas(), pos.x, pos.y, cell, FEnabled);
+    if (FEnabled) {
+      FGlyphList->Draw(Canvas(), pos.x, pos.y, cell);
+    } else {
+      // the cell greyed as an alpha image
+      TBitmap plain;
+      FGlyphList->GetBitmap(cell, &plain);
+      TAlphaBitmap grey;
+      grey.Assign(&plain);
+      grey.SetDisabled(true);
+      grey.Draw(Canvas(), pos.x, pos.y);
+    }
   }
   DrawCaption(text, TextColor);
 }
@@ -660,7 +678,6 @@ void TXPCheckControl::CNCommand(TMessage& Message) {
 void TXPCheckControl::Paint() {
   win::HDC dc = Canvas()->Handle();
   TXPLookMode mode = GetXPLookMode();
-  if (mode == xlmLuna && !GetSkinImage()) mode = xlmClassic;
   int state = GetButtonThemeState();
   TThemeServices* t = ThemeServices();
   TThemedElementDetails d = t->GetElementDetails(TThemedButton(state));

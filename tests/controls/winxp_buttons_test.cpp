@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "alpha_image.h"
 #include "test_dib.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
@@ -266,6 +267,56 @@ TEST(PushButton, ClassicFacesShowPressedAndTheDefaultFrame) {
   EXPECT_NE(pressed.dib.At(10, 0), normal.dib.At(10, 0));  // the sunken edge
 }
 
+// The cell of a skin (cells stacked from the top) whose pixels at the given points of the cell
+// come closest to what was drawn at Origin plus those points (each point drawn 1:1 or stretched
+// from the cell's middle).
+int ClosestCell(ctltest::Dib& dib, TPoint origin, TAlphaImage* skin, int cellHeight,
+                const std::vector<std::pair<TPoint, TPoint>>& points) {
+  int best = -1;
+  long bestDistance = 0;
+  for (int cell = 0; cell * cellHeight < skin->Height(); ++cell) {
+    long d = 0;
+    for (auto [at, from] : points) {
+      uint32_t p = skin->Pixel(from.x, cell * cellHeight + from.y);
+      win::COLORREF c = dib.At(origin.x + at.x, origin.y + at.y);
+      d += std::abs(int(win::GetRValue(c)) - int((p >> 16) & 0xFF)) + std::abs(int(win::GetGValue(c)) - int((p >> 8) & 0xFF)) +
+           std::abs(int(win::GetBValue(c)) - int(p & 0xFF));
+    }
+    if (best < 0 || d < bestDistance) {
+      best = cell;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+TEST(PushButton, SkinnedFacesDrawTheCellOfEachState) {
+  ctltest::LookScope look(1);
+  Dialog d;
+  d.ok->SetCaption("");
+  d.cancel->SetCaption("");
+  // the middle of the face (stretched from the cell's inner rectangle (8, 8, 11, 14)) and a corner pixel
+  std::vector<std::pair<TPoint, TPoint>> points = {{{37, 12}, {9, 11}}, {{20, 10}, {9, 10}}, {{3, 3}, {3, 3}}};
+  auto cell = [&](TWinControl* c) {
+    Face f(c);
+    return ClosestCell(f.dib, {0, 0}, XPPushButtonSkin(), 23, points);
+  };
+  EXPECT_EQ(cell(d.ok), 4);      // default
+  EXPECT_EQ(cell(d.cancel), 0);  // normal
+  TPoint p = d.cancel->ScreenCenter();
+  win::input::MoveTo(p.x, p.y);
+  win::input::Pump();
+  EXPECT_EQ(cell(d.cancel), 1);  // hot
+  win::input::ButtonDown();
+  win::input::Pump();
+  EXPECT_EQ(cell(d.cancel), 2);  // pressed
+  win::input::ButtonUp();
+  win::input::MoveTo(0, 0);
+  win::input::Pump();
+  d.cancel->SetEnabled(false);
+  EXPECT_EQ(cell(d.cancel), 3);  // disabled
+}
+
 // ---- Check boxes and radio buttons ----
 
 struct Boxes {
@@ -398,6 +449,43 @@ TEST(RadioButton, ArrowsMoveTheCheckAlongTheGroup) {
   EXPECT_TRUE(c->Checked());
   EXPECT_FALSE(a->Checked());
   EXPECT_EQ(clicks, 1);
+}
+
+TEST(CheckControl, SkinnedGlyphsDrawTheCellOfEachState) {
+  ctltest::LookScope look(1);
+  Boxes b;
+  auto* box = b.Add<TXPCheckBox>(10, 10, "");
+  box->SetAllowGrayed(true);
+  auto* radio = b.Add<TXPRadioButton>(10, 40, "");
+  b.form->Show();
+  std::vector<std::pair<TPoint, TPoint>> points;
+  for (int y = 1; y < 12; ++y)
+    for (int x = 1; x < 12; ++x) points.push_back({{x, y}, {x, y}});
+  auto cell = [&](TXPCheckControl* c, TAlphaImage* skin) {
+    ctltest::Dib dib(120, 17);
+    c->PaintTo(dib.dc, 0, 0);
+    return ClosestCell(dib, {0, (17 - 13) / 2}, skin, 13, points);
+  };
+  EXPECT_EQ(cell(box, XPCheckBoxSkin()), 0);
+  box->SetState(cbChecked);
+  EXPECT_EQ(cell(box, XPCheckBoxSkin()), 4);
+  box->SetState(cbGrayed);
+  EXPECT_EQ(cell(box, XPCheckBoxSkin()), 8);
+  box->SetEnabled(false);
+  EXPECT_EQ(cell(box, XPCheckBoxSkin()), 11);
+  EXPECT_EQ(cell(radio, XPRadioButtonSkin()), 0);
+  TPoint p = radio->ScreenCenter();
+  win::input::MoveTo(p.x, p.y);
+  win::input::Pump();
+  EXPECT_EQ(cell(radio, XPRadioButtonSkin()), 1);  // hot
+  win::input::ButtonDown();
+  win::input::Pump();
+  EXPECT_EQ(cell(radio, XPRadioButtonSkin()), 6);  // pressed and already checked by the press
+  win::input::ButtonUp();
+  TPoint away = box->ScreenCenter();
+  win::input::MoveTo(away.x, away.y);
+  win::input::Pump();
+  EXPECT_EQ(cell(radio, XPRadioButtonSkin()), 4);
 }
 
 TEST(CheckControl, GlyphSideAndHeight) {
