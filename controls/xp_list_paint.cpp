@@ -3,20 +3,13 @@
 #include "xp_list_paint.h"
 
 #include "win/gdi_user.h"
+#include "xp_graphics.h"
 
 namespace ctl {
 
 void DrawListItemText(vcl::TCanvas* Canvas, const std::u16string& Text, const vcl::TRect& R, vcl::TColor Color,
                       vcl::TFont* Font) {
-  Canvas->SetFont(Font);
-  win::HDC dc = Canvas->Handle();
-  int saved = win::SaveDC(dc);
-  win::SetBkMode(dc, win::TRANSPARENT);
-  win::SetTextColor(dc, vcl::ColorToRGB(Color));
-  vcl::TRect r = R;
-  win::DrawTextW(dc, reinterpret_cast<win::LPCWSTR>(Text.c_str()), int(Text.size()), &r,
-                 win::DT_LEFT | win::DT_VCENTER | win::DT_SINGLELINE | win::DT_NOPREFIX);
-  win::RestoreDC(dc, saved);
+  XPDrawTextDC(Canvas->Handle(), R, Text, 0, XPTF_NOPREFIX, 1, 0, Color, Font);
 }
 
 void DrawSkinCheckBox(win::HDC DC, int X, int Y, int Cell) {

@@ -776,7 +776,7 @@ void TCustomXPListBox::SetItemIndex(int Index) {
 void TCustomXPListBox::CreateParams(TCreateParams& Params) {
   TXPCustomControl::CreateParams(Params);
   Params.Style |= win::WS_CLIPCHILDREN;
-  if (FBorderStyle == bsSingle) {
+  if (FBorderStyle == vcl::bsSingle) {
     if (GetXPLookMode() == xlmClassic) Params.ExStyle |= win::WS_EX_CLIENTEDGE;
     else Params.Style |= win::WS_BORDER;
   }
@@ -855,13 +855,13 @@ void TCustomXPListBox::WMGetDlgCode(TMessage& Message) {
 
 void TCustomXPListBox::WMNCCalcSize(TMessage& Message) {
   InheritedMessage(StaticClass(), this, Message);
-  if (GetXPLookMode() == xlmClassic || FBorderStyle != bsSingle) return;
+  if (GetXPLookMode() == xlmClassic || FBorderStyle != vcl::bsSingle) return;
   auto* r = reinterpret_cast<win::RECT*>(Message.LParam);
   if (r) win::InflateRect(r, -1, -1);
 }
 
 bool TCustomXPListBox::PaintFrame() {
-  if (GetXPLookMode() == xlmClassic || FBorderStyle != bsSingle) return false;
+  if (GetXPLookMode() == xlmClassic || FBorderStyle != vcl::bsSingle) return false;
   TColor fill = XPColorWindow, frame = FrameColor;
   if (GetXPLookMode() == xlmThemed) GetThemedEditColors(true, false, fill, frame);
   HDC dc = win::GetWindowDC(Handle());
@@ -1121,7 +1121,14 @@ void TCustomXPListBox::PaintBackground() {
     TRect r2 = Rect(c.left + l, c.top + t, c.left + r, c.top + bt);
     if (r2.right > r2.left && r2.bottom > r2.top) win::FillRect(dc, &r2, b);
   };
-  if (FColumns || Count() - FTopIndex < FVisibleRows) fill(0, n * H, FViewWidth, FViewHeight);
+  if (FColumns) {
+    fill(0, n * H, FViewWidth, FViewHeight);
+  } else {
+    // below the rows drawn, the partly visible one included (a list that ends in that partial
+    // row would otherwise keep what was painted there before)
+    int drawn = std::max(0, std::min(FVisibleRows + 1, Count() - FTopIndex));
+    fill(0, drawn * H, FViewWidth, FViewHeight);
+  }
   if (FColumns) {
     int r = std::max(FRowsPerColumn, 1);
     int shown = std::max(0, std::min(Count() - FTopIndex, FVisibleRows));

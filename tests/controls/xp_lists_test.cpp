@@ -220,6 +220,32 @@ TEST(ListBox, ExtendedSelectionByMouse) {
   EXPECT_EQ(f.list->ItemIndex(), 2);
 }
 
+TEST(ListBox, ARowBelowTheLastItemIsPaintedEmpty) {
+  std::vector<std::string> items;
+  for (int i = 0; i < 12; i++) items.push_back("row " + std::to_string(i));
+  ListForm f(items);
+  int H = f.list->ActualItemHeight();
+  ASSERT_GT(f.list->ClientHeight() % H, 3);  // a partly visible row at the bottom
+  // first the last item in the partly visible row, then scrolled one row on: that row is empty
+  f.list->SetTopIndex(11 - f.list->VisibleRows());
+  win::GetWindowSurface(f.form->Handle());
+  f.list->SetTopIndex(12);  // clamped: the last item is the last whole row
+  ASSERT_EQ(f.list->TopIndex(), 12 - f.list->VisibleRows());
+  auto s = win::GetWindowSurface(f.form->Handle());
+  win::RECT fr;
+  win::GetWindowRect(f.form->Handle(), &fr);
+  TPoint p = f.list->ClientToScreen(Point(20, f.list->ClientHeight() - 2));
+  uint32_t px = s->pixels[size_t(p.y - fr.top) * size_t(s->width) + size_t(p.x - fr.left)] & 0xFFFFFF;
+  EXPECT_EQ(px, 0xFFFFFFu);  // the window colour, not a row painted there before
+  // nothing but background across that row
+  bool ink = false;
+  for (int x = 2; x < 60; x++) {
+    TPoint q = f.list->ClientToScreen(Point(x, f.list->ClientHeight() - 2));
+    ink |= (s->pixels[size_t(q.y - fr.top) * size_t(s->width) + size_t(q.x - fr.left)] & 0xFFFFFF) != 0xFFFFFFu;
+  }
+  EXPECT_FALSE(ink);
+}
+
 TEST(ListBox, WheelTurnsBelowOneNotchAddUp) {
   std::vector<std::string> items;
   for (int i = 0; i < 40; i++) items.push_back("row " + std::to_string(i));
