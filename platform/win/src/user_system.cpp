@@ -382,28 +382,16 @@ int ShowCursor(BOOL show) { return show ? ++S().cursorShow : --S().cursorShow; }
 BOOL ClipCursor(const RECT*) { return TRUE; }
 BOOL DestroyCursor(HCURSOR) { return TRUE; }
 
+namespace detail {
+// The stock icons, drawn by user_icons.cpp.
+HICON StockIcon(WORD id);
+}  // namespace detail
+
 HICON LoadIconA(HINSTANCE inst, LPCSTR name) {
   if (inst || !IS_INTRESOURCE(name)) return nullptr;
   WORD id = WORD(reinterpret_cast<uintptr_t>(name));
   if (id < 32512 || id > 32517) return nullptr;
-  static std::map<WORD, HICON> icons;
-  auto it = icons.find(id);
-  if (it != icons.end()) return it->second;
-  // A plain 32x32 picture: a white square in a dark frame.
-  std::vector<uint32_t> color(32 * 32, 0x00FFFFFF);
-  for (int y = 0; y < 32; y++)
-    for (int x = 0; x < 32; x++)
-      if (x < 2 || y < 2 || x > 29 || y > 29) color[size_t(y * 32 + x)] = 0x00404040;
-  std::vector<uint8_t> mask(32 * 4, 0);
-  ICONINFO ii;
-  ii.fIcon = TRUE;
-  ii.hbmMask = CreateBitmap(32, 32, 1, 1, mask.data());
-  ii.hbmColor = CreateBitmap(32, 32, 1, 32, color.data());
-  HICON h = CreateIconIndirect(&ii);
-  DeleteObject(ii.hbmMask);
-  DeleteObject(ii.hbmColor);
-  icons[id] = h;
-  return h;
+  return detail::StockIcon(id);
 }
 
 // ---------------------------------------------------------------------------------------------
