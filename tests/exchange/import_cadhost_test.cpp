@@ -157,8 +157,13 @@ TEST_F(CadhostImport, ASheetThatReceivesNothingIsLeftByteForByte) {
 TEST_F(CadhostImport, TheSheetGrowsOnlyAsFarAsThePlacedObjects) {
   // extents of two million inches; one line reaching 20 by 2 inches is placed, one starts left of
   // the origin and a dimension is not converted
-  CadhostRunResult r = Cadhost("import " + Quote(Fixture("far_extents.dxf")) + " " + Quote(Path("Sheet.SchDoc")));
+  CadhostRunResult r = Cadhost("--dialog-png " + Quote(Path("pictures")) + " import " + Quote(Fixture("far_extents.dxf")) +
+                               " " + Quote(Path("Sheet.SchDoc")));
   ASSERT_EQ(r.exitCode, 0) << r.output;
+  // two information boxes (the sheet grew, objects were left out): both pictures are kept
+  ASSERT_TRUE(fs::exists(Path("pictures/MessageForm.png")));
+  ASSERT_TRUE(fs::exists(Path("pictures/MessageForm-2.png")));
+  EXPECT_NE(ReadAll(Path("pictures/MessageForm.png")), ReadAll(Path("pictures/MessageForm-2.png")));
   EXPECT_NE(r.output.find("placed 1 (Polyline 1); left out 2 (1 outside the sheet, 1 of kinds not converted); 0 "
                           "library components made."),
             std::string::npos)

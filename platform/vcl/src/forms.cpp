@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include <win/input.h>
 
@@ -503,6 +504,7 @@ struct Answers {
   std::vector<std::string> presses;
   std::string folder;
   std::vector<std::string> shown;
+  std::map<std::string, int> pictures;  // pictures saved so far, by dialog name (any case)
 };
 Answers& A() {
   static Answers a;
@@ -632,7 +634,9 @@ void TCustomForm::ModalLoop() {
       if (!saved) {
         saved = true;
         ForceDirectories(A().folder);
-        std::string path = IncludeTrailingPathDelimiter(A().folder) + name + ".png";
+        // a second dialog of the same name is kept beside the first: NAME.png, NAME-2.png, ...
+        const int n = ++A().pictures[UpperCase(name)];
+        std::string path = IncludeTrailingPathDelimiter(A().folder) + name + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
         if (!win::SaveWindowPNG(Handle(), path)) std::fprintf(stderr, "cannot save %s\n", path.c_str());
       }
       if (!pressed) {
