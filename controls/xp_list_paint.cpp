@@ -1,8 +1,9 @@
-// Item text and check boxes of the lists. The skinned check box is drawn flat in the classic way
-// until the check-box skin image is there.
+// Item text and the skinned check boxes of the lists.
 #include "xp_list_paint.h"
 
 #include "win/gdi_user.h"
+#include "alpha_image.h"
+#include "winxp_buttons.h"
 #include "xp_graphics.h"
 
 namespace ctl {
@@ -13,11 +14,8 @@ void DrawListItemText(vcl::TCanvas* Canvas, const std::u16string& Text, const vc
 }
 
 void DrawSkinCheckBox(win::HDC DC, int X, int Y, int Cell) {
-  vcl::TRect r = vcl::Bounds(X, Y, 13, 13);
-  win::UINT flags = win::DFCS_BUTTONCHECK | win::DFCS_FLAT;
-  if ((Cell & 3) == 3 || Cell >= 8) flags |= win::DFCS_INACTIVE;  // disabled or grayed
-  if (Cell >= 4) flags |= win::DFCS_CHECKED;
-  win::DrawFrameControl(DC, &r, win::DFC_BUTTON, flags);
+  LoadButtonSkins();
+  if (TAlphaImage* skin = XPCheckBoxSkin()) skin->DrawCell(DC, vcl::Bounds(X, Y, 13, 13), Cell, 13, vcl::Rect(0, 0, 13, 13), true);
 }
 
 }  // namespace ctl
