@@ -317,6 +317,55 @@ TEST(PushButton, SkinnedFacesDrawTheCellOfEachState) {
   EXPECT_EQ(cell(d.cancel), 3);  // disabled
 }
 
+// The first pixel, row by row, inside the face (the frame left out) that is of one colour, or
+// (with Dark) of the nearly black ink of a caption.
+TPoint FirstOf(ctltest::Dib& dib, win::COLORREF c, bool Dark = false) {
+  for (int y = 4; y < dib.h - 4; ++y)
+    for (int x = 4; x < dib.w - 4; ++x) {
+      win::COLORREF p = dib.At(x, y);
+      bool dark = win::GetRValue(p) < 8 && win::GetGValue(p) < 8 && win::GetBValue(p) < 8;
+      if (Dark ? dark : p == c) return {x, y};
+    }
+  return {-1, -1};
+}
+
+TEST(BitButton, PressedGlyphMovesInEveryLookTheCaptionOnlyInTheClassic) {
+  for (int mode : {0, 1, 2}) {
+    ctltest::LookScope look(mode);
+    Dialog d;
+    d.cancel->SetKind(bkOK);  // a green tick beside a black caption
+    d.cancel->SetDefault(false);
+    d.cancel->SetCaption("OK");
+    Face normal(d.cancel);
+    TPoint p = d.cancel->ScreenCenter();
+    win::input::MoveTo(p.x, p.y);
+    win::input::ButtonDown();
+    win::input::Pump();
+    Face pressed(d.cancel);
+    win::input::ButtonUp();
+    win::input::Pump();
+    TPoint g0 = FirstOf(normal.dib, win::RGB(0, 128, 0)), g1 = FirstOf(pressed.dib, win::RGB(0, 128, 0));
+    TPoint t0 = FirstOf(normal.dib, 0, true), t1 = FirstOf(pressed.dib, 0, true);
+    ASSERT_GE(g0.x, 0) << mode;
+    ASSERT_GE(t0.x, 0) << mode;
+    EXPECT_EQ(g1.x - g0.x, 1) << mode;
+    EXPECT_EQ(g1.y - g0.y, 1) << mode;
+    int shift = mode == 0 ? 1 : 0;
+    EXPECT_EQ(t1.x - t0.x, shift) << mode;
+    EXPECT_EQ(t1.y - t0.y, shift) << mode;
+  }
+}
+
+TEST(PushButton, ADoubleClickClicksTwice) {
+  Dialog d;
+  d.ok->SetFocus();
+  win::input::Pump();
+  TPoint p = d.ok->ScreenCenter();
+  win::input::DoubleClick(p.x, p.y);
+  win::input::Pump();
+  EXPECT_EQ(d.okClicks, 2);
+}
+
 // ---- Check boxes and radio buttons ----
 
 struct Boxes {

@@ -10,6 +10,7 @@
 #include "vcl/forms.h"
 #include "win/input.h"
 #include "win/user32.h"
+#include "winxp_buttons.h"
 #include "xp_colors.h"
 #include "xp_groups.h"
 #include "xp_panels.h"
@@ -92,6 +93,8 @@ TEST(RadioGroup, AGroupTooShortGivesNoNegativeHeights) {
   auto* g = Group(h.form.get(), {"a", "b", "c"}, 200, 6);
   h.form->Show();
   for (int i = 0; i < 3; ++i) EXPECT_GE(g->Buttons(i)->Height(), 0);
+  // rows never climb back up over the ones before them
+  for (int i = 0; i + 1 < 3; ++i) EXPECT_GE(g->Buttons(i + 1)->Top(), g->Buttons(i)->Top()) << i;
 }
 
 TEST(RadioGroup, ReadFromAFormWithTheIndexBeforeTheItems) {
@@ -157,6 +160,26 @@ TEST(GroupBox, TheFrameLeavesAGapBehindTheCaption) {
   }
 }
 
+TEST(GroupBox, ItsAcceleratorFocusesTheFirstChild) {
+  Host h;
+  auto* g = new TXPGroupBox(h.form.get());
+  g->SetParent(h.form.get());
+  g->SetBounds(10, 10, 200, 80);
+  g->SetCaption("&Options");
+  auto* first = new TXPCheckBox(h.form.get());
+  first->SetParent(g);
+  first->SetBounds(10, 20, 100, 17);
+  auto* other = new TXPBitBtn(h.form.get());
+  other->SetParent(h.form.get());
+  other->SetBounds(10, 120, 75, 25);
+  h.form->Show();
+  other->SetFocus();
+  win::input::Keys({win::VK_MENU, 'O'});
+  win::input::Pump();
+  EXPECT_TRUE(first->Focused());
+  EXPECT_FALSE(first->Checked());
+}
+
 // ---- Panels ----
 
 TXPExtPanel* Panel(TForm* f, TXPExtPanelKind kind, int w = 100, int h = 50) {
@@ -165,6 +188,23 @@ TXPExtPanel* Panel(TForm* f, TXPExtPanelKind kind, int w = 100, int h = 50) {
   p->SetBounds(10, 10, w, h);
   p->SetKind(kind);
   return p;
+}
+
+TEST(Panel, TheRaisedFrameOfTheSkinnedLook) {
+  ctltest::LookScope look(1);
+  Host h;
+  auto* p = Panel(h.form.get(), epkBackground);
+  h.form->Show();
+  ctltest::Dib dib(100, 50);
+  p->PaintTo(dib.dc, 0, 0);
+  EXPECT_EQ(dib.At(0, 0), win::RGB(255, 247, 247));
+  EXPECT_EQ(dib.At(1, 20), win::RGB(255, 247, 247));
+  EXPECT_EQ(dib.At(50, 2), win::RGB(160, 159, 156));
+  EXPECT_EQ(dib.At(2, 20), win::RGB(187, 186, 184));
+  EXPECT_EQ(dib.At(3, 20), win::RGB(255, 255, 255));
+  EXPECT_EQ(dib.At(97, 20), win::RGB(187, 186, 184));
+  EXPECT_EQ(dib.At(96, 20), win::RGB(236, 233, 216));  // the face covers the inner shadow line
+  EXPECT_EQ(dib.At(50, 25), win::RGB(236, 233, 216));
 }
 
 TEST(Panel, TopShadowRowsBlendTheTwoColours) {
