@@ -8,6 +8,7 @@
 #include "vcl/themes.h"
 #include "win/gdi_user.h"
 #include "xp_control_utils.h"
+#include "xp_registry.h"
 
 namespace ctl {
 
@@ -862,5 +863,37 @@ void TXPCustomComboBox::PaintButtonGlyph(TXPEditButton* Btn, const TRect& R) {
   if (GetXPLookMode() == xlmThemed && Btn != FButton2) return;  // the theme draws the arrow
   TXPCustomButtonEdit::PaintButtonGlyph(Btn, R);
 }
+
+// ---- TXPComboBox: the published properties of form descriptions ----
+
+bool TXPComboBox::registered_ = [] {
+  using C = TXPComboBox;
+  XPRegisterComponentClass<C>();
+  XPRegisterProperty<C>("Style", [](C& c, TReader& r) {
+    std::string v = r.ReadIdent();
+    c.SetStyle(SameText(v, "csDropDownList")     ? csDropDownList
+               : SameText(v, "csOwnerDrawFixed") ? csOwnerDrawFixed
+                                                 : csDropDown);
+  });
+  XPRegisterProperty<C>("Items", [](C& c, TReader& r) {
+    c.Items()->Clear();
+    for (auto& s : r.ReadStringList()) c.Items()->Add(s);
+  });
+  XPRegisterProperty<C>("ItemIndex", [](C& c, TReader& r) { c.SetItemIndex(int(r.ReadInteger())); });
+  XPRegisterProperty<C>("ItemHeight", [](C& c, TReader& r) { c.SetItemHeight(int(r.ReadInteger())); });
+  XPRegisterProperty<C>("Sorted", [](C& c, TReader& r) { c.SetSorted(r.ReadBoolean()); });
+  XPRegisterProperty<C>("AlphaNumericSorting", [](C& c, TReader& r) { c.SetAlphaNumericSorting(r.ReadBoolean()); });
+  XPRegisterProperty<C>("CaseSensitive", [](C& c, TReader& r) { c.SetCaseSensitive(r.ReadBoolean()); });
+  XPRegisterProperty<C>("DropDownCount", [](C& c, TReader& r) { c.SetDropDownCount(int(r.ReadInteger())); });
+  XPRegisterProperty<C>("AutoDropWidth", [](C& c, TReader& r) { c.AutoDropWidth = r.ReadBoolean(); });
+  XPRegisterProperty<C>("AutoDropDown", [](C& c, TReader& r) { c.AutoDropDown = r.ReadBoolean(); });
+  XPRegisterProperty<C>("AutoComplete", [](C& c, TReader& r) { c.AutoComplete = r.ReadBoolean(); });
+  XPRegisterProperty<C>("AutoCompleteDelay", [](C& c, TReader& r) { c.AutoCompleteDelay = unsigned(r.ReadInteger()); });
+  XPRegisterProperty<C>("ShowButton2", [](C& c, TReader& r) { c.SetShowButton2(r.ReadBoolean()); });
+  XPRegisterProperty<C>("HotTrack", [](C& c, TReader& r) { c.SetHotTrack(r.ReadBoolean()); });
+  XPRegisterProperty<C>("ReadOnly", [](C& c, TReader& r) { c.SetReadOnly(r.ReadBoolean()); });
+  XPRegisterProperty<C>("Text", [](C& c, TReader& r) { c.SetText(r.ReadString()); });
+  return true;
+}();
 
 }  // namespace ctl

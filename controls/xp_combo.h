@@ -176,10 +176,14 @@ class TXPCustomComboBox : public TXPCustomButtonEdit {
   static bool registered_;
 };
 
+// The published combo box (registered for form descriptions).
 class TXPComboBox : public TXPCustomComboBox {
   VCL_CLASS(TXPComboBox, TXPCustomComboBox)
  public:
   using TXPCustomComboBox::TXPCustomComboBox;
+
+ private:
+  static bool registered_;
 };
 
 // The open list of the process (nullptr when none) and the mouse hook it installed.

@@ -9,6 +9,7 @@
 #include "win/gdi_user.h"
 #include "xp_control_utils.h"
 #include "xp_list_paint.h"
+#include "xp_registry.h"
 
 namespace ctl {
 
@@ -1233,5 +1234,40 @@ void TCustomXPListBox::DrawCheckBox(int Index) {
     ts->DrawElement(dc, ts->GetElementDetails(teButton, BP_CHECKBOX, 1 + s + k), box);
   }
 }
+
+// ---- TXPListBox: the published properties of form descriptions ----
+
+bool TXPListBox::registered_ = [] {
+  using L = TXPListBox;
+  XPRegisterComponentClass<L>();
+  XPRegisterProperty<L>("Items", [](L& l, TReader& r) {
+    l.Items()->Clear();
+    for (auto& s : r.ReadStringList()) l.Items()->Add(s);
+  });
+  XPRegisterProperty<L>("Style", [](L& l, TReader& r) {
+    l.SetStyle(SameText(r.ReadIdent(), "lbOwnerDrawFixed") ? lbOwnerDrawFixed : lbStandard);
+  });
+  XPRegisterProperty<L>("ItemHeight", [](L& l, TReader& r) { l.SetItemHeight(int(r.ReadInteger())); });
+  XPRegisterProperty<L>("Columns", [](L& l, TReader& r) { l.SetColumns(unsigned(r.ReadInteger())); });
+  XPRegisterProperty<L>("ScrollBars", [](L& l, TReader& r) {
+    static const char* const names[] = {"pssNone", "pssHorizontal", "pssVertical", "pssBoth",
+                                        "pssAuto", "pssAutoHorizontal", "pssAutoVertical"};
+    std::string v = r.ReadIdent();
+    for (int i = 0; i < 7; i++)
+      if (SameText(v, names[i])) l.SetScrollBars(TXPScrollStyle(i));
+  });
+  XPRegisterProperty<L>("MultiSelect", [](L& l, TReader& r) { l.SetMultiSelect(r.ReadBoolean()); });
+  XPRegisterProperty<L>("ExtendedSelect", [](L& l, TReader& r) { l.ExtendedSelect = r.ReadBoolean(); });
+  XPRegisterProperty<L>("UseCheckBoxes", [](L& l, TReader& r) { l.SetUseCheckBoxes(r.ReadBoolean()); });
+  XPRegisterProperty<L>("AllowGrayed", [](L& l, TReader& r) { l.AllowGrayed = r.ReadBoolean(); });
+  XPRegisterProperty<L>("Sorted", [](L& l, TReader& r) { l.SetSorted(r.ReadBoolean()); });
+  XPRegisterProperty<L>("AlphaNumericSorting", [](L& l, TReader& r) { l.SetAlphaNumericSorting(r.ReadBoolean()); });
+  XPRegisterProperty<L>("AutoComplete", [](L& l, TReader& r) { l.AutoComplete = r.ReadBoolean(); });
+  XPRegisterProperty<L>("AutoCompleteDelay", [](L& l, TReader& r) { l.AutoCompleteDelay = unsigned(r.ReadInteger()); });
+  XPRegisterProperty<L>("BorderStyle", [](L& l, TReader& r) {
+    l.SetBorderStyle(SameText(r.ReadIdent(), "bsNone") ? vcl::bsNone : vcl::bsSingle);
+  });
+  return true;
+}();
 
 }  // namespace ctl

@@ -261,11 +261,14 @@ class TCustomXPListBox : public TXPCustomControl {
   static bool registered_;
 };
 
-// The published list box.
+// The published list box (registered for form descriptions).
 class TXPListBox : public TCustomXPListBox {
   VCL_CLASS(TXPListBox, TCustomXPListBox)
  public:
   using TCustomXPListBox::TCustomXPListBox;
+
+ private:
+  static bool registered_;
 };
 
 }  // namespace ctl

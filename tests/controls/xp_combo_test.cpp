@@ -71,6 +71,41 @@ TEST(ComboBox, TheFirstItemAddedBecomesTheTextWithoutAChange) {
   EXPECT_EQ(f.combo->Style(), csDropDown);
 }
 
+TEST(ComboBox, ReadFromAFormDescriptionAsTheExportDialogPlacesIt) {
+  struct Form : TForm {
+    using TForm::TForm;
+    const TComponentDesc* FormDescription() const override {
+      static const TComponentDesc d{
+          "TForm", "ExportForm", {},
+          {{"TXPComboBox", "cbUnits",
+            {{"Style", TPropValue::Ident("csDropDown")}, {"HotTrack", TPropValue::Boolean(false)},
+             {"Width", TPropValue::Integer(100)}, {"Height", TPropValue::Integer(21)},
+             {"DropDownCount", TPropValue::Integer(3)}},
+            {}},
+           {"TXPListBox", "lbLayers",
+            {{"Items", TPropValue::List({"R10", "R2"})}, {"Sorted", TPropValue::Boolean(true)},
+             {"UseCheckBoxes", TPropValue::Boolean(true)}, {"Columns", TPropValue::Integer(2)}},
+            {}}}};
+      return &d;
+    }
+  };
+  std::unique_ptr<Form> f(CreateForm<Form>(nullptr));
+  auto* units = static_cast<TXPComboBox*>(f->FindComponent("cbUnits"));
+  ASSERT_TRUE(units);
+  EXPECT_EQ(units->Style(), csDropDown);
+  EXPECT_EQ(units->DropDownCount(), 3);
+  EXPECT_EQ(units->Width(), 100);
+  units->Items()->Add("Imperial");
+  units->Items()->Add("Metric");
+  EXPECT_EQ(units->Text(), "Imperial");
+  EXPECT_EQ(units->ItemIndex(), 0);
+  auto* layers = static_cast<TXPListBox*>(f->FindComponent("lbLayers"));
+  ASSERT_TRUE(layers);
+  EXPECT_EQ(layers->Items()->Strings(0), "R2");
+  EXPECT_TRUE(layers->UseCheckBoxes());
+  EXPECT_EQ(layers->Columns(), 2u);
+}
+
 TEST(ComboBox, TypingCompletesFromTheItemsAfterTheCurrentOne) {
   ComboForm f({"Release 12", "Release 14"});
   f.combo->SetItemIndex(-1);
