@@ -56,6 +56,11 @@ class CadhostImport : public ::testing::Test {
   fs::path dir_;
 };
 
+std::string ReadAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 TEST_F(CadhostImport, SheetAndLibraryAreSavedAndOpenAgain) {
   CadhostRunResult r = Cadhost("--set ImportOptions.ExplodeBlocks=0 import " + Quote(Fixture("blocks.dxf")) + " " +
                   Quote(Path("Board.SchDoc")));
@@ -116,10 +121,6 @@ TEST_F(CadhostImport, EachDrawingThatDoesNotLoadFailsWithItsOwnReason) {
   EXPECT_FALSE(fs::exists(Path("Sheet.SchDoc")));
 }
 
-std::string ReadAll(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 TEST_F(CadhostImport, TheReadmesExampleDrawingImportsWithItsSummary) {
   const std::string drawing = std::string(CB_SOURCE_DIR) + "/examples/lamp-circuit.dxf";
@@ -131,6 +132,29 @@ TEST_F(CadhostImport, TheReadmesExampleDrawingImportsWithItsSummary) {
   // drawn in millimetres above the origin, it fits the new sheet
   CadhostRunResult info = Cadhost("info " + Quote(Path("lamp.SchDoc")));
   EXPECT_NE(info.output.find("SIZE 110000000 85000000\n"), std::string::npos) << info.output;
+}
+
+TEST_F(CadhostImport, AFailedSaveSaysTheSystemsReasonAndKeepsTheOldFile) {
+  // the library cannot replace a folder of its name
+  fs::create_directories(Path("Parts.SchLib"));
+  CadhostRunResult r = Cadhost("--set ImportOptions.ExplodeBlocks=0 import " + Quote(Fixture("blocks.dxf")) + " " +
+                               Quote(Path("Parts.SchDoc")));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("Cannot write '" + Path("Parts.SchLib") + "': Is a directory"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("exception class"), std::string::npos) << r.output;
+
+  // the sheet's temporary cannot be made: the sheet keeps what it had
+  r = Cadhost("import " + Quote(Fixture("lines.dxf")) + " " + Quote(Path("Sheet.SchDoc")));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string before = ReadAll(Path("Sheet.SchDoc"));
+  fs::create_directories(Path("Sheet.SchDoc.saving"));
+  r = Cadhost("import " + Quote(Fixture("arcs.dxf")) + " " + Quote(Path("Sheet.SchDoc")));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("cadhost: cannot save " + Path("Sheet.SchDoc") + ": Cannot write '" + Path("Sheet.SchDoc") +
+                          "': Is a directory"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(ReadAll(Path("Sheet.SchDoc")), before);
 }
 
 TEST_F(CadhostImport, ASheetThatReceivesNothingIsLeftByteForByte) {

@@ -64,6 +64,10 @@ int Import(const Options& options, const std::vector<std::string>& args) {
   hr = launcher->LaunchCommand("ImportFromDwg", buffer.data(), static_cast<int32_t>(buffer.size()),
                                host::TheClient().CurrentView());
   if (win::FAILED(hr)) {
+    // a save the plug-in asked for and the host could not do: the system's reason
+    for (const std::string& path : {sheet, library})
+      if (host::Document* d = host::TheClient().FindDocument(host::Utf8ToWide(path)); d && !d->LastSaveError().empty())
+        std::fprintf(stderr, "cadhost: %s\n", d->LastSaveError().c_str());
     session.ReportFailure("ImportFromDwg", hr);
     return kExitFailed;
   }

@@ -165,9 +165,11 @@ void Document::CloseViews() {
 bool Document::Save(const std::u16string& format, std::string* error) {
   std::string reason;
   if (!SaveToFile(format, &reason)) {
+    lastSaveError_ = reason;
     if (error) *error = reason;
     return false;
   }
+  lastSaveError_.clear();
   ++saves_;
   changed_ = false;
   return true;

@@ -91,6 +91,8 @@ class Document : public RefCounted, public hostapi::IServerDocument {
   // format and fails. On success the changed flag is cleared.
   bool Save(const std::u16string& format, std::string* error = nullptr);
   int SaveCount() const { return saves_; }
+  // Why the last save failed ("Cannot write '...': Is a directory"); empty after a save that worked.
+  const std::string& LastSaveError() const { return lastSaveError_; }
 
  protected:
   virtual bool SaveToFile(const std::u16string& format, std::string* error);
@@ -98,6 +100,7 @@ class Document : public RefCounted, public hostapi::IServerDocument {
   virtual win::HRESULT QueryExtra(const win::GUID& iid, void** out);
 
  private:
+  std::string lastSaveError_;
   friend class ServerModule;
   std::u16string fileName_;
   std::u16string kind_;
