@@ -22,7 +22,7 @@ bool KindMatches(const std::string& wanted, const std::u16string& kind) {
 
 void Append(TDocumentList& list, const std::u16string& path) {
   if (!list) list = std::make_unique<vcl::TStringList>();
-  list->Add(WideToAnsi(path));
+  list->Add(WideToPath(path));
 }
 
 ComPtr<hostapi::IClient> Client() {
@@ -70,7 +70,7 @@ TDocumentList ListProjectDocumentsOfKindForPath(const std::string& kind, const s
   ComPtr<hostapi::IWorkspace> workspace;
   OleCheck(GetWorkspaceFromHost(workspace));
   if (!workspace) return nullptr;
-  const std::u16string widePath = AnsiToWide(path);
+  const std::u16string widePath = PathToWide(path);
   ComPtr<hostapi::IWorkspaceProject> project;
   ComPtr<hostapi::IWorkspaceDocument> document;
   OleCheck(workspace->GetWorkspaceDocument(widePath, document.put()));
@@ -87,7 +87,7 @@ void ForEachOpenDocumentOfKind(const std::string& kind, const TDocumentProcedure
   ComPtr<hostapi::IClient> client = Client();
   for (int i = 0; i < list->Count(); ++i) {
     ComPtr<IServerDocument> document;
-    OleCheck(client->GetDocumentByPath(AnsiToWide(list->Strings(i)), document.put()));
+    OleCheck(client->GetDocumentByPath(PathToWide(list->Strings(i)), document.put()));
     if (document) procedure(document.get());
   }
 }
@@ -97,11 +97,11 @@ void ForEachProjectDocumentOfKind(const std::string& kind, IServerDocument* docu
   if (!document) return;
   std::u16string fileName;
   OleCheck(document->GetFileName(fileName));
-  TDocumentList list = ListProjectDocumentsOfKindForPath(kind, WideToAnsi(fileName));
+  TDocumentList list = ListProjectDocumentsOfKindForPath(kind, WideToPath(fileName));
   if (!list) return;
   ComPtr<hostapi::IClient> client = Client();
   for (int i = 0; i < list->Count(); ++i) {
-    const std::u16string path = AnsiToWide(list->Strings(i));
+    const std::u16string path = PathToWide(list->Strings(i));
     ComPtr<IServerDocument> each;
     OleCheck(client->GetDocumentByPath(path, each.put()));
     if (!each) {

@@ -99,6 +99,22 @@ TEST_F(Walks, OpenDocumentsOfAKindInModuleOrder) {
   EXPECT_EQ(visited, (std::vector<std::string>{"a.SchDoc", "b.SchDoc"}));
 }
 
+TEST_F(Walks, DocumentsUnderAnyNameAreListedAndVisited) {
+  const std::vector<std::string> names = {"\u00c4rger.SchDoc", "\u0416\u0443\u043a.SchDoc", "\u4e2d\u6587.SchDoc",
+                                          "\U0001F600.SchDoc"};
+  for (const auto& n : names) Open(n);
+  // the list holds the file system's names, and each leads back to its document
+  EXPECT_EQ(Names(rt::ListOpenDocumentsOfKind("SCH")), names);
+  std::vector<std::string> visited;
+  rt::ForEachOpenDocumentOfKind("SCH", [&](hostapi::IServerDocument* d) { visited.push_back(NameOf(d)); });
+  EXPECT_EQ(visited, names);
+  MakeProject(names);
+  visited.clear();
+  rt::ForEachProjectDocumentOfKind("SCH", client.FindDocument(Path(names[0])),
+                                   [&](hostapi::IServerDocument* d) { visited.push_back(NameOf(d)); }, false);
+  EXPECT_EQ(visited, names);
+}
+
 TEST_F(Walks, ProjectWalkOpensAndShowsClosedSheets) {
   host::Document* a = Open("a.SchDoc");
   Open("c.SchDoc");
