@@ -7,6 +7,7 @@
 #include "vcl/forms.h"
 #include "vcl/themes.h"
 #include "win/gdi_user.h"
+#include "win/input.h"
 #include "xp_control_utils.h"
 #include "xp_registry.h"
 
@@ -529,6 +530,19 @@ void TXPCustomComboBox::Button2Click(TObject*) {
 void TXPCustomComboBox::Click() {
   TXPCustomButtonEdit::Click();
   if (ListStyle()) ButtonClick();
+}
+
+void TXPCustomComboBox::AnswerInput(const std::string& Value) {
+  int index = Items()->IndexOf(Value);
+  if (index < 0 || !Button()) {
+    if (FStyle == csDropDown) TXPCustomButtonEdit::AnswerInput(Value);
+    return;
+  }
+  TPoint b = Button()->ClientToScreen(Point(Button()->Width() / 2, Button()->Height() / 2));
+  win::input::Click(b.x, b.y);
+  win::input::Key(win::VK_HOME);
+  for (int i = 0; i < index; i++) win::input::Key(win::VK_DOWN);
+  win::input::Key(win::VK_RETURN);
 }
 
 void TXPCustomComboBox::DropDown() {

@@ -130,6 +130,9 @@ class TXPCustomComboBox : public TXPCustomButtonEdit {
   vcl::TPopupMenu* GetPopupMenu() override;
   void Click() override;
   void DblClick() override;
+  // A dialog answer: an item is chosen as a user would (the drop button, Home, Down to it,
+  // Enter); another text is typed into a drop-down combo.
+  void AnswerInput(const std::string& Value) override;
 
  protected:
   friend class TXPPopupListBox;

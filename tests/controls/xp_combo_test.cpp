@@ -106,6 +106,40 @@ TEST(ComboBox, ReadFromAFormDescriptionAsTheExportDialogPlacesIt) {
   EXPECT_EQ(layers->Columns(), 2u);
 }
 
+TEST(ComboBox, DialogAnswersChooseItemsThroughTheList) {
+  std::unique_ptr<TForm> f(CreateFormNew<TForm>(nullptr));
+  f->SetName("AnswerForm");
+  f->SetBounds(100, 100, 300, 160);
+  auto* units = new TXPComboBox(f.get());
+  units->SetName("cbUnits");
+  units->SetParent(f.get());
+  units->SetBounds(10, 10, 100, 21);
+  units->SetStyle(csDropDownList);
+  for (auto s : {"Imperial", "Metric"}) units->Items()->Add(s);
+  auto* name = new TXPComboBox(f.get());
+  name->SetName("cbName");
+  name->SetParent(f.get());
+  name->SetBounds(10, 40, 100, 21);
+  for (auto s : {"one", "two"}) name->Items()->Add(s);
+  auto* ok = new TButton(f.get());
+  ok->SetName("Ok");
+  ok->SetParent(f.get());
+  ok->SetBounds(10, 80, 75, 25);
+  ok->ModalResult = mrOk;
+  int selects = 0;
+  units->OnSelect = [&](TObject*) { ++selects; };
+  dialog_answers::Set("AnswerForm.cbUnits", "metric");
+  dialog_answers::Set("AnswerForm.cbName", "free text");
+  dialog_answers::Press("AnswerForm.Ok");
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  dialog_answers::Clear();
+  EXPECT_EQ(units->Text(), "Metric");
+  EXPECT_EQ(units->ItemIndex(), 1);
+  EXPECT_EQ(selects, 1);
+  EXPECT_FALSE(units->DroppedDown());
+  EXPECT_EQ(name->Text(), "free text");  // typed: a drop-down combo takes any text
+}
+
 TEST(ComboBox, TypingCompletesFromTheItemsAfterTheCurrentOne) {
   ComboForm f({"Release 12", "Release 14"});
   f.combo->SetItemIndex(-1);
@@ -120,6 +154,49 @@ TEST(ComboBox, TypingCompletesFromTheItemsAfterTheCurrentOne) {
   EXPECT_EQ(f.Text(), "Release 14");
   EXPECT_EQ(f.Selected(), "lease 14");
   EXPECT_EQ(f.combo->ItemIndex(), 1);
+}
+
+TEST(ComboBox, BackspaceTakesBackTheCompletionAndThenCharacters) {
+  ComboForm f({"Release 12", "Release 14"});
+  f.combo->SetItemIndex(-1);
+  f.combo->SetText("");
+  win::input::Type("R");
+  win::input::Pump();
+  ASSERT_EQ(f.Selected(), "elease 12");
+  int before = f.changes;
+  win::input::Key(win::VK_BACK);  // the completed part goes, and with it the item
+  win::input::Pump();
+  EXPECT_EQ(f.Text(), "R");
+  EXPECT_EQ(f.combo->ItemIndex(), -1);
+  EXPECT_EQ(f.changes, before + 1);
+  f.combo->SetText("Rel");
+  f.combo->SetSelStart(3);
+  win::input::Key(win::VK_BACK);  // no selection: the character before the caret
+  win::input::Pump();
+  EXPECT_EQ(f.Text(), "Re");
+  EXPECT_EQ(WideToAnsi(f.combo->SearchText()), "Re");
+  EXPECT_EQ(f.combo->SelStart(), 2);
+}
+
+TEST(ComboBox, TheSecondButtonAndCtrlEnter) {
+  ComboForm f({"one"});
+  int clicks = 0;
+  f.combo->OnButton2Click = [&](TObject*) { ++clicks; };
+  EXPECT_FALSE(f.combo->Button2()->Visible());
+  f.combo->SetShowButton2(true);
+  ASSERT_TRUE(f.combo->Button2()->Visible());
+  EXPECT_LT(f.combo->Button2()->Left(), f.combo->Button()->Left() + f.combo->Button()->Width());
+  f.ClickAt(f.combo->Button2(), Point(5, 5));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(f.combo->DroppedDown());
+  win::input::Keys({win::VK_CONTROL, win::VK_RETURN});
+  win::input::Pump();
+  EXPECT_EQ(clicks, 2);
+  f.combo->SetReadOnly(true);
+  win::input::Type("x");
+  f.ClickDropButton();  // read-only: nothing opens, nothing is typed
+  EXPECT_FALSE(f.combo->DroppedDown());
+  EXPECT_EQ(f.Text(), "one");
 }
 
 TEST(ComboBox, ATypedCharacterThatMatchesNothingIsInserted) {
