@@ -54,6 +54,7 @@ struct ThemedDialog {
 };
 
 TEST(ThemedFrame, OnlyInLookModeOne) {
+  uint32_t caption[3] = {};
   for (int look : {0, 2}) {
     LookScope scope(look);
     ThemedDialog d;
@@ -62,7 +63,11 @@ TEST(ThemedFrame, OnlyInLookModeOne) {
     d.form->Show();
     win::input::Pump();
     EXPECT_TRUE(win::SaveWindowPNG(d.form->Handle(), PicturePath("frame_look" + std::to_string(look) + ".png")));
+    auto s = win::GetWindowSurface(d.form->Handle());
+    caption[look] = s->pixels[size_t(8) * size_t(s->width) + 60] & 0xFFFFFF;
   }
+  // the system frame: classic in mode 0, the visual style's in mode 2
+  EXPECT_NE(caption[0], caption[2]);
   LookScope scope(1);
   ThemedDialog d;
   ASSERT_NE(d.frame, nullptr);

@@ -4,6 +4,7 @@
 
 #include <win/gdi.h>
 #include <win/user32.h>
+#include <win/user_settings.h>
 
 namespace vcl {
 
@@ -17,6 +18,7 @@ void TThemeServices::SetThemesEnabled(bool Value) {
   if (FEnabled == Value) return;
   FEnabled = Value;
   if (Value) FAvailable = true;
+  win::settings::SetVisualStyles(Value);
   ApplyThemeChange();
 }
 

@@ -7,6 +7,7 @@
 #include "win/gdi.h"
 #include "win/gdi_user.h"
 #include "win/user_nonclient.h"
+#include "win/user_settings.h"
 
 namespace win::user {
 
@@ -255,7 +256,111 @@ static HBRUSH RealBrush(HBRUSH b) {
   return b;
 }
 
+bool g_visualStyles = false;
+
+namespace {
+
+COLORREF MixColor(COLORREF a, COLORREF b, int t, int n) {
+  auto m = [&](int sh) { return ((int((a >> sh) & 0xFF) * (n - t) + int((b >> sh) & 0xFF) * t) / std::max(n, 1)) & 0xFF; };
+  return COLORREF(m(0) | m(8) << 8 | m(16) << 16);
+}
+
+void FillColor(HDC dc, const RECT& r, COLORREF c) {
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+// The flat, visual-style frame: a vertical gradient caption, a one-colour border, flat buttons.
+void PaintStyledNonClient(Window* w, HDC dc, bool active) {
+  RECT r{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  DWORD st = w->style, ex = w->exStyle;
+  const COLORREF top = active ? RGB(70, 126, 204) : RGB(164, 182, 210), bottom = active ? RGB(38, 86, 164) : RGB(140, 160, 192);
+  const COLORREF outline = active ? RGB(24, 56, 118) : RGB(120, 138, 170);
+  bool dlg = (ex & WS_EX_DLGMODALFRAME) || ((st & WS_DLGFRAME) && !(st & WS_THICKFRAME));
+  int frame = (dlg || (st & WS_THICKFRAME)) ? GetSystemMetrics(dlg ? SM_CXDLGFRAME : SM_CXFRAME) : (st & WS_BORDER) ? 1 : 0;
+  if (frame) {
+    HBRUSH o = CreateSolidBrush(outline);
+    FrameRect(dc, &r, o);
+    DeleteObject(o);
+    r.left++, r.top++, r.right--, r.bottom--;
+    HBRUSH f = CreateSolidBrush(bottom);
+    for (int i = 1; i < frame; i++) {
+      FrameRect(dc, &r, f);
+      r.left++, r.top++, r.right--, r.bottom--;
+    }
+    DeleteObject(f);
+  }
+  if ((st & WS_CAPTION) == WS_CAPTION) {
+    bool tool = (ex & WS_EX_TOOLWINDOW) != 0;
+    int ch = GetSystemMetrics(tool ? SM_CYSMCAPTION : SM_CYCAPTION);
+    RECT cap{r.left, r.top - frame + 1, r.right, r.top + ch - 1};
+    for (int y = cap.top; y < cap.bottom + 1; ++y)
+      FillColor(dc, RECT{cap.left, y, cap.right, y + 1}, MixColor(top, bottom, y - cap.top, cap.bottom - cap.top));
+    int bs = ch - 6, x = cap.right - 3, textRight = cap.right - 3;
+    auto button = [&](int kind, bool enabled) {  // 0 close, 1 max, 2 min, 3 help, 4 restore
+      x -= bs;
+      RECT b{x, r.top + 2, x + bs, r.top + 2 + bs};
+      FillColor(dc, b, kind == 0 ? (active ? RGB(210, 80, 60) : RGB(196, 150, 150)) : MixColor(top, RGB(255, 255, 255), 1, 4));
+      HPEN pen = CreatePen(PS_SOLID, 2, enabled ? RGB(255, 255, 255) : MixColor(top, RGB(255, 255, 255), 1, 2));
+      HGDIOBJ old = SelectObject(dc, pen);
+      int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2, k = bs / 4;
+      if (kind == 0) {
+        MoveToEx(dc, cx - k, cy - k, nullptr), LineTo(dc, cx + k + 1, cy + k + 1);
+        MoveToEx(dc, cx + k, cy - k, nullptr), LineTo(dc, cx - k - 1, cy + k + 1);
+      } else if (kind == 1 || kind == 4) {
+        HGDIOBJ ob = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Rectangle(dc, cx - k, cy - k, cx + k + 1, cy + k + 1);
+        SelectObject(dc, ob);
+      } else if (kind == 2) {
+        MoveToEx(dc, cx - k, cy + k, nullptr), LineTo(dc, cx + k + 1, cy + k);
+      } else {
+        MoveToEx(dc, cx - k + 1, cy - k + 1, nullptr), LineTo(dc, cx, cy - k), LineTo(dc, cx + k - 1, cy - k + 1);
+        LineTo(dc, cx, cy), LineTo(dc, cx, cy + 1);
+        MoveToEx(dc, cx, cy + k, nullptr), LineTo(dc, cx, cy + k + 1);
+      }
+      SelectObject(dc, old);
+      DeleteObject(pen);
+      textRight = x - 3;
+      x -= 2;
+    };
+    if (st & WS_SYSMENU) {
+      button(0, !(w->cls->style & CS_NOCLOSE));
+      if ((st & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) && !tool) {
+        button((st & WS_MAXIMIZE) ? 4 : 1, (st & WS_MAXIMIZEBOX) != 0);
+        button(2, (st & WS_MINIMIZEBOX) != 0);
+      } else if (ex & WS_EX_CONTEXTHELP) {
+        button(3, true);
+      }
+    }
+    int textLeft = cap.left + 4;
+    if ((st & WS_SYSMENU) && !tool) {
+      HICON icon = w->iconSmall ? w->iconSmall : w->cls->iconSm ? w->cls->iconSm : w->iconBig ? w->iconBig : w->cls->icon;
+      if (icon) DrawIconEx(dc, cap.left + 2, r.top + (ch - 16) / 2, icon, 16, 16, 0, nullptr, DI_NORMAL);
+      textLeft += 18;
+    }
+    if (!w->text.empty()) {
+      LOGFONTA lf = DefaultCaptionFont();
+      HFONT font = CreateFontIndirectA(&lf);
+      HGDIOBJ old = SelectObject(dc, font);
+      int mode = SetBkMode(dc, TRANSPARENT);
+      COLORREF color = SetTextColor(dc, active ? RGB(255, 255, 255) : RGB(232, 236, 244));
+      RECT tr{textLeft, r.top, textRight, r.top + ch - 1};
+      DrawTextA(dc, w->text.c_str(), int(w->text.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+      SetTextColor(dc, color);
+      SetBkMode(dc, mode);
+      SelectObject(dc, old);
+      DeleteObject(font);
+    }
+  }
+}
+}  // namespace
+
 void PaintNonClient(Window* w, HDC dc, bool active) {
+  if (g_visualStyles && (w->style & WS_CAPTION) == WS_CAPTION) {
+    PaintStyledNonClient(w, dc, active);
+    return;
+  }
   RECT r{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
   DWORD st = w->style, ex = w->exStyle;
   int frame = 0;
@@ -755,3 +860,8 @@ bool SaveWindowPNG(HWND h, const std::string& path) {
 }
 
 }  // namespace win
+
+namespace win::settings {
+void SetVisualStyles(bool on) { user::g_visualStyles = on; }
+bool VisualStyles() { return user::g_visualStyles; }
+}  // namespace win::settings

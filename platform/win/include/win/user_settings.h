@@ -20,6 +20,10 @@ std::vector<MonitorSetting> GetMonitors();
 void SetSystemMetric(int index, int value);
 // A BOOL or UINT answer of SystemParametersInfoA (SPI_GETDRAGFULLWINDOWS, SPI_GETWHEELSCROLLLINES ...).
 void SetSystemParameter(unsigned action, unsigned value);
+// Window frames in the visual style (a gradient caption with flat buttons and a flat border) rather
+// than the classic 3D look; the class library's theme services switch it with themes. Not reset.
+void SetVisualStyles(bool on);
+bool VisualStyles();
 // Back to the defaults: monitors, metrics, parameters, double-click time, caret blink time.
 void ResetSettings();
 
