@@ -552,6 +552,12 @@ TBitBtnKind TXPCustomBitBtn::Kind() {
 }
 
 void TXPCustomBitBtn::Click() {
+  if (FKind == bkHelp)
+    for (TControl* c = this; c; c = c->Parent())
+      if (c->HelpContext != 0) {
+        Application->HelpContext(c->HelpContext);
+        return;
+      }
   if (FKind == bkClose)
     if (TCustomForm* f = GetParentForm(this)) {
       f->Close();

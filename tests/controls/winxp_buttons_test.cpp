@@ -207,6 +207,28 @@ TEST(BitButton, AKindReadFromAFormKeepsTheFormsCaption) {
   EXPECT_EQ(b->Kind(), bkOK);
 }
 
+TEST(BitButton, HelpShowsTheNearestHelpContextAndCloseClosesTheForm) {
+  Dialog d;
+  d.form->HelpContext = 42;
+  d.ok->SetKind(bkHelp);
+  std::vector<int> shown;
+  Application->OnHelp = [&](win::WORD, win::LPARAM data, bool& callHelp) {
+    shown.push_back(int(data));
+    callHelp = false;
+    return true;
+  };
+  ClickAt(d.ok);
+  EXPECT_EQ(shown, std::vector<int>{42});
+  EXPECT_EQ(d.okClicks, 0);  // help is the button's whole click
+  d.ok->HelpContext = 7;
+  ClickAt(d.ok);
+  EXPECT_EQ(shown, (std::vector<int>{42, 7}));
+  Application->OnHelp = nullptr;
+  d.cancel->SetKind(bkClose);
+  ClickAt(d.cancel);
+  EXPECT_FALSE(d.form->Visible());
+}
+
 TEST(BitButton, GlyphCellsFollowTheGlyphsShape) {
   TXPBitBtn b(nullptr);
   TBitmap g;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include <win/input.h>
+#include <win/shell32.h>
 
 #include "vcl/dialogs.h"
 
@@ -940,6 +941,15 @@ win::HWND TApplication::Handle() {
   return FHandle;
 }
 
+
+bool TApplication::HelpContext(int Context) {
+  bool callHelp = true;
+  bool result = false;
+  if (OnHelp) result = OnHelp(win::WORD(win::HELP_CONTEXT), win::LPARAM(Context), callHelp);
+  if (callHelp && !HelpFile.empty())
+    result = win::WinHelpA(Handle(), HelpFile.c_str(), win::HELP_CONTEXT, win::ULONG_PTR(Context)) != 0;
+  return result;
+}
 
 bool TApplication::ProcessMessage(win::MSG& Msg) {
   bool handled = false;

@@ -283,6 +283,8 @@ struct THintInfo {
 using TShowHintEvent = std::function<void(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 using TMessageEvent = std::function<void(win::MSG& Msg, bool& Handled)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+// The help event: true when it handled the request; CallHelp false keeps the help file out of it.
+using THelpEvent = std::function<bool(win::WORD Command, win::LPARAM Data, bool& CallHelp)>;
 
 class TApplication : public TComponent {
   VCL_CLASS(TApplication, TComponent)
@@ -316,6 +318,10 @@ class TApplication : public TComponent {
   // Hooks run newest first; a hook may add or remove hooks while it runs. HookMainWindow returns
   // the hook's number for UnhookMainWindow(number); UnhookMainWindow() removes the newest hook.
   int HookMainWindow(TWindowHook Hook);
+  // Shows a help topic: OnHelp first, then (unless it said no) the help file through WinHelp.
+  bool HelpContext(int Context);
+  std::string HelpFile;
+  THelpEvent OnHelp;
   void UnhookMainWindow();
   void UnhookMainWindow(int Hook);
   // Shows the hint for a control now: OnShowHint may change the text or cancel it; the shown
