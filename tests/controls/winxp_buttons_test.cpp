@@ -169,6 +169,12 @@ TEST(PushButton, MousePressShowsPressedAndHoverHot) {
   win::input::MoveTo(e.x, e.y);
   win::input::Pump();
   EXPECT_FALSE(d.cancel->Hot());
+  win::input::MoveTo(p.x, p.y);
+  win::input::Pump();
+  EXPECT_TRUE(d.cancel->Hot());
+  win::input::MoveTo(p.x, p.y + 300);  // off the dialog altogether
+  win::input::Pump();
+  EXPECT_FALSE(d.cancel->Hot());
 }
 
 TEST(BitButton, KindsSetCaptionResultAndGlyph) {

@@ -1138,8 +1138,23 @@ void TWinControl::WndProc(TMessage& Message) {
     case win::WM_SYSCHAR:
       if (Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam) != 0) return;
       break;
+    case win::WM_MOUSELEAVE:
+      // the mouse left the window: the control it was over (this one or a graphic child) hears so
+      if (gMouseControl && (gMouseControl == this ||
+                            (gMouseControl->FParent == this && !dynamic_cast<TWinControl*>(gMouseControl)))) {
+        TControl* old = gMouseControl;
+        gMouseControl = nullptr;
+        old->Perform(CM_MOUSELEAVE);
+      }
+      break;
     default:
       if (Message.Msg >= win::WM_MOUSEFIRST && Message.Msg <= win::WM_MOUSELAST) {
+        if (Message.Msg == win::WM_MOUSEMOVE && FHandle) {
+          win::TRACKMOUSEEVENT t;
+          t.dwFlags = win::TME_LEAVE;
+          t.hwndTrack = FHandle;
+          win::TrackMouseEvent(&t);
+        }
         if (IsControlMouseMsg(Message)) return;
         if (Message.Msg == win::WM_MOUSEMOVE) MouseEntered(this);
       }

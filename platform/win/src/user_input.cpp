@@ -126,7 +126,16 @@ static bool TranslateMouse(InputEvent& e, MSG* out, int mode, bool& discard) {
   } else {
     target = WindowAt(e.pt, &ht);
     if (!target) {
-      if (mode == 2) std::copy(std::begin(keys), std::end(keys), s.keys);
+      if (mode == 2) {
+        std::copy(std::begin(keys), std::end(keys), s.keys);
+        // off every window: a tracked window hears that the mouse left it
+        if (s.track.hwnd) {
+          bool nc = (s.track.flags & TME_NONCLIENT) != 0;
+          HWND t = s.track.hwnd;
+          s.track = {};
+          PostMessageA(t, nc ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
+        }
+      }
       return false;
     }
   }

@@ -120,12 +120,16 @@ static bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, Take take) {
   EnsureInit();
   auto& s = S();
   // posted messages
-  for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
-    if (!FilterMatch(filter, it->hwnd) || !RangeMatch(lo, hi, it->message)) continue;
-    *out = *it;
-    if (take == Take::Remove) s.posted.erase(it);
-    return true;
-  }
+  auto takePosted = [&] {
+    for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
+      if (!FilterMatch(filter, it->hwnd) || !RangeMatch(lo, hi, it->message)) continue;
+      *out = *it;
+      if (take == Take::Remove) s.posted.erase(it);
+      return true;
+    }
+    return false;
+  };
+  if (takePosted()) return true;
   // input
   for (size_t i = 0; i < s.input.size();) {
     MSG m;
@@ -150,7 +154,11 @@ static bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, Take take) {
       TakePhysical(e);
     }
     bool ok = TranslateInput(e, &m, (take == Take::Remove || !target) ? 2 : 1, discard);
-    if (!target || !ok) continue;
+    if (!target || !ok) {
+      // an event that reached no window may still have posted something (the mouse left a window)
+      if (takePosted()) return true;
+      continue;
+    }
     if (discard) {
       auto pos = std::find_if(s.input.begin(), s.input.end(), [&](const InputEvent& x) { return x.seq == e.seq; });
       if (pos != s.input.end()) {
