@@ -348,3 +348,92 @@ TEST(GroupPictures, EveryLook) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog made like the document-scope dialog: a panel holding a radio group, OK and Cancel.
+struct ScopeLikeForm : TForm {
+  using TForm::TForm;
+  const TComponentDesc* FormDescription() const override {
+    static const TComponentDesc d{
+        "TForm", "ScopeLike", {{"ClientWidth", TPropValue::Integer(413)}, {"ClientHeight", TPropValue::Integer(215)},
+                               {"Caption", TPropValue::String("Export Documents")}},
+        {{"TXPExtPanel", "MainTab",
+          {{"Left", TPropValue::Integer(12)}, {"Top", TPropValue::Integer(14)}, {"Width", TPropValue::Integer(389)},
+           {"Height", TPropValue::Integer(161)}, {"TabOrder", TPropValue::Integer(0)}},
+          {{"TXPRadioGroup", "Group_Reset",
+            {{"Left", TPropValue::Integer(11)}, {"Top", TPropValue::Integer(9)}, {"Width", TPropValue::Integer(364)},
+             {"Height", TPropValue::Integer(137)}, {"Caption", TPropValue::String("Choose Document Scope")},
+             {"ItemIndex", TPropValue::Integer(0)},
+             {"Items", TPropValue::List({"&Just this document", "All schematic documents in the current &project",
+                                         "&All open schematic documents"})}},
+            {}}}},
+         {"TXPBitBtn", "Button_Ok",
+          {{"Left", TPropValue::Integer(245)}, {"Top", TPropValue::Integer(180)}, {"Width", TPropValue::Integer(75)},
+           {"Height", TPropValue::Integer(25)}, {"Caption", TPropValue::String("OK")},
+           {"Default", TPropValue::Boolean(true)}, {"ModalResult", TPropValue::Integer(1)},
+           {"TabOrder", TPropValue::Integer(1)}, {"Tag", TPropValue::Integer(2)}},
+          {}},
+         {"TXPBitBtn", "Button_Cancel",
+          {{"Left", TPropValue::Integer(325)}, {"Top", TPropValue::Integer(180)}, {"Width", TPropValue::Integer(75)},
+           {"Height", TPropValue::Integer(25)}, {"Caption", TPropValue::String("Cancel")},
+           {"Cancel", TPropValue::Boolean(true)}, {"ModalResult", TPropValue::Integer(2)},
+           {"TabOrder", TPropValue::Integer(2)}, {"Tag", TPropValue::Integer(2)}},
+          {}}}};
+    return &d;
+  }
+};
+
+struct Answers {
+  ~Answers() { dialog_answers::Clear(); }
+};
+
+TEST(ScopeLikeDialog, AnsweredThroughTheControlsAsAUserWould) {
+  struct Case {
+    const char* answer;
+    const char* press;
+    int result, index;
+  } cases[] = {{nullptr, "Button_Ok", mrOk, 0},
+               {"All schematic documents in the current project", "Button_Ok", mrOk, 1},
+               {"2", "Button_Ok", mrOk, 2},
+               {"&All open schematic documents", "Button_Cancel", mrCancel, 2}};
+  for (const Case& c : cases) {
+    Answers cleanup;
+    if (c.answer) dialog_answers::Set("ScopeLike.Group_Reset", c.answer);
+    dialog_answers::Press(std::string("ScopeLike.") + c.press);
+    std::unique_ptr<ScopeLikeForm> f(CreateForm<ScopeLikeForm>(nullptr));
+    int result = f->ShowModal();
+    auto* g = static_cast<TXPRadioGroup*>(f->FindComponent("Group_Reset"));
+    EXPECT_EQ(result, c.result) << c.press;
+    EXPECT_EQ(g->ItemIndex(), c.index) << (c.answer ? c.answer : "");
+  }
+}
+
+TEST(ScopeLikeDialog, EnterAndEscapeAnswerIt) {
+  for (auto [key, result] : {std::pair{win::VK_RETURN, mrOk}, std::pair{win::VK_ESCAPE, mrCancel}}) {
+    std::unique_ptr<ScopeLikeForm> f(CreateForm<ScopeLikeForm>(nullptr));
+    win::input::Key(win::BYTE(key));  // waiting in the queue when the dialog comes up
+    EXPECT_EQ(f->ShowModal(), result);
+  }
+}
+
+TEST(ScopeLikeDialog, PicturesWithTheFocusOnOkAndOnTheGroup) {
+  std::string dir = std::string(CB_BIN_DIR) + "/pictures";
+  std::filesystem::create_directories(dir);
+  for (int look : {0, 1, 2}) {
+    ctltest::LookScope scope(look);
+    for (bool onGroup : {false, true}) {
+      std::unique_ptr<ScopeLikeForm> f(CreateForm<ScopeLikeForm>(nullptr));
+      f->Show();
+      auto* g = static_cast<TXPRadioGroup*>(f->FindComponent("Group_Reset"));
+      if (onGroup) g->Buttons(0)->SetFocus();
+      else static_cast<TWinControl*>(f->FindComponent("Button_Ok"))->SetFocus();
+      win::input::Pump();
+      std::string path = dir + "/scope-look" + std::to_string(look) + (onGroup ? "-group" : "-ok") + ".png";
+      EXPECT_TRUE(win::SaveWindowPNG(f->Handle(), path));
+      f->Hide();
+    }
+  }
+}
+
+}  // namespace
