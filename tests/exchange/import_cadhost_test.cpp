@@ -109,6 +109,8 @@ TEST_F(CadhostImport, EachDrawingThatDoesNotLoadFailsWithItsOwnReason) {
        "This DWG release is not supported: release AC1021."},
       {write("noise.dxf", std::string("\x13\x97 noise \xfe\xff\x01", 11)), "Not a DXF file: no section found"},
       {write("picture.dxf", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), "Not a DXF file: the file is a PNG image."},
+      {write("cut.dxf", ReadAll(Fixture("lines.dxf")).substr(0, 300)),
+       "Damaged or truncated drawing file: it ends at byte 300 inside a section (truncated)."},
   };
   for (const auto& c : cases) {
     CadhostRunResult r = Cadhost("import " + Quote(c.drawing) + " " + Quote(Path("Sheet.SchDoc")), false);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -242,6 +243,16 @@ std::string notDxfDetail(const std::vector<char>& buf, size_t where) {
   return "no section found before byte " + std::to_string(where);
 }
 
+// Writers end a drawing with the group "0 EOF" (ASCII or binary), a few only with the last
+// "0 ENDSEC"; a file that ends inside a section was cut.
+bool endsComplete(const std::vector<char>& buf) {
+  size_t n = buf.size();
+  while (n > 0 && (buf[n - 1] == '\0' || buf[n - 1] == '\x1a' || std::isspace(static_cast<unsigned char>(buf[n - 1]))))
+    --n;
+  auto endsWith = [&](std::string_view s) { return n >= s.size() && std::memcmp(buf.data() + n - s.size(), s.data(), s.size()) == 0; };
+  return endsWith("EOF") || endsWith("ENDSEC");
+}
+
 // Fixed text of an error code.
 const char* errorText(int32_t code) {
   switch (code) {
@@ -315,6 +326,8 @@ EDA_API uint32_t edaLoadFile(const char* path, int16_t, int32_t) {
     int rc = loadDxf(*d, buf.data(), buf.size(), &where);
     if (rc == EDA_ERR_FORMAT) return fail(rc, notDxfDetail(buf, where));
     if (rc != EDA_OK) return fail(rc);
+    if (!endsComplete(buf))
+      return fail(EDA_ERR_CORRUPT, "it ends at byte " + std::to_string(buf.size()) + " inside a section (truncated)");
     uint32_t h = storeDrawing(std::move(d));
     if (h) E().error = EDA_OK;
     return h;
