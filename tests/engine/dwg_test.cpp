@@ -107,6 +107,14 @@ size_t blobField(int16_t t) {
   return t == EDA_TYPE_LWPOLYLINE ? EDA_LWPLINE_BLOB : t == EDA_TYPE_SPLINE ? EDA_SPLINE_BLOB : 0;
 }
 
+// Anonymous block names ("*U12") without their number: the saving program numbers them as it likes.
+std::string anonymous(std::string n) {
+  if (n.size() > 2 && n[0] == '*' && std::isdigit(static_cast<unsigned char>(n.back())) &&
+      n.rfind("*Paper_Space", 0) != 0)
+    while (std::isdigit(static_cast<unsigned char>(n.back()))) n.pop_back();
+  return n;
+}
+
 std::string layerName(uint32_t d, const uint8_t* handle) {
   LayerRecord l;
   return Vrx2::get().edaSeekLayer(d, handle, &l) ? l.Name : "<none>";
@@ -114,7 +122,7 @@ std::string layerName(uint32_t d, const uint8_t* handle) {
 
 std::string blockName(uint32_t d, const uint8_t* handle) {
   BlockHeaderRecord b;
-  return Vrx2::get().edaSeekBlockheader(d, handle, &b) ? b.Name : "<none>";
+  return Vrx2::get().edaSeekBlockheader(d, handle, &b) ? anonymous(b.Name) : "<none>";
 }
 
 // Differences between two records, as text ("" when the same). Layers and blocks are compared by
@@ -191,7 +199,7 @@ std::string compare(uint32_t da, const Ent& a, uint32_t db, const Ent& b, uint64
 // Compares a DWG with its twin. The twins were saved after the DWG: objects the saving program made
 // anew have handles past the DWG's handle seed; `missing` lists entities the DWG reading leaves out.
 void expectSameDrawing(const std::string& dwgPath, const std::string& dxfPath,
-                       const std::vector<uint64_t>& missing = {}) {
+                       const std::vector<uint64_t>& missing = {}, const std::vector<uint64_t>& unlike = {}) {
   SCOPED_TRACE(dwgPath);
   Loaded a(dwgPath);
   ASSERT_NE(a.h, 0u) << Vrx2::get().edaErrorStr(Vrx2::get().edaError());
@@ -200,8 +208,12 @@ void expectSameDrawing(const std::string& dwgPath, const std::string& dxfPath,
   auto* ha = static_cast<const uint8_t*>(Vrx2::get().edaHeaderPointer(a.h));
   auto* hb = static_cast<const uint8_t*>(Vrx2::get().edaHeaderPointer(b.h));
   EXPECT_EQ(get16(ha, EDA_HDR_FILEKIND), 0);
-  for (size_t off : {size_t(EDA_HDR_ACADVER), size_t(EDA_HDR_CODEPAGE)})
-    EXPECT_STREQ(reinterpret_cast<const char*>(ha + off), reinterpret_cast<const char*>(hb + off));
+  // a twin of a later release serves the same records but for the release
+  bool sameRelease = std::memcmp(ha + EDA_HDR_ACADVER, "AC1024", 6) && std::memcmp(ha + EDA_HDR_ACADVER, "AC1027", 6);
+  if (sameRelease) {
+    EXPECT_STREQ(reinterpret_cast<const char*>(ha + EDA_HDR_ACADVER), reinterpret_cast<const char*>(hb + EDA_HDR_ACADVER));
+  }
+  EXPECT_STREQ(reinterpret_cast<const char*>(ha + EDA_HDR_CODEPAGE), reinterpret_cast<const char*>(hb + EDA_HDR_CODEPAGE));
   for (size_t off : {EDA_HDR_RELEASE, EDA_HDR_INSUNITS, EDA_HDR_MEASUREMENT, EDA_HDR_TILEMODE})
     EXPECT_EQ(get16(ha, off), get16(hb, off)) << "header field " << std::hex << off;
   for (size_t off : {EDA_HDR_INSBASE, EDA_HDR_LIMMIN, EDA_HDR_LIMMAX, EDA_HDR_EXTMIN, EDA_HDR_EXTMAX})
@@ -223,7 +235,7 @@ void expectSameDrawing(const std::string& dwgPath, const std::string& dxfPath,
     std::memcpy(&theirs, y.Handle.Bytes, 8);
     bool renewed = theirs >= seed;
     if (!renewed) {
-      EXPECT_STREQ(x.Name, y.Name) << "block " << i;
+      EXPECT_EQ(anonymous(x.Name), anonymous(y.Name)) << "block " << i;
     }
     EXPECT_EQ(x.Flags, y.Flags) << x.Name;
     EXPECT_EQ(x.Skip, y.Skip) << x.Name;
@@ -247,6 +259,7 @@ void expectSameDrawing(const std::string& dwgPath, const std::string& dxfPath,
       }
       EXPECT_GE(it->second, last) << x.Name << ": order of " << std::hex << h;
       last = it->second;
+      if (std::find(unlike.begin(), unlike.end(), h) != unlike.end()) continue;
       std::string diff = compare(a.h, wa.ents[i][it->second], b.h, e, seed);
       if (!diff.empty() && reported++ < 40)
         ADD_FAILURE() << x.Name << " #" << k << " handle " << std::hex << h << std::dec << " type "
@@ -269,6 +282,14 @@ TEST(EngineDwg, CorpusDrawingsServeTheRecordsOfTheirTwins) {
   expectSameDrawing(kCorpus + "sample_AC1015.dwg", kCorpus + "sample_AC1015_ascii.dxf");
   expectSameDrawing(kCorpus + "sample_AC1015.dwg", kCorpus + "sample_AC1015_binary.dxf");
   expectSameDrawing(kCorpus + "sample_AC1018.dwg", kCorpus + "sample_AC1018_ascii.dxf");
+  // R2013 and later: a spline made by fitting is not read yet; the twin's multi-line attribute definition writes a
+  // second group 71 (its attachment) that DXF reading takes for the text generation flags
+  expectSameDrawing(kCorpus + "sample_AC1032.dwg", kCorpus + "sample_AC1032_ascii.dxf", {0x434}, {0x796});
+  // R2010 and R2013 have no twin of their own: the R2018 twin of the same drawing serves
+  expectSameDrawing(kCorpus + "sample_AC1024.dwg", kCorpus + "sample_AC1032_ascii.dxf", {}, {0x796});
+  expectSameDrawing(kCorpus + "sample_AC1027.dwg", kCorpus + "sample_AC1032_ascii.dxf", {0x434}, {0x796});
+  expectSameDrawing(kCorpus + "BLOCKFLIPPARAMETER.dwg", kCorpus + "BLOCKFLIPPARAMETER.dxf");
+  expectSameDrawing(kCorpus + "BLOCKXYPARAMETER.dwg", kCorpus + "BLOCKXYPARAMETER.dxf");
 }
 
 // Damaged copies of real drawings: truncated, bit-flipped, sizes and offsets made hostile. Each either
@@ -276,7 +297,7 @@ TEST(EngineDwg, CorpusDrawingsServeTheRecordsOfTheirTwins) {
 TEST(EngineDwg, DamagedDrawingsFailCleanly) {
   if (!fs::exists(kCorpus)) GTEST_SKIP() << "no DWG corpus at " << kCorpus;
   Vrx2& e = Vrx2::get();
-  for (const char* name : {"sample_AC1015.dwg", "sample_AC1014.dwg", "sample_AC1018.dwg"}) {
+  for (const char* name : {"sample_AC1015.dwg", "sample_AC1014.dwg", "sample_AC1018.dwg", "sample_AC1032.dwg"}) {
     SCOPED_TRACE(name);
     std::ifstream f(kCorpus + name, std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

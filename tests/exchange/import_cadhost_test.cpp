@@ -293,7 +293,7 @@ TEST_F(CadhostImport, TwoImportsIntoOneSheetAtOnceKeepBothAndLeaveTheOptionsFile
 TEST_F(CadhostImport, DwgGivesTheSheetOfItsDxfTwin) {
   const std::string corpus = CB_SOURCE_DIR "/../shared/corpus/dwg/acadsharp/";
   if (!fs::exists(corpus)) GTEST_SKIP() << "no DWG corpus at " << corpus;
-  for (const char* release : {"AC1015", "AC1018"}) {
+  for (const char* release : {"AC1015", "AC1018", "AC1032"}) {
     SCOPED_TRACE(release);
     std::string base = corpus + "sample_" + release;
     std::string info[2];

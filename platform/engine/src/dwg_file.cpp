@@ -25,7 +25,7 @@ void sentinelSection(const uint8_t* p, size_t n, const uint8_t* sentinel, std::v
   if (n < 20 || std::memcmp(p, sentinel, 16) != 0) dwgCorrupt();
   uint32_t size = le32(p + 16);
   size_t at = 20;
-  if (ver >= 24 && maint > 3) at += 4;  // a high size word
+  if (ver >= 32 || (ver >= 24 && maint > 3)) at += 4;  // a high size word
   if (size > n - at) dwgCorrupt();
   out.assign(p + at, p + at + size);
 }
@@ -224,8 +224,8 @@ void readDwgSections(const uint8_t* data, size_t size, DwgSections& s) {
   if (size < 0x19) dwgCorrupt();
   s.acadver.assign(reinterpret_cast<const char*>(data), 6);
   s.ver = versionOf(s.acadver);
-  // R2007 pages and the separate string streams of R2010 and later are not read yet
-  if (s.ver == 0 || s.ver >= 21) dwgFail(EDA_ERR_DWG);
+  // R2007 pages are encoded differently and are not read
+  if (s.ver == 0 || s.ver == 21) dwgFail(EDA_ERR_DWG);
   s.maint = data[0x0B];
   s.codepage = static_cast<uint16_t>(data[0x13] | (data[0x14] << 8));
   if (s.ver <= 15) readR13(data, size, s);

@@ -712,7 +712,7 @@ EntryStart entryStart(Obj& ob) {
   EntryStart e;
   e.name = ob.TV();
   e.referenced = ob.d.B();
-  ob.d.BS();
+  if (ob.d.ver < 21) ob.d.BS();  // xref index (R2007 and later keep none)
   e.xrefdep = ob.d.B();
   return e;
 }
@@ -799,11 +799,11 @@ void Translator::readTables() {
     b.handle = ob.handle;
     EntryStart e = entryStart(ob);
     b.name = e.name;
-    // the file keeps anonymous names without their number: DXF numbers them by their place in the table,
-    // and the further paper-space layouts from 0
+    // the file keeps anonymous names without their number: DXF numbers them by their place in the table
+    // (the further paper-space layouts not counted), and the further layouts from 0
     if (bi >= 2) {
       if (lowerName(b.name) == "*paper_space") b.name += std::to_string(layouts++);
-      else if (b.name.size() == 2 && b.name[0] == '*') b.name += std::to_string(bi - 2);
+      else if (b.name.size() == 2 && b.name[0] == '*') b.name += std::to_string(bi - layouts);
     }
     bool anon = ob.d.B(), atts = ob.d.B(), xref = ob.d.B(), overlay = ob.d.B();
     b.flags = (anon ? 1 : 0) | (atts ? 2 : 0) | (xref ? 4 : 0) | (overlay ? 8 : 0) | (e.xrefdep ? 16 : 0);
@@ -1121,7 +1121,6 @@ uint64_t Translator::readEntity(uint64_t handle, bool paper, bool seqend) {
   switch (t) {
     case 1:
     case 3: {
-      if (ver >= 24 && t == 3) d.RC();
       double elev = 0, ins[2], al[2], obl = 0, rot = 0, h = 0, w = 1;
       int gen = 0, ha = 0, va = 0;
       bool hasAlign = true;
@@ -1466,20 +1465,24 @@ uint64_t Translator::readEntity(uint64_t handle, bool paper, bool seqend) {
     }
     case 36: {
       int scenario = d.BL();
+      bool fitData = scenario == 2, ctrlData = scenario == 1;
       if (ver >= 27) {
-        d.BL();
+        // splines made by fitting keep their data in a form not read yet: such a spline is left out
+        if (d.BL() & 1) dwgCorrupt();
         d.BL();
       }
       int degree = d.BL();
       double fittol = 0, knottol = 0, ctrltol = 0, bt[3] = {0, 0, 0}, et[3] = {0, 0, 0};
       bool rational = false, closed = false, periodic = false, weight = false;
       int32_t nfit = 0, nknots = 0, nctrl = 0;
-      if (scenario == 2) {
+      if (!fitData && !ctrlData) dwgCorrupt();
+      if (fitData) {
         fittol = d.BD();
         d.B3D(bt);
         d.B3D(et);
         nfit = d.BL();
-      } else if (scenario == 1) {
+      }
+      if (ctrlData) {
         rational = d.B();
         closed = d.B();
         periodic = d.B();
@@ -1488,8 +1491,6 @@ uint64_t Translator::readEntity(uint64_t handle, bool paper, bool seqend) {
         nknots = d.BL();
         nctrl = d.BL();
         weight = d.B();
-      } else {
-        dwgCorrupt();
       }
       if (nfit < 0 || nknots < 0 || nctrl < 0 || size_t(nfit) + nknots + nctrl > d.left() / 2) dwgCorrupt();
       std::vector<double> knots(nknots), ctrl(size_t(nctrl) * 3), w, fit(size_t(nfit) * 3);
@@ -1504,7 +1505,7 @@ uint64_t Translator::readEntity(uint64_t handle, bool paper, bool seqend) {
       g.i16(71, degree);
       g.i16(72, nknots), g.i16(73, nctrl), g.i16(74, nfit);
       g.dbl(42, knottol), g.dbl(43, ctrltol), g.dbl(44, fittol);
-      if (scenario == 2) g.pt(12, bt), g.pt(13, et);
+      if (fitData) g.pt(12, bt), g.pt(13, et);
       for (double k : knots) g.dbl(40, k);
       for (double x : w) g.dbl(41, x);
       for (int32_t i = 0; i < nctrl; ++i) g.pt(10, &ctrl[3 * i]);

@@ -10,7 +10,7 @@ namespace eng {
 // Loads DXF (ASCII or binary) from a file image; returns an EDA_ error code, and for a file that
 // is not DXF the byte offset where reading gave up in `errorOffset`.
 int loadDxf(Drawing& d, const char* data, size_t size, size_t* errorOffset = nullptr);
-// Loads DWG (R13 to R2004) from a file image; returns an EDA_ error code.
+// Loads DWG (R13 to R2018 but R2007) from a file image; returns an EDA_ error code.
 int loadDwg(Drawing& d, const char* data, size_t size);
 // True when the image starts like a DWG file.
 bool looksLikeDwg(const char* data, size_t size);
