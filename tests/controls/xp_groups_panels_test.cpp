@@ -72,6 +72,24 @@ TEST(RadioGroup, ClickingAButtonSelectsItsItem) {
   EXPECT_EQ(clicks, 2);
 }
 
+TEST(RadioGroup, ArrowKeysMoveTheSelectionAndSmoothDrawReachesTheButtons) {
+  Host h;
+  auto* g = Group(h.form.get(), {"a", "b", "c"});
+  g->SetItemIndex(0);
+  h.form->Show();
+  int clicks = 0;
+  g->OnClick = [&](TObject*) { ++clicks; };
+  g->Buttons(0)->SetFocus();
+  win::input::Pump();
+  win::input::Key(win::VK_DOWN);
+  win::input::Pump();
+  EXPECT_EQ(g->ItemIndex(), 1);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(g->Buttons(1)->Focused());
+  g->SetSmoothDraw(true);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(g->Buttons(i)->SmoothDraw());
+}
+
 TEST(RadioGroup, ButtonsAreLaidOutInColumns) {
   Host h;
   auto* g = Group(h.form.get(), {"1", "2", "3", "4", "5", "6", "7"}, 310, 120);
