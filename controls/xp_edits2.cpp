@@ -430,6 +430,7 @@ void TCustomXPEdit::SetScrollOffset(int Index) {
 }
 
 void TCustomXPEdit::ScrollToCaret() {
+  if (!HandleAllocated()) return;  // measuring needs the window; it is not made for it
   SetScrollOffset(FirstVisibleForCaret(FCaretPos));
   UpdateCaretPos();
 }

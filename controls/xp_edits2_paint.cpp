@@ -132,7 +132,11 @@ void TCustomXPEdit::Paint() {
     }
   }
 
-  if (!FTransparent) {
+  if (FTransparent) {
+    // the parent's picture under the edit: its own paint leaves the edit's area out (children
+    // are clipped), so the edit has it drawn here before the text goes over it
+    PaintParentBackground(this, c->Handle(), nullptr);
+  } else {
     win::HDC dc = c->Handle();
     TRect r = ClientRect();
     TRect button;

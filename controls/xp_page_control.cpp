@@ -183,7 +183,7 @@ int TWinXPCustomTabControl::TopOverlap() {
       auto* ts = vcl::ThemeServices();
       auto d = ts->GetElementDetails(vcl::teTab, vcl::TABP_PANE, 0);
       TRect r{0, 0, 20, 20};
-      return ts->ContentRect(Canvas()->Handle(), d, r).top - 1;
+      return ts->ContentRect(nullptr, d, r).top - 1;
     }
     case xlmLuna: return 1;
     default: return 2;
@@ -196,7 +196,7 @@ int TWinXPCustomTabControl::BottomOverlap() {
       auto* ts = vcl::ThemeServices();
       auto d = ts->GetElementDetails(vcl::teTab, vcl::TABP_PANE, 0);
       TRect r{0, 0, 20, 20};
-      return 20 - ts->ContentRect(Canvas()->Handle(), d, r).bottom - 1;
+      return 20 - ts->ContentRect(nullptr, d, r).bottom - 1;
     }
     case xlmLuna: return 3;
     default: return 2;
@@ -527,7 +527,7 @@ void TWinXPCustomTabControl::AdjustClientRect(TRect& R) {
   if (look == xlmThemed) {
     auto* ts = vcl::ThemeServices();
     TRect box{0, 0, 20, 20};
-    TRect content = ts->ContentRect(Canvas()->Handle(), ts->GetElementDetails(vcl::teTab, vcl::TABP_PANE, 0), box);
+    TRect content = ts->ContentRect(nullptr, ts->GetElementDetails(vcl::teTab, vcl::TABP_PANE, 0), box);
     bx = 20 - content.right;
     by = 20 - content.bottom;
   }
