@@ -7,6 +7,7 @@
 #include "vcl/themes.h"
 #include "win/gdi_user.h"
 #include "win/kernel32.h"
+#include "alpha_image.h"
 #include "xp_control_utils.h"
 #include "xp_graphics.h"
 #include "xp_skin_bitmaps.h"
@@ -29,6 +30,7 @@ struct ScrollImages {
   HBITMAP thumbVert = nullptr;       // 15 x 22
   HBITMAP gripperHorz = nullptr;     // 8 x 8
   HBITMAP gripperVert = nullptr;     // 8 x 8
+  TAlphaImage* pattern = nullptr;    // 8 x 8 checkerboard in the button colours
 };
 ScrollImages& Images() {
   static ScrollImages images;
@@ -72,28 +74,6 @@ void KeyedCell(HDC dc, int x, int y, HBITMAP bitmap, int size, int index) {
 
 constexpr win::UINT kClassicFlags[4] = {0, win::DFCS_HOT, win::DFCS_PUSHED, win::DFCS_INACTIVE};
 
-// The classic track: a one-pixel checkerboard of the button highlight and face colours as they
-// are now (so it follows system-colour changes).
-HBITMAP MakeTrackPattern() {
-  win::BITMAPINFO bi{};
-  bi.bmiHeader.biWidth = 8;
-  bi.bmiHeader.biHeight = -8;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP b = win::CreateDIBSection(nullptr, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!b || !bits) return b;
-  auto rgb = [](int index) {
-    win::COLORREF c = win::GetSysColor(index);
-    return 0xFF000000u | (uint32_t(win::GetRValue(c)) << 16) | (uint32_t(win::GetGValue(c)) << 8) | win::GetBValue(c);
-  };
-  uint32_t light = rgb(win::COLOR_BTNHIGHLIGHT), face = rgb(win::COLOR_BTNFACE);
-  auto* px = static_cast<uint32_t*>(bits);
-  for (int y = 0; y < 8; y++)
-    for (int x = 0; x < 8; x++) px[y * 8 + x] = (x + y) % 2 ? face : light;
-  return b;
-}
-
 }  // namespace
 
 void LoadScrollBarImages() {
@@ -107,6 +87,7 @@ void LoadScrollBarImages() {
   im.thumbVert = LoadSkinBitmap("SCROLLTHUMBVERTICAL");
   im.gripperHorz = LoadSkinBitmap("SCROLLTHUMBGRIPPERHORIZONTAL");
   im.gripperVert = LoadSkinBitmap("SCROLLTHUMBGRIPPERVERTICAL");
+  if (!im.pattern) CreateXPAlphaImage(im.pattern, "STDSCROLLPATTERN");
 }
 
 void FreeScrollBarImages() {
@@ -116,6 +97,7 @@ void FreeScrollBarImages() {
     if (*b) win::DeleteObject(*b);
     *b = nullptr;
   }
+  FreeXPAlphaImage(im.pattern);
 }
 
 bool TCustomXPScrollBar::registered_ = [] {
@@ -355,15 +337,15 @@ void TCustomXPScrollBar::DrawShaft(const TRect& R, int State) {
       TRect r = R;
       if (State == 2) {
         win::FillRect(dc, &r, static_cast<win::HBRUSH>(win::GetStockObject(win::BLACK_BRUSH)));
-      } else {
-        HBITMAP pattern = MakeTrackPattern();
-        win::HBRUSH b = win::CreatePatternBrush(pattern);
+      } else if (im.pattern && im.pattern->Handle()) {
+        // the checkerboard recoloured to the button highlight and face colours (it follows
+        // system-colour changes through the image cache)
+        win::HBRUSH b = win::CreatePatternBrush(im.pattern->Handle());
         win::POINT old;
         win::SetBrushOrgEx(dc, 0, 0, &old);
         win::FillRect(dc, &r, b);
         win::SetBrushOrgEx(dc, old.x, old.y, nullptr);
         win::DeleteObject(b);
-        win::DeleteObject(pattern);
       }
       break;
     }

@@ -2,6 +2,7 @@
 // the three looks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +236,32 @@ TEST(ScrollBar, ClassicLookDrawsTheTrackBlackWhilePressedAndNoThumbWhenDisabled)
   // the thumb is gone: its place shows the checkerboard of the track
   EXPECT_NE(px(25, 8), px(26, 8));
   EXPECT_NE(px(25, 8), px(25, 9));
+}
+
+TEST(ScrollBar, TheClassicTrackFollowsSystemColourChanges) {
+  ctltest::LookScope look(0);
+  BarForm f;
+  auto track = [&] {
+    f.bar->Invalidate();
+    auto s = win::GetWindowSurface(f.form->Handle());
+    win::RECT fr;
+    win::GetWindowRect(f.form->Handle(), &fr);
+    std::vector<uint32_t> v;
+    for (int x = 150; x < 152; x++) {
+      TPoint c = f.bar->ClientToScreen(Point(x, 8));
+      v.push_back(s->pixels[size_t(c.y - fr.top) * size_t(s->width) + size_t(c.x - fr.left)] & 0xFFFFFF);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(track(), (std::vector<uint32_t>{0xD4D0C8, 0xFFFFFF}));
+  int index = win::COLOR_BTNHIGHLIGHT;
+  win::COLORREF old = win::GetSysColor(index), red = win::RGB(255, 0, 0);
+  win::SetSysColors(1, &index, &red);
+  win::input::Pump();
+  EXPECT_EQ(track(), (std::vector<uint32_t>{0xD4D0C8, 0xFF0000}));
+  win::SetSysColors(1, &index, &old);
+  win::input::Pump();
 }
 
 TEST(ScrollBar, SkinnedLookDrawsTheSkinCells) {
