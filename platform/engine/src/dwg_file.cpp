@@ -316,7 +316,11 @@ void dwgDecompress(const uint8_t* src, size_t srcSize, uint8_t* out, size_t outS
     // back reference
     if (offset + 1 > o || outSize - o < count) dwgCorrupt();
     size_t from = o - offset - 1;
-    for (size_t i = 0; i < count; ++i) out[o + i] = out[from + i];
+    if (offset + 1 >= count) {
+      std::memcpy(out + o, out + from, count);
+    } else {
+      for (size_t i = 0; i < count; ++i) out[o + i] = out[from + i];  // a run repeating itself
+    }
     o += count;
     if (lits == 0) {
       op = next();
