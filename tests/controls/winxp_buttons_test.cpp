@@ -492,40 +492,41 @@ TEST(RadioButton, CheckingOneUnchecksItsGroupOnly) {
   EXPECT_FALSE(c->Checked());
 }
 
-TEST(RadioButton, TheSpaceBarChecksAnUncheckedButton) {
+// Two radio buttons of one group on a form, the first checked by a click.
+struct TwoRadios {
   Boxes b;
-  auto* a = b.Add<TXPRadioButton>(10, 10, "A");
-  auto* c = b.Add<TXPRadioButton>(10, 30, "C");
-  b.form->Show();
-  ClickAt(a);
+  TXPRadioButton* a = b.Add<TXPRadioButton>(10, 10, "A");
+  TXPRadioButton* c = b.Add<TXPRadioButton>(10, 30, "C");
   int clicks = 0;
-  c->OnClick = [&](TObject*) { ++clicks; };
-  c->SetTabStop(true);
+  TwoRadios() {
+    b.form->Show();
+    ClickAt(a);
+    c->OnClick = [this](TObject*) { ++clicks; };
+  }
+};
+
+TEST(RadioButton, TheSpaceBarChecksAnUncheckedButton) {
+  TwoRadios r;
+  r.c->SetTabStop(true);
   // focus without checking (as a program may give it)
-  b.form->FocusControl(c);
+  r.b.form->FocusControl(r.c);
   win::input::Pump();
-  c->SetChecked(false);
-  a->SetChecked(true);
-  clicks = 0;
+  r.c->SetChecked(false);
+  r.a->SetChecked(true);
+  r.clicks = 0;
   Press(win::VK_SPACE);
-  EXPECT_TRUE(c->Checked());
-  EXPECT_FALSE(a->Checked());
-  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(r.c->Checked());
+  EXPECT_FALSE(r.a->Checked());
+  EXPECT_EQ(r.clicks, 1);
 }
 
 TEST(RadioButton, ArrowsMoveTheCheckAlongTheGroup) {
-  Boxes b;
-  auto* a = b.Add<TXPRadioButton>(10, 10, "A");
-  auto* c = b.Add<TXPRadioButton>(10, 30, "C");
-  b.form->Show();
-  ClickAt(a);
-  int clicks = 0;
-  c->OnClick = [&](TObject*) { ++clicks; };
+  TwoRadios r;
   Press(win::VK_DOWN);
-  EXPECT_TRUE(c->Focused());
-  EXPECT_TRUE(c->Checked());
-  EXPECT_FALSE(a->Checked());
-  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(r.c->Focused());
+  EXPECT_TRUE(r.c->Checked());
+  EXPECT_FALSE(r.a->Checked());
+  EXPECT_EQ(r.clicks, 1);
 }
 
 TEST(CheckControl, SkinnedGlyphsDrawTheCellOfEachState) {
