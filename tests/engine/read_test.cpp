@@ -445,3 +445,38 @@ TEST(EngineRead, ShuttingDownEndsEveryDrawing) {
   EXPECT_NE(d, 0u);
   e.edaCloseFile(d);
 }
+
+// Numbers and group codes in the forms writers use read to the values they mean.
+TEST(EngineRead, NumbersReadInEveryWrittenForm) {
+  Vrx2& e = Vrx2::get();
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"0.25", 0.25}, {"-12.5", -12.5}, {"3", 3}, {"1.", 1}, {".5", 0.5}, {"-0", 0}, {"1e1", 10},
+      {"+2.5", 2.5}, {"2,5", 2.5}, {"  7.75  ", 7.75}, {"0.1", 0.1}, {"123456.789012345", 123456.789012345},
+      {"12345678901234567.5", 12345678901234567.5}, {"0.30000000000000004", 0.30000000000000004},
+  };
+  for (const Case& c : cases)
+    for (const char* eol : {"\n", "\r\n"}) {
+      std::string nl(eol);
+      // the start point's x in each form; the code lines with spaces before and after them
+      std::string dxf = "  0" + nl + "SECTION" + nl + "  2" + nl + "ENTITIES" + nl + "  0" + nl + "LINE" + nl + "  8" +
+                        nl + "0" + nl + " 10" + nl + c.text + nl + "20 " + nl + "1" + nl + "011" + nl + "4" + nl + "21" +
+                        nl + "5" + nl + "0" + nl + "ENDSEC" + nl + "0" + nl + "EOF" + nl;
+      std::string path = tempPath("numbers.dxf");
+      writeFile(path, dxf);
+      uint32_t h = e.edaLoadFile(path.c_str(), 2, 0);
+      ASSERT_NE(h, 0u) << c.text;
+      Walked w = walk(h);
+      const std::vector<Ent>* ms = w.byName("*MODEL_SPACE");
+      ASSERT_TRUE(ms && !ms->empty()) << c.text;
+      const auto& line = ms->front().as<LineRecord>();
+      EXPECT_EQ(+line.Start.X, c.value) << c.text;
+      EXPECT_EQ(+line.Start.Y, 1.0) << c.text;
+      EXPECT_EQ(+line.End.X, 4.0) << c.text;
+      EXPECT_EQ(+line.End.Y, 5.0) << c.text;
+      e.edaCloseFile(h);
+      std::remove(path.c_str());
+    }
+}

@@ -1,5 +1,6 @@
 // The exported functions: drawings, lists, blobs and tables behind 32-bit ids.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,43 @@ bool readWholeFile(const char* path, std::vector<char>& buf, int32_t& err, std::
   return true;
 }
 
+// A drawing file's bytes: the file mapped read-only (no copy), or read whole where it cannot be mapped.
+class FileImage {
+ public:
+  FileImage() = default;
+  FileImage(const FileImage&) = delete;
+  FileImage& operator=(const FileImage&) = delete;
+  ~FileImage() {
+    if (map_) ::munmap(map_, size_);
+  }
+  const char* data() const { return map_ ? static_cast<const char*>(map_) : copy_.data(); }
+  size_t size() const { return map_ ? size_ : copy_.size(); }
+  bool empty() const { return size() == 0; }
+
+  bool open(const char* path, int32_t& err, std::string& detail) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return err = EDA_ERR_OPEN, detail = std::strerror(errno), false;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* m = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (m != MAP_FAILED) {
+        ::close(fd);
+        map_ = m;
+        size_ = static_cast<size_t>(st.st_size);
+        ::madvise(map_, size_, MADV_SEQUENTIAL);
+        return true;
+      }
+    }
+    ::close(fd);
+    return readWholeFile(path, copy_, err, detail);
+  }
+
+ private:
+  void* map_ = nullptr;
+  size_t size_ = 0;
+  std::vector<char> copy_;
+};
+
 // Block order served to callers: model space, paper space, then the others as read.
 void orderBlocks(Drawing& d) {
   d.order.clear();
@@ -230,7 +268,8 @@ std::unique_ptr<Drawing> newDrawing(int release) {
 
 // Why a file that is not DXF was refused: what kind of file it looks like, else where the
 // reading stopped.
-std::string notDxfDetail(const std::vector<char>& buf, size_t where) {
+template <class Bytes>
+std::string notDxfDetail(const Bytes& buf, size_t where) {
   using namespace std::literals;
   static const struct {
     std::string_view magic;
@@ -307,10 +346,10 @@ EDA_API uint32_t edaLoadFile(const char* path, int16_t, int32_t) {
   if (!E().started) return fail(EDA_ERR_NOT_STARTED);
   if (!path) return fail(EDA_ERR_ARGUMENT);
   try {
-    std::vector<char> buf;
+    FileImage buf;
     int32_t err = EDA_OK;
     std::string detail;
-    if (!readWholeFile(path, buf, err, detail)) return fail(err, detail);
+    if (!buf.open(path, err, detail)) return fail(err, detail);
     if (buf.empty()) return fail(EDA_ERR_FORMAT, "the file is empty");
     auto d = std::make_unique<Drawing>();
     d->arena.reserve(buf.size() / 2);

@@ -29,12 +29,45 @@ static std::string_view trim(std::string_view s) {
   return s.substr(b, e - b);
 }
 
+// Plain decimals ("-12.5", "0.25", "3") of at most 15 digits are exact as an integer over a power
+// of ten, and one division rounds them correctly; anything else goes to from_chars.
+static bool fastDecimal(std::string_view s, double& out) {
+  static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = s.data();
+  const char* e = p + s.size();
+  bool neg = false;
+  if (p < e && *p == '-') neg = true, ++p;
+  uint64_t m = 0;
+  int digits = 0, frac = 0;
+  bool dot = false;
+  const char* start = p;
+  for (; p < e; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      m = m * 10 + static_cast<uint64_t>(c - '0');
+      if (++digits > 15) return false;
+      frac += dot;
+    } else if (c == '.' && !dot) {
+      dot = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || (p - start == 1 && dot)) return false;
+  double v = static_cast<double>(m);
+  if (frac) v /= kPow10[frac];
+  out = neg ? -v : v;
+  return true;
+}
+
 bool parseDouble(std::string_view s, double& out) {
   s = trim(s);
+  if (fastDecimal(s, out)) return true;
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   if (s.empty()) return false;
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  if (r.ec != std::errc()) {
+  if (r.ec != std::errc() || (r.ptr < s.data() + s.size() && *r.ptr == ',')) {
     // some writers use a decimal comma
     char tmp[64];
     if (s.size() >= sizeof tmp) return false;
@@ -136,6 +169,31 @@ bool GroupReader::next(Group& g) {
 }
 
 bool GroupReader::nextAscii(Group& g) {
+  // the common case: a code line of digits (spaces before them), then the value line
+  {
+    const char* p = data_ + pos_;
+    const char* e = data_ + size_;
+    while (p < e && *p == ' ') ++p;
+    int code = 0, n = 0;
+    bool neg = false;
+    if (p < e && *p == '-') neg = true, ++p;
+    while (p < e && *p >= '0' && *p <= '9' && n < 5) code = code * 10 + (*p++ - '0'), ++n;
+    if (n > 0 && p < e && (*p == '\n' || (*p == '\r' && p + 1 < e && p[1] == '\n'))) {
+      p += *p == '\r' ? 2 : 1;
+      if (neg) code = -code;
+      if (code >= -5 && code <= 1071 && p < e) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
+        const char* end = nl ? nl : e;
+        pos_ = static_cast<size_t>((nl ? nl + 1 : e) - data_);
+        if (end > p && end[-1] == '\r') --end;
+        g.code = code;
+        g.text = {p, static_cast<size_t>(end - p)};
+        g.binary = false;
+        g.numeric = false;
+        return true;
+      }
+    }
+  }
   std::string_view c;
   // blank lines before a group code are tolerated
   do {
