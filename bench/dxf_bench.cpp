@@ -1,8 +1,15 @@
 // Loads a DXF file through the engine and walks every entity of model space and of every block.
-//   dxf_bench [--make N] [--repeat R] [--step NAME] FILE
+//   dxf_bench [--make N] [--repeat R] [--step NAME] [--scan] FILE
+// --scan times a bare memchr pass over the mapped file instead, counting its lines: the ceiling of
+// any line-by-line reader.
 // With --make, first writes FILE: an R2000 drawing of N entities made through the engine. FILE may be DWG;
 // --step names the row of the summary table ("import" by default).
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cmath>
@@ -122,6 +129,37 @@ long walk(uint32_t d, long& entities) {
   return n;
 }
 
+// Lines of the mapped file by memchr, best of `repeat`.
+int scanLines(const char* path, int repeat, const char* step) {
+  int fd = open(path, O_RDONLY);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || st.st_size == 0) {
+    std::fprintf(stderr, "cannot read %s\n", path);
+    return 1;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) return 1;
+  const char* p = static_cast<const char*>(map);
+  double best = 1e30;
+  long lines = 0;
+  for (int i = 0; i < std::max(repeat, 1); ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    lines = 0;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', size - (q - p)))); ++q) ++lines;
+    auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+  }
+  munmap(map, size);
+  const double mb = static_cast<double>(size) / 1e6;
+  std::printf("memchr: %.1f MB, %ld lines, best of %d: %.3f s, %.0f MB/s\n", mb, lines, repeat, best, mb / best);
+  char work[128];
+  std::snprintf(work, sizeof work, "%ld lines, %.1f MB", lines, mb);
+  BenchRow(step, "memchr newline pass (ceiling)", work, best, mb, lines / 2);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,7 +167,12 @@ int main(int argc, char** argv) {
   int repeat = 5;
   const char* path = nullptr;
   const char* step = "import";
+  bool scan = false;
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--scan")) {
+      scan = true;
+      continue;
+    }
     if (!std::strcmp(argv[i], "--step") && i + 1 < argc) {
       step = argv[++i];
       continue;
@@ -139,9 +182,10 @@ int main(int argc, char** argv) {
     else path = argv[i];
   }
   if (!path) {
-    std::fprintf(stderr, "usage: dxf_bench [--make N] [--repeat R] [--step NAME] FILE\n");
+    std::fprintf(stderr, "usage: dxf_bench [--make N] [--repeat R] [--step NAME] [--scan] FILE\n");
     return 2;
   }
+  if (scan) return scanLines(path, repeat, step);
   std::string exe = argv[0];
   std::string dir = exe.substr(0, exe.find_last_of('/') + 1);
   int16_t out;

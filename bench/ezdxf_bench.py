@@ -2,7 +2,8 @@
 
   ezdxf_bench.py write N RELEASE OUT       the writer benchmark's mix of N entities (R12 or R2000)
   ezdxf_bench.py census COUNTS RELEASE OUT  entities by kind, as "KIND=COUNT,..." (POLYLINE takes VERTEX=n)
-  ezdxf_bench.py read FILE                 readfile and a walk over model space
+  ezdxf_bench.py read FILE                 readfile and a walk over model space (row step BENCH_STEP)
+  ezdxf_bench.py binary FILE OUT           FILE saved again as binary DXF (not timed)
 
 Each prints one line: what was done, the time and the speed. With BENCH_ROWS set, each also appends a
 row "STEP<TAB>TOOL<TAB>WORK<TAB>SECONDS<TAB>MB<TAB>ENTITIES" to that file (bench/run_all.sh's table).
@@ -121,7 +122,10 @@ def main(argv):
         n = n_entities(doc.modelspace())
         t = time.perf_counter() - t0
         print(f"ezdxf read: {mb:.1f} MB, {n} entities, {t:.3f} s, {mb / t:.1f} MB/s, {n / t:.0f} entities/s")
-        row("import", "ezdxf readfile+walk", f"{n} entities, {mb:.1f} MB", t, mb, n)
+        row(os.environ.get("BENCH_STEP", "import"), "ezdxf readfile+walk", f"{n} entities, {mb:.1f} MB", t, mb, n)
+    elif len(argv) == 4 and argv[1] == "binary":
+        doc = ezdxf.readfile(argv[2])
+        doc.saveas(argv[3], fmt="bin")
     else:
         print(__doc__, file=sys.stderr)
         return 2
