@@ -98,7 +98,6 @@ if [ "${BENCH_PEERS:-1}" != 0 ]; then
   BIN_DXF=$WORK/big_bin.dxf
   "$PY" "$HERE/ezdxf_bench.py" binary "$BIG" "$BIN_DXF"
   measured "$BIN/dxf_bench" --repeat 5 --step "read binary" "$BIN_DXF"
-  measured "$BIN/dxf_bench" --scan --repeat 5 --step "read binary" "$BIN_DXF"
   [ ! -x "$BIN/dime_bench" ] || measured "$BIN/dime_bench" --repeat 3 --step "read binary" "$BIN_DXF"
   rm -f "$BIN_DXF"
 fi
