@@ -284,9 +284,11 @@ std::string notDxfDetail(const Bytes& buf, size_t where) {
 
 // Writers end a drawing with the group "0 EOF" (ASCII or binary), a few only with the last
 // "0 ENDSEC"; a file that ends inside a section was cut.
-bool endsComplete(const std::vector<char>& buf) {
+template <class Bytes>
+bool endsComplete(const Bytes& buf) {
   size_t n = buf.size();
-  while (n > 0 && (buf[n - 1] == '\0' || buf[n - 1] == '\x1a' || std::isspace(static_cast<unsigned char>(buf[n - 1]))))
+  const char* b = buf.data();
+  while (n > 0 && (b[n - 1] == '\0' || b[n - 1] == '\x1a' || std::isspace(static_cast<unsigned char>(b[n - 1]))))
     --n;
   auto endsWith = [&](std::string_view s) { return n >= s.size() && std::memcmp(buf.data() + n - s.size(), s.data(), s.size()) == 0; };
   return endsWith("EOF") || endsWith("ENDSEC");
