@@ -116,8 +116,7 @@ HRESULT Workspace::GenerateUniqueId(std::u16string& id) {
       idState_ ^= idState_ << 5;
       s += static_cast<char16_t>(u'A' + idState_ % 26);
     }
-    if (std::find(ids_.begin(), ids_.end(), s) == ids_.end()) {
-      ids_.push_back(s);
+    if (ids_.insert(s).second) {
       id = s;
       return S_OK;
     }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <unordered_set>
 #include <vector>
 
 #include "host/com_object.h"
@@ -216,7 +217,7 @@ class Workspace : public RefCounted, public hostapi::IWorkspace {
   std::vector<win::ComPtr<Project>> projects_;
   std::map<std::u16string, std::u16string> taskPages_;
   uint32_t idState_ = 0x2545F491u;
-  std::vector<std::u16string> ids_;
+  std::unordered_set<std::u16string> ids_;
 };
 
 // ---- the client ----------------------------------------------------------------------------
