@@ -81,7 +81,8 @@ def attrs(e):
 def entity(e):
     t = e.dxftype()
     if t == "LWPOLYLINE":
-        pts = tuple(num((x, y, s, w, b)) for x, y, s, w, b in e.get_points("xyseb"))
+        cw = e.dxf.const_width  # the widths of vertices that give none
+        pts = tuple(num((x, y, s or cw, w or cw, b)) for x, y, s, w, b in e.get_points("xyseb"))
         return ("2D-POLYLINE", e.dxf.layer, bool(e.closed), num(e.dxf.elevation), pts)
     if t == "POLYLINE" and e.get_mode() == "AcDb2dPolyline":
         pts = tuple(num((v.dxf.location.x, v.dxf.location.y, v.dxf.start_width, v.dxf.end_width, v.dxf.bulge))

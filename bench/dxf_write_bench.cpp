@@ -157,12 +157,15 @@ int Census(const char* path) {
     rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
     return true;
   };
-  bool inEntities = false, sectionName = false;
+  bool inEntities = false, sectionName = false, light = false;
   while (next(code) && next(value)) {
     if (code == "0") {
       sectionName = value == "SECTION";
+      light = inEntities && value == "LWPOLYLINE";
       if (value == "ENDSEC") inEntities = false;
       else if (inEntities) ++counts[std::string(value)];
+    } else if (code == "90" && light) {  // a light polyline's vertices count as LWVERTEX
+      counts["LWVERTEX"] += std::atol(std::string(value).c_str());
     } else if (code == "2" && sectionName) {
       inEntities = value == "ENTITIES";
       sectionName = false;

@@ -1,7 +1,8 @@
 """ezdxf beside the engine: the same work, timed in-process.
 
   ezdxf_bench.py write N RELEASE OUT       the writer benchmark's mix of N entities (R12 or R2000)
-  ezdxf_bench.py census COUNTS RELEASE OUT  entities by kind, as "KIND=COUNT,..." (POLYLINE takes VERTEX=n)
+  ezdxf_bench.py census COUNTS RELEASE OUT  entities by kind, as "KIND=COUNT,..." (POLYLINE takes VERTEX=n,
+                                           LWPOLYLINE takes LWVERTEX=n)
   ezdxf_bench.py read FILE                 readfile and a walk over model space (row step BENCH_STEP)
   ezdxf_bench.py binary FILE OUT           FILE saved again as binary DXF (not timed)
 
@@ -69,7 +70,16 @@ def build_census(msp, counts):
         x, y = grid(i)
         add_polyline(msp, x, y, max(k, 2))
         i += 1
-    others = {k: v for k, v in counts.items() if k not in simple and k not in ("POLYLINE", "VERTEX", "SEQEND")}
+    lights = counts.get("LWPOLYLINE", 0)
+    lverts = counts.get("LWVERTEX", 0)
+    for p in range(lights):
+        k = lverts * (p + 1) // lights - lverts * p // lights
+        x, y = grid(i)
+        pts = [(x + 0.04 * j, y + 0.02 * j, 0.0, 0.0, 0.0) for j in range(max(k, 2))]
+        msp.add_lwpolyline(pts, format="xyseb", dxfattribs={"layer": LAYER, "const_width": WIDTH})
+        i += 1
+    others = {k: v for k, v in counts.items()
+              if k not in simple and k not in ("POLYLINE", "VERTEX", "SEQEND", "LWPOLYLINE", "LWVERTEX")}
     if any(others.values()):
         print(f"ezdxf: kinds not written: {others}", file=sys.stderr)
 

@@ -36,7 +36,7 @@ export BENCH_ROWS
 now() { date +%s.%N; }
 size_mb() { stat -c %s "$1" | awk '{ printf "%.1f", $1 / 1e6 }'; }
 # Top-level entities of a census line (vertices and sequence ends belong to their polylines).
-top_level() { echo "$1" | tr ',' '\n' | awk -F= '$1 != "VERTEX" && $1 != "SEQEND" { n += $2 } END { print n + 0 }'; }
+top_level() { echo "$1" | tr ',' '\n' | awk -F= '$1 != "VERTEX" && $1 != "SEQEND" && $1 != "LWVERTEX" { n += $2 } END { print n + 0 }'; }
 row() { printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$BENCH_ROWS"; }
 PEAK=$WORK/peak
 # Runs a command under /usr/bin/time; its peak memory (MB) goes to $PEAK, kept when larger.
