@@ -566,6 +566,45 @@ TEST(CheckControl, SkinnedGlyphsDrawTheCellOfEachState) {
   EXPECT_EQ(cell(radio, XPRadioButtonSkin()), 4);
 }
 
+TEST(CheckControl, ThemedGlyphsAskForEveryState) {
+  ctltest::LookScope look(2);
+  Boxes b;
+  auto* box = b.Add<TXPCheckBox>(10, 10, "Box");
+  box->SetAllowGrayed(true);
+  auto* other = b.Add<TXPCheckBox>(10, 40, "Other");
+  b.form->Show();
+  TThemeServices* t = ThemeServices();
+  auto drawnState = [&] {
+    t->ClearCalls();
+    ctltest::Dib dib(120, 17);
+    box->PaintTo(dib.dc, 0, 0);
+    for (const std::string& c : t->Calls())
+      if (c.rfind("DrawElement 0 3 ", 0) == 0) return std::stoi(c.substr(16));
+    return -1;
+  };
+  TPoint p = box->ScreenCenter(), away = other->ScreenCenter();
+  for (TCheckBoxState st : {cbUnchecked, cbChecked, cbGrayed}) {
+    box->SetEnabled(true);
+    box->SetState(st);
+    int first = 1 + 4 * int(st);
+    win::input::MoveTo(away.x, away.y);
+    win::input::Pump();
+    EXPECT_EQ(drawnState(), first) << st;  // normal
+    win::input::MoveTo(p.x, p.y);
+    win::input::Pump();
+    EXPECT_EQ(drawnState(), first + 1) << st;  // hot
+    win::input::ButtonDown();
+    win::input::Pump();
+    EXPECT_EQ(drawnState(), first + 2) << st;  // pressed
+    win::input::MoveTo(away.x, away.y);  // released elsewhere: no toggle
+    win::input::ButtonUp();
+    win::input::Pump();
+    EXPECT_EQ(box->State(), st);
+    box->SetEnabled(false);
+    EXPECT_EQ(drawnState(), first + 3) << st;  // disabled
+  }
+}
+
 TEST(CheckControl, GlyphSideAndHeight) {
   ctltest::LookScope look(0);
   Boxes b;
