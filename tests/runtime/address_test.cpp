@@ -207,6 +207,22 @@ TEST_F(Address, AnOpenViewOfTheAddressIsShown) {
   EXPECT_EQ(client.CurrentView()->Owner(), b.get());
 }
 
+TEST_F(Address, AFileOfTheHostIsOpenedByTheNavigationManager) {
+  host::SetPrefBool("UseExternalWebBrowser", false);
+  rt::BindVfsApi();
+  const fs::path sheet = dir / "closed.SchDoc";
+  {
+    std::string error;
+    auto d = client.OpenDocumentFile(host::Utf8ToWide(sheet.string()), u"", &error);
+    ASSERT_TRUE(d && d->Save(u"BINARY", &error)) << error;
+    client.CloseDocument(d.get());
+  }
+  rt::OpenAddress(host::Utf8ToWide(sheet.string()));
+  EXPECT_EQ(client.Navigation().OpenedLocations(), (std::vector<std::u16string>{host::Utf8ToWide(sheet.string())}));
+  EXPECT_NE(client.FindDocument(host::Utf8ToWide(sheet.string())), nullptr);
+  rt::ClearVfsApi();
+}
+
 TEST_F(Address, ViewAddresses) {
   std::string error;
   auto d = client.OpenDocumentFile(host::Utf8ToWide((dir / "a.SchDoc").string()), u"", &error);
