@@ -432,3 +432,23 @@ TEST_F(VisualForm, AnswerForControlOnHiddenPageShowsThePageFirst) {
   TRect b = page->BoundsRect();
   EXPECT_EQ((std::vector<int>{b.left, b.top, b.right, b.bottom}), (std::vector<int>{3, 10, 247, 97}));
 }
+
+TEST_F(VisualForm, ChildWindowAskedForBeforeItsFormsIsMadeOnce) {
+  std::unique_ptr<TForm> f(CreateFormNew<TForm>(nullptr));
+  f->SetBounds(40, 40, 200, 100);
+  auto* panel = new TPanel(f.get());
+  panel->SetParent(f.get());
+  ASSERT_FALSE(f->HandleAllocated());
+  win::HWND h = panel->Handle();  // makes the form's window, which makes the panel's
+  int windows = 0;
+  win::EnumChildWindows(
+      f->Handle(), [](win::HWND, win::LPARAM lp) -> win::BOOL {
+        ++*reinterpret_cast<int*>(lp);
+        return win::TRUE;
+      },
+      reinterpret_cast<win::LPARAM>(&windows));
+  EXPECT_EQ(windows, 1);
+  EXPECT_EQ(win::GetParent(h), f->Handle());
+  f.reset();  // every window goes with its control
+  EXPECT_FALSE(win::IsWindow(h));
+}

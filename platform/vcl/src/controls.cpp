@@ -929,6 +929,8 @@ void TWinControl::CreateParams(TCreateParams& Params) {
 void TWinControl::CreateWnd() {
   TCreateParams p;
   CreateParams(p);
+  // making the parent's window made this one too (the parent creates its children's): done
+  if (FHandle && HandleAllocated()) return;
   if ((p.Style & win::WS_CHILD) && !p.WndParent) return;
   win::WNDCLASSA existing{};
   if (!win::GetClassInfoA(nullptr, p.WinClassName.c_str(), &existing)) {
