@@ -121,6 +121,7 @@ void InitXPEditResources() {
 
 bool TCustomXPEdit::registered_ = [] {
   using E = TCustomXPEdit;
+  RegisterXPInputClasses();
   XPRegisterMessage<E>(win::WM_SETFOCUS, &E::WMSetFocus);
   XPRegisterMessage<E>(win::WM_KILLFOCUS, &E::WMKillFocus);
   XPRegisterMessage<E>(win::WM_CANCELMODE, &E::WMCancelMode);

@@ -296,6 +296,9 @@ vcl::TBitmap* GetEllipsisGlyph();
 void EraseThemeArrow(vcl::TCanvas* Canvas, const vcl::TRect& R);
 bool SimilarColors(vcl::TColor A, vcl::TColor B);
 
+// Registers the edits, spin buttons, page controls and tab sheets for form descriptions.
+void RegisterXPInputClasses();
+
 // Whether Shift is held now (the keyboard's asynchronous state).
 bool XPEditShiftPressed();
 

@@ -8,6 +8,7 @@
 #include "vcl/themes.h"
 #include "win/input.h"
 #include "xp_control_utils.h"
+#include "xp_edits2.h"
 #include "xp_graphics.h"
 #include "xp_str_utils.h"
 #include "smooth_text.h"
@@ -50,6 +51,7 @@ void TTabControlStrings::Changed() {
 
 bool TWinXPCustomTabControl::registered_ = [] {
   using T = TWinXPCustomTabControl;
+  RegisterXPInputClasses();
   XPRegisterMessage<T>(win::WM_LBUTTONDOWN, &T::WMLButtonDown);
   XPRegisterMessage<T>(win::WM_LBUTTONDBLCLK, &T::WMLButtonDown);
   XPRegisterMessage<T>(win::WM_MOUSEMOVE, &T::WMMouseMove);
@@ -691,6 +693,15 @@ TWinXPPageControl::~TWinXPPageControl() {
   for (TWinXPTabSheet* p : FPages) p->FPageControl = nullptr;
   FPages.clear();
   FActivePage = nullptr;
+}
+
+void TWinXPPageControl::Loaded() {
+  TWinXPCustomTabControl::Loaded();
+  if (FActivePageName.empty()) return;
+  std::string name;
+  name.swap(FActivePageName);
+  for (TWinXPTabSheet* p : FPages)
+    if (vcl::SameText(p->Name(), name)) SetActivePage(p);
 }
 
 vcl::TStrings* TWinXPPageControl::CreateTabStrings() { return new TPageControlStrings(this); }

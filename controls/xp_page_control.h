@@ -150,6 +150,8 @@ class TWinXPPageControl : public TWinXPCustomTabControl {
 
   TWinXPTabSheet* ActivePage() const { return FActivePage; }
   void SetActivePage(TWinXPTabSheet* Page);
+  // The ActivePage of a form description, by name: taken once the form is loaded.
+  void SetActivePageName(const std::string& Name) { FActivePageName = Name; }
   int GetActivePageIndex();
   TWinXPTabSheet* GetPage(int Index);
   int GetPageCount() const { return int(FPages.size()); }
@@ -179,8 +181,10 @@ class TWinXPPageControl : public TWinXPCustomTabControl {
   void InsertPageAt(TWinXPTabSheet* Page, int Index);
   void RemovePage(TWinXPTabSheet* Page);
   void MovePage(int From, int To);
+  void Loaded() override;
   TWinXPTabSheet* FActivePage = nullptr;
   std::vector<TWinXPTabSheet*> FPages;
+  std::string FActivePageName;
 };
 
 // The tab list of a page control: a view of its pages.

@@ -271,3 +271,56 @@ TEST_F(PageTest, DialogAnswersChoosePagesAndFillEditsOnHiddenPages) {
 }
 
 }  // namespace
+
+namespace {
+
+vcl::TPropertyDesc P(const std::string& name, vcl::TPropValue v) { return {name, std::move(v)}; }
+vcl::TPropValue I(int64_t v) { return vcl::TPropValue::Integer(v); }
+vcl::TPropValue S(const std::string& v) { return vcl::TPropValue::String(v); }
+vcl::TPropValue Id(const std::string& v) { return vcl::TPropValue::Ident(v); }
+
+class TDescribedForm : public vcl::TForm {
+  VCL_CLASS(TDescribedForm, vcl::TForm)
+ public:
+  using vcl::TForm::TForm;
+  const vcl::TComponentDesc* FormDescription() const override {
+    static const vcl::TComponentDesc d{
+        "TDescribedForm",
+        "DescribedForm",
+        {P("Left", I(50)), P("Top", I(50)), P("ClientWidth", I(300)), P("ClientHeight", I(200))},
+        {{"TWinXPPageControl",
+          "Pages",
+          {P("Left", I(5)), P("Top", I(5)), P("Width", I(290)), P("Height", I(190)), P("ActivePage", Id("Second"))},
+          {{"TWinXPTabSheet", "First", {P("Caption", S("&First"))}, {}},
+           {"TWinXPTabSheet",
+            "Second",
+            {P("Caption", S("Se&cond"))},
+            {{"TXPEdit",
+              "Amount",
+              {P("Left", I(10)), P("Top", I(10)), P("Text", S("12")), P("NumberType", Id("ntSignedInt")),
+               P("MaxLength", I(4)), P("PasswordChar", S("*"))},
+              {}},
+             {"TXPUpDown", "Spin", {P("Left", I(120)), P("Top", I(10)), P("Kind", Id("udkVertical"))}, {}}}}}}}};
+    return &d;
+  }
+};
+
+TEST(PageDescription, FormsDescribePageControlsSheetsEditsAndSpinButtons) {
+  std::unique_ptr<TDescribedForm> f(vcl::CreateForm<TDescribedForm>(nullptr));
+  auto* pages = dynamic_cast<TWinXPPageControl*>(f->FindComponent("Pages"));
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(pages->GetPageCount(), 2);
+  EXPECT_EQ(pages->ActivePage()->Name(), "Second");
+  auto* amount = dynamic_cast<TXPEdit*>(f->FindComponent("Amount"));
+  ASSERT_NE(amount, nullptr);
+  EXPECT_EQ(amount->GetText(), "12");
+  EXPECT_EQ(amount->NumberType(), ntSignedInt);
+  EXPECT_EQ(amount->MaxLength(), 4);
+  EXPECT_EQ(amount->PasswordChar(), u'*');
+  EXPECT_FALSE(amount->CanUndo());
+  auto* spin = dynamic_cast<TXPUpDown*>(f->FindComponent("Spin"));
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->Height(), 32);
+}
+
+}  // namespace
