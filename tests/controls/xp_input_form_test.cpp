@@ -2,12 +2,11 @@
 // spin button) shown modally and driven only by injected input; and its pictures in the three looks.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "test_dib.h"
+#include "test_input.h"
 #include "vcl/clipbrd.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
@@ -20,6 +19,7 @@
 
 using namespace ctl;
 using ctltest::LookScope;
+using ctltest::ManualClock;
 namespace in = win::input;
 
 namespace {
@@ -29,12 +29,6 @@ class TEllipsisEdit : public TXPCustomButtonEdit {
  public:
   using TXPCustomButtonEdit::TXPCustomButtonEdit;
   vcl::TBitmap* GetButtonGlyph(TXPEditButton*) override { return GetEllipsisGlyph(); }
-};
-
-struct ManualClock {
-  bool was = win::clock::IsManual();
-  ManualClock() { win::clock::SetManual(true); }
-  ~ManualClock() { win::clock::SetManual(was); }
 };
 
 // The form: page "Text" with a plain, a password, a read-only and a transparent edit; page
@@ -221,13 +215,6 @@ TEST(InputForm, ModalDialogDrivenOnlyByInjectedInput) {
   EXPECT_EQ(f.picker->GetText(), "picked!");
 }
 
-std::filesystem::path PictureFolder() {
-  const char* env = std::getenv("CB_PICTURES");
-  std::filesystem::path p = env && *env ? env : std::filesystem::temp_directory_path() / "cb-pictures";
-  std::filesystem::create_directories(p);
-  return p;
-}
-
 TEST(InputForm, PicturesInTheThreeLooksWithTheirStates) {
   ManualClock clock;
   for (int look = 0; look < 3; ++look) {
@@ -246,7 +233,7 @@ TEST(InputForm, PicturesInTheThreeLooksWithTheirStates) {
     in::MoveTo(p.x, p.y);
     in::Pump();
     EXPECT_EQ(f.pages->HotTab(), 2);
-    std::string base = (PictureFolder() / ("input_form_look" + std::to_string(look))).string();
+    std::string base = ctltest::PictureDir() + "/input_form_look" + std::to_string(look);
     ASSERT_TRUE(win::SaveWindowPNG(f.form->Handle(), base + "_text.png"));
     // page two: the spin button's upper half held (pressed)
     f.pages->SetActivePage(f.numbers);

@@ -8,6 +8,7 @@
 
 #include "alpha_image.h"
 #include "test_dib.h"
+#include "test_input.h"
 #include "vcl/forms.h"
 #include "win/input.h"
 #include "xp_ext_ctrls.h"
@@ -15,14 +16,9 @@
 using namespace ctl;
 using ctltest::Dib;
 using ctltest::LookScope;
+using ctltest::ManualClock;
 
 namespace {
-
-struct ManualClock {
-  bool was = win::clock::IsManual();
-  ManualClock() { win::clock::SetManual(true); }
-  ~ManualClock() { win::clock::SetManual(was); }
-};
 
 struct SpinTest : ::testing::Test {
   ManualClock clock;
