@@ -363,6 +363,26 @@ TEST(ComboBox, TheListsMouseHookPassesEveryMessageOnAndIsNeverLeft) {
   gSeen = nullptr;
 }
 
+TEST(ComboBox, TheOpenListScrollsByItsBarAndStaysOpen) {
+  std::vector<std::string> items;
+  for (int i = 0; i < 20; i++) items.push_back("item " + std::to_string(i));
+  ComboForm f(items);
+  f.ClickDropButton();
+  TCustomXPScrollBar* bar = f.List()->VertScrollBar();
+  ASSERT_TRUE(bar->Visible());
+  f.ClickAt(bar, Point(bar->Width() / 2, bar->Height() - 4));  // the lower arrow
+  EXPECT_TRUE(f.combo->DroppedDown());
+  EXPECT_EQ(f.List()->TopIndex(), 1);
+  EXPECT_TRUE(f.combo->Focused());
+  win::input::Wheel(-120);  // the wheel scrolls the open list
+  win::input::Pump();
+  EXPECT_EQ(f.List()->TopIndex(), 4);
+  EXPECT_EQ(f.Text(), "item 0");
+  win::input::Key(win::VK_ESCAPE);
+  win::input::Pump();
+  EXPECT_FALSE(f.combo->DroppedDown());
+}
+
 TEST(ComboBox, AnotherApplicationTakingTheActivationClosesTheList) {
   ComboForm f({"one", "two"});
   f.ClickDropButton();

@@ -246,6 +246,26 @@ TEST(ListBox, ARowBelowTheLastItemIsPaintedEmpty) {
   EXPECT_FALSE(ink);
 }
 
+TEST(ListBox, OwnerDrawnRowsGetTheirStateAndNothingIsDrawnWithoutAHandler) {
+  ListForm f({"a", "b", "c"});
+  f.list->SetStyle(lbOwnerDrawFixed);
+  f.list->SetItemHeight(20);
+  f.list->SetUseCheckBoxes(true);
+  f.list->SetChecked(2, true);
+  f.list->SetItemIndex(1);
+  std::vector<std::string> drawn;
+  f.list->OnDrawItem = [&](TWinControl*, int index, TRect r, TOwnerDrawState st) {
+    std::string s = std::to_string(index) + ":" + std::to_string(r.top) + ":" + std::to_string(r.Height());
+    if (st.Contains(odSelected)) s += " selected";
+    if (st.Contains(odFocused)) s += " focused";
+    if (st.Contains(odChecked)) s += " checked";
+    drawn.push_back(s);
+  };
+  f.list->Invalidate();
+  win::GetWindowSurface(f.form->Handle());
+  EXPECT_EQ(drawn, (std::vector<std::string>{"0:0:20", "1:20:20 selected focused", "2:40:20 checked"}));
+}
+
 TEST(ListBox, WheelTurnsBelowOneNotchAddUp) {
   std::vector<std::string> items;
   for (int i = 0; i < 40; i++) items.push_back("row " + std::to_string(i));
