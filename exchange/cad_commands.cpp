@@ -10,6 +10,7 @@
 #include "dwg_export.h"
 #include "dwg_import.h"
 #include "rt_choose_document.h"
+#include "rt_choose_document_scope.h"
 #include "rt_host.h"
 #include "rt_param.h"
 #include "rt_server_implementation.h"
@@ -37,7 +38,7 @@ uint8_t ExportScope(const char* parameters) {
     if (scope == "2" || vcl::SameText(scope, "Project")) return 2;
     if (scope == "3" || vcl::SameText(scope, "Open")) return 3;
   }
-  return 1;  // the document-scope dialog asks here
+  return rt::ChooseDocumentScope("Export Documents");
 }
 
 }  // namespace

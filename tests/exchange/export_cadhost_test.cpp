@@ -242,10 +242,36 @@ TEST_F(CadhostProjectExport, TheCommandWalksTheProjectItWasGiven) {
   ExpectSheetGeometry(d, "c.dxf");
 }
 
+TEST_F(CadhostProjectExport, ExportOfAProjectWritesOneDrawingPerSheet) {
+  std::string out;
+  ASSERT_EQ(Cadhost("--set ExportOptions.Format=1 export " + Quote(Board("Board.PrjSch")), &out), 0) << out;
+  EXPECT_EQ(Drawings(), 3) << out;
+  EXPECT_NE(out.find("3 drawings written"), std::string::npos) << out;
+
+  // a folder is a project too; the dialog answered for this sheet alone writes one
+  fs::remove(Board("a.dxf"));
+  fs::remove(Board("b.dxf"));
+  fs::remove(Board("c.dxf"));
+  out.clear();
+  ASSERT_EQ(Cadhost("--set ExportOptions.Format=1 --answer ChooseDocumentScopeForm.Group_Reset=0 export " +
+                        Quote((dir_ / "board").string()),
+                    &out),
+            0)
+      << out;
+  EXPECT_EQ(Drawings(), 1) << out;
+  EXPECT_TRUE(fs::exists(Board("a.dxf")));
+  EXPECT_NE(out.find("1 drawing written"), std::string::npos) << out;
+
+  out.clear();
+  EXPECT_EQ(Cadhost("--press ChooseDocumentScopeForm.Button_Cancel export " + Quote(Board("Board.PrjSch")), &out), 1);
+  EXPECT_NE(out.find("no drawing was written"), std::string::npos) << out;
+}
+
 TEST_F(CadhostExport, FailuresExitWithAMessage) {
   std::string out;
   // DWG is not written here: the command's save fails and tells the user (the command itself ends normally)
-  EXPECT_EQ(Cadhost("--open " + Quote(Sheet()) + " run ExportToDwg " + Quote("FileName=" + Sheet() + "|Format=DWG"),
+  EXPECT_EQ(Cadhost("--open " + Quote(Sheet()) + " --press ChooseDocumentScopeForm.Button_Ok run ExportToDwg " +
+                        Quote("FileName=" + Sheet() + "|Format=DWG"),
                     &out),
             0);
   EXPECT_NE(out.find("Unable to save"), std::string::npos) << out;

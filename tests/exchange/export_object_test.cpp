@@ -2,6 +2,8 @@
 // its display settings, and the export command.
 #include <gtest/gtest.h>
 
+#include <vcl/forms.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -241,6 +243,8 @@ TEST_F(ExportObject, AMetafileLeftByOthersIsNotThisDocument) {
 TEST_F(ExportObject, TheCommandCountsWhatWasWritten) {
   host::SchObject* r = Place(hostapi::eRectangle, {1000000, 1000000});
   r->corner = {3000000, 2000000};
+  // the document-scope dialog answered: this document
+  vcl::dialog_answers::Press("ChooseDocumentScopeForm.Button_Ok");
   const std::string params = "FileName=" + SheetPath();
   ex::RunExportToDwg(nullptr, params.c_str());
   EXPECT_TRUE(Said("Exported 1 Schematic Document(s)"));
@@ -260,6 +264,16 @@ TEST_F(ExportObject, TheCommandCountsWhatWasWritten) {
   EXPECT_FALSE(fs::exists(DrawingPath(".dwg")));
   Document()->GetFileName(name);
   EXPECT_EQ(host::WideToUtf8(name), SheetPath());
+
+  // Cancel in the document-scope dialog: nothing, and the name is back
+  messages_.clear();
+  vcl::dialog_answers::Clear();
+  vcl::dialog_answers::Press("ChooseDocumentScopeForm.Button_Cancel");
+  ex::RunExportToDwg(nullptr, params.c_str());
+  EXPECT_TRUE(messages_.empty());
+  Document()->GetFileName(name);
+  EXPECT_EQ(host::WideToUtf8(name), SheetPath());
+  vcl::dialog_answers::Clear();
 
   // no such document: nothing at all
   messages_.clear();
