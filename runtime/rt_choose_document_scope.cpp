@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "rt_form_description.h"
 #include "rt_strings.h"
 #include "winxp_buttons.h"
 #include "xp_groups.h"
@@ -11,11 +12,7 @@ namespace rt {
 
 namespace {
 
-vcl::TPropertyDesc P(const std::string& name, vcl::TPropValue v) { return {name, std::move(v)}; }
-vcl::TPropValue I(int64_t v) { return vcl::TPropValue::Integer(v); }
-vcl::TPropValue S(const std::string& v) { return vcl::TPropValue::String(v); }
-vcl::TPropValue B(bool v) { return vcl::TPropValue::Boolean(v); }
-vcl::TPropValue Id(const std::string& v) { return vcl::TPropValue::Ident(v); }
+using namespace desc;
 
 vcl::TComponentDesc Button(const std::string& name, const std::string& caption, int left, bool isDefault,
                            int modalResult, int tabOrder) {
@@ -32,7 +29,7 @@ vcl::TComponentDesc ScopeDescription() {
                             "Group_Reset",
                             {P("Left", I(11)), P("Top", I(9)), P("Width", I(364)), P("Height", I(137)),
                              P("Caption", S("Choose Document Scope")),
-                             P("Items", vcl::TPropValue::List({"&Just this document",
+                             P("Items", List({"&Just this document",
                                                                         "All schematic documents in the current &project",
                                                                         "&All open schematic documents"})),
                              P("ItemIndex", I(0)), P("TabOrder", I(0))},

@@ -12,6 +12,7 @@
 #include <win/user32.h>
 #include <win/winver.h>
 
+#include "rt_form_description.h"
 #include "rt_settings.h"
 #include "rt_utils.h"
 
@@ -216,12 +217,7 @@ void ShowAcrobatReaderWarning() {
 
 namespace {
 
-vcl::TPropertyDesc P(const std::string& name, vcl::TPropValue v) { return {name, std::move(v)}; }
-vcl::TPropValue I(int64_t v) { return vcl::TPropValue::Integer(v); }
-vcl::TPropValue S(const std::string& v) { return vcl::TPropValue::String(v); }
-vcl::TPropValue B(bool v) { return vcl::TPropValue::Boolean(v); }
-vcl::TPropValue Id(const std::string& v) { return vcl::TPropValue::Ident(v); }
-vcl::TPropValue Set(std::vector<std::string> v) { return vcl::TPropValue::Set(std::move(v)); }
+using namespace desc;
 
 vcl::TComponentDesc WarningDescription() {
   using vcl::TComponentDesc;

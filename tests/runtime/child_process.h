@@ -1,5 +1,5 @@
 // Runs code that ends the process (test mode) in a child and hands back its exit code and
-// standard output.
+// standard output; test mode itself.
 #pragma once
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include <win/advapi32.h>
+
 namespace testing_child {
 
 struct Outcome {
@@ -16,6 +18,14 @@ struct Outcome {
   int code = -1;
   std::string out;
 };
+
+// Test mode: the key under the local machine, opened with full access.
+inline void EnterTestMode() {
+  win::HKEY key = nullptr;
+  win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode", 0, nullptr, 0, win::KEY_ALL_ACCESS,
+                       nullptr, &key, nullptr);
+  win::RegCloseKey(key);
+}
 
 inline Outcome RunInChild(const std::function<void()>& body) {
   Outcome o;

@@ -106,10 +106,7 @@ TEST_F(ScopeDialog, EnterPressesOkWithTheChoiceMadeByKeys) {
 }
 
 TEST_F(ScopeDialog, InTestModeItIsOneLine) {
-  win::HKEY key = nullptr;
-  win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode", 0, nullptr, 0, win::KEY_ALL_ACCESS,
-                       nullptr, &key, nullptr);
-  win::RegCloseKey(key);
+  testing_child::EnterTestMode();
   auto child = testing_child::RunInChild([] { rt::ChooseDocumentScope("Export Documents"); });
   ASSERT_TRUE(child.exited);
   EXPECT_EQ(child.code, 1);

@@ -199,10 +199,7 @@ TEST_F(DialogBase, TabWrapsAroundTheDialogShiftTabGoesBack) {
 }
 
 TEST_F(DialogBase, InTestModeAModalDialogIsOneLineAndExitCodeOne) {
-  win::HKEY key = nullptr;
-  win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, "Software\\Tarvex\\TestMode", 0, nullptr, 0, win::KEY_ALL_ACCESS,
-                       nullptr, &key, nullptr);
-  win::RegCloseKey(key);
+  testing_child::EnterTestMode();
   auto child = testing_child::RunInChild([this] {
     auto d = Make<TFixedDialog>();
     d->SetCaption("Export Documents");
