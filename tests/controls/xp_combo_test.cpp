@@ -247,6 +247,28 @@ TEST(ComboBox, TheListShowsDropDownCountRowsAndIsAsWideAsTheWidestItem) {
   EXPECT_EQ(win::GetParent(f.List()->Handle()), nullptr);  // outside the form
   EXPECT_EQ(win::GetActiveWindow(), f.form->Handle());
   EXPECT_EQ(f.drops, 1);
+  f.combo->SetDroppedDown(false);
+  // never wider than 400 for a wide item, unless the combo itself is wider
+  f.combo->Items()->Add(std::string(120, 'W'));
+  ASSERT_GT(f.combo->GetItemWidth(8), 400);
+  for (int combo : {120, 450}) {
+    f.combo->SetWidth(combo);
+    f.combo->SetDroppedDown(true);
+    win::GetWindowRect(f.List()->Handle(), &r);
+    EXPECT_EQ(r.right - r.left, std::max(400, combo));
+    f.combo->SetDroppedDown(false);
+  }
+}
+
+TEST(ComboBox, AnOwnerDrawnComboDrawsItsOpenListThroughTheEvent) {
+  ComboForm f({"red", "green"}, csOwnerDrawFixed);
+  EXPECT_EQ(f.List()->Style(), lbOwnerDrawFixed);
+  std::vector<int> drawn;
+  f.combo->SetOnDrawItem([&](TWinControl*, int index, TRect, TOwnerDrawState) { drawn.push_back(index); });
+  f.ClickDropButton();
+  win::GetWindowSurface(f.List()->Handle());
+  EXPECT_EQ(drawn, (std::vector<int>{0, 1}));
+  f.combo->SetDroppedDown(false);
 }
 
 TEST(ComboBox, TheListStaysOnTheMonitor) {
