@@ -18,6 +18,7 @@
 #include "rt_choose_document_scope.h"
 #include "rt_client_api.h"
 #include "rt_server_implementation.h"
+#include "xp_theme_form.h"
 
 namespace fs = std::filesystem;
 using namespace vcl;
@@ -120,6 +121,8 @@ TEST_F(ScopeDialog, PicturesInEveryLook) {
   const fs::path dir = env ? fs::path(env) : fs::temp_directory_path() / ("cb_scope_png_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::vector<win::COLORREF> okFaces;
+  // the frame of the control library, as its unit installs it at start-up
+  rt::SetAttachThemeFormProc([](TCustomForm* form) { ctl::AttachThemeForm(form); });
   for (int look = 0; look < 3; ++look) {
     ctltest::LookScope scope(look);
     auto f = Make();
@@ -164,6 +167,7 @@ TEST_F(ScopeDialog, PicturesInEveryLook) {
   ASSERT_EQ(okFaces.size(), 3u);
   // the skinned look draws its own button face, not the system's
   EXPECT_NE(okFaces[1], okFaces[0]);
+  rt::SetAttachThemeFormProc(nullptr);
   if (!env) fs::remove_all(dir);
 }
 
