@@ -503,6 +503,8 @@ TEST(ComboBox, AFormOfListsAndCombosAnsweredByInputInItsModalLoop) {
   auto row = [](TCustomXPListBox* l, int r) { return r * l->ActualItemHeight() + l->ActualItemHeight() / 2; };
   std::string pictures = ctltest::PictureDir();
   bool unitsOpenSeen = false;
+  std::string afterSearch;
+  int afterWheel = -1;
   std::vector<Step> steps = {
       // the layers: a check box, then incremental search after the delay, then the wheel
       {[&] { click(f->layers, 5, row(f->layers, 1)); }},
@@ -512,9 +514,15 @@ TEST(ComboBox, AFormOfListsAndCombosAnsweredByInputInItsModalLoop) {
        }},
       {[&] { win::input::Type("2"); }},  // within the delay: "r2"
       {[&] {
+         afterSearch = f->layers->Items()->Strings(f->layers->ItemIndex());
+         f->layers->SetTopIndex(0);
          TPoint p = screen(f->layers, 60, 20);
          win::input::MoveTo(p.x, p.y);
          win::input::Wheel(-120);
+       }},
+      {[&] {
+         afterWheel = f->layers->TopIndex();
+         win::input::Type("t");  // two steps after the last key: a new search
        }},
       // the sheets: keys in columns
       {[&] {
@@ -561,7 +569,9 @@ TEST(ComboBox, AFormOfListsAndCombosAnsweredByInputInItsModalLoop) {
   timer.SetEnabled(false);
   EXPECT_EQ(next, steps.size());
   EXPECT_EQ(f->layers->GetState(1), cbChecked);  // "Borders"
-  EXPECT_EQ(f->layers->Items()->Strings(f->layers->ItemIndex()), "R2");
+  EXPECT_EQ(afterSearch, "R2");
+  EXPECT_GT(afterWheel, 0);
+  EXPECT_EQ(f->layers->Items()->Strings(f->layers->ItemIndex()), "Text");
   EXPECT_EQ(checks, 1);
   EXPECT_GT(layerClicks, 0);
   EXPECT_EQ(f->sheets->Items()->Strings(f->sheets->ItemIndex()), "Sheet " + std::to_string(1 + f->sheets->RowsPerColumn() + 1));
