@@ -405,6 +405,29 @@ TEST(ComboBox, TheOpenListScrollsByItsBarAndStaysOpen) {
   EXPECT_FALSE(f.combo->DroppedDown());
 }
 
+TEST(ComboBox, DisablingOrDestroyingTheComboClosesItsList) {
+  ComboForm f({"one", "two"});
+  f.ClickDropButton();
+  ASSERT_TRUE(f.combo->DroppedDown());
+  f.combo->SetEnabled(false);
+  EXPECT_FALSE(f.combo->DroppedDown());
+  EXPECT_FALSE(f.combo->Button2()->Enabled());
+  f.combo->SetEnabled(true);
+  f.other->SetFocus();  // losing the focus closes it too
+  f.combo->SetDroppedDown(true);
+  ASSERT_TRUE(f.combo->DroppedDown());
+  f.other->SetFocus();
+  EXPECT_FALSE(f.combo->DroppedDown());
+  f.combo->SetDroppedDown(true);
+  ASSERT_NE(ComboPopupHookHandle(), nullptr);
+  delete f.combo;
+  f.combo = nullptr;
+  EXPECT_EQ(ComboPopupHookHandle(), nullptr);
+  EXPECT_EQ(OpenComboPopup(), nullptr);
+  win::input::Click(5, 5);  // no hook left to run
+  win::input::Pump();
+}
+
 TEST(ComboBox, AnotherApplicationTakingTheActivationClosesTheList) {
   ComboForm f({"one", "two"});
   f.ClickDropButton();
