@@ -143,7 +143,10 @@ int32_t TDecompressionStream::Read(void* Buffer, int32_t Count) {
       FStrmPos = FStrm->Position();
       Progress(this);
     }
-    if (CCheck(inflate(&FZRec, Z_NO_FLUSH)) == Z_STREAM_END) FEnded = true;
+    int code = inflate(&FZRec, Z_NO_FLUSH);
+    // a stream that asks for a preset dictionary cannot go on: none is ever given
+    if (code == Z_NEED_DICT) code = Z_DATA_ERROR;
+    if (CCheck(code) == Z_STREAM_END) FEnded = true;
   }
   return Count;
 }

@@ -172,6 +172,7 @@ TEST(DecompressionStream, BadDataRaisesAndNeverHangs) {
       {"truncated", packed.substr(0, packed.size() / 2), 5000},
       {"past the end", packed + "trailing bytes", 5001},
       {"empty source", std::string(), 1},
+      {"needs a dictionary", std::string("\x78\x20\x66\x06\xd3\x0a\x0c\x20\xc0\xc3\x80\x09\xfe\x42\x4d\x23", 16), 4},
   };
   for (const Case& c : cases) {
     vcl::TStringStream src(c.source);

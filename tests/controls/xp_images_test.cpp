@@ -300,3 +300,36 @@ TEST(Skins, SystemColourChangeRecoloursCachedImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the readers' fuzzer kept (its seeds and any crashers) loads or is refused as a graphic error.
+TEST(AlphaFormat, FuzzFixturesLoadOrFailCleanly) {
+  int files = 0, loaded = 0;
+  for (const char* dir : {"corpus", "crashers"}) {
+    std::filesystem::path root = std::filesystem::path(CB_TEST_DATA) / "images" / "fuzz" / dir;
+    if (!std::filesystem::exists(root)) continue;
+    for (const auto& e : std::filesystem::directory_iterator(root)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ++files;
+      try {
+        std::unique_ptr<vcl::TMemoryStream> s(StreamOf(bytes));
+        TAlphaBitmap a;
+        a.LoadFromStream(s.get());
+        ++loaded;
+      } catch (const vcl::EInvalidGraphic&) {
+      }
+      try {
+        std::unique_ptr<vcl::TMemoryStream> s(StreamOf(bytes));
+        TCompressedBitmap b;
+        b.ReadData(s.get());
+      } catch (const vcl::EInvalidGraphic&) {
+      }
+    }
+  }
+  EXPECT_GE(files, 5);
+  EXPECT_GE(loaded, 4);  // the seeds are good pictures
+}
+
+}  // namespace

@@ -578,7 +578,7 @@ void TControl::WMMouseMove(TMessage& Message) {
 void TControl::WMMouseWheel(TMessage& Message) {
   TShiftState shift = KeysToShiftState(win::LOWORD(win::DWORD(Message.WParam)));
   int delta = win::GET_WHEEL_DELTA_WPARAM(Message.WParam);
-  TPoint pos(short(win::LOWORD(win::DWORD(Message.LParam))), short(win::HIWORD(win::DWORD(Message.LParam))));
+  TPoint pos{short(win::LOWORD(win::DWORD(Message.LParam))), short(win::HIWORD(win::DWORD(Message.LParam)))};
   if (DoMouseWheel(shift, delta, pos)) Message.Result = 1;
   else DefaultHandler(Message);
 }
