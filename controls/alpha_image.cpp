@@ -148,10 +148,14 @@ void ReplaceAlphaImageColor(TAlphaImage* Image, vcl::TColor Color, vcl::TColor N
 }
 
 uint32_t AlphaDisabledPixel(uint32_t Pixel) {
-  if (!(Pixel >> 24)) return Pixel;
-  uint32_t r = (Pixel >> 16) & 0xFF, g = (Pixel >> 8) & 0xFF, b = Pixel & 0xFF;
+  const uint32_t a = Pixel >> 24;
+  if (!a) return Pixel;
+  // the grey of the straight colour, premultiplied again: greying the premultiplied bytes would give
+  // partly transparent edges more colour than alpha, a light halo round every anti-aliased shape
+  auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, c * 255 / a); };
+  uint32_t r = straight((Pixel >> 16) & 0xFF), g = straight((Pixel >> 8) & 0xFF), b = straight(Pixel & 0xFF);
   uint32_t lum = (77 * r + 151 * g + 28 * b) >> 8;
-  uint32_t grey = 255 - ((255 - lum) >> 1);
+  uint32_t grey = (255 - ((255 - lum) >> 1)) * a / 255;
   return (Pixel & 0xFF000000u) | grey << 16 | grey << 8 | grey;
 }
 

@@ -149,7 +149,8 @@ TEST(AlphaBitmap, DisabledGrey) {
   EXPECT_EQ(AlphaDisabledPixel(0xFFFFFFFF), 0xFFFFFFFFu);
   EXPECT_EQ(AlphaDisabledPixel(0xFFFF0000), 0xFFA6A6A6u);  // red: lum 76 -> 166
   EXPECT_EQ(AlphaDisabledPixel(0x00123456), 0x00123456u);  // transparent: untouched
-  EXPECT_EQ(AlphaDisabledPixel(0x40000000), 0x40808080u);  // alpha kept
+  EXPECT_EQ(AlphaDisabledPixel(0x40000000), 0x40202020u);  // alpha kept: 128 premultiplied by 64
+  EXPECT_EQ(AlphaDisabledPixel(0x40404040), 0x40404040u);  // partly transparent white stays white
   TAlphaBitmap b;
   b.SetSize(1, 1);
   TAlphaBitmap copy;
@@ -330,6 +331,33 @@ TEST(AlphaFormat, FuzzFixturesLoadOrFailCleanly) {
   }
   EXPECT_GE(files, 5);
   EXPECT_GE(loaded, 4);  // the seeds are good pictures
+}
+
+}  // namespace
+
+namespace {
+
+// The disabled grey over the dialog face, enlarged, to look at the anti-aliased edges.
+TEST(AlphaBitmap, DisabledPicture) {
+  TAlphaImage radio("XPRADIOBUTTON");
+  TAlphaBitmap b;
+  b.SetSize(radio.Width(), radio.Height());
+  std::memcpy(b.Bits(), radio.Bits(), size_t(radio.Width()) * size_t(radio.Height()) * 4);
+  b.SetDisabled(true);
+  const int scale = 6;
+  Dib d(radio.Width() * scale * 2 + 10, 26 * scale);
+  d.Fill(win::RGB(236, 233, 216));
+  vcl::TCanvas c;
+  c.SetHandle(d.dc);
+  // checked normal (cell 4) as it is and greyed
+  b.DrawRect(&c, vcl::TRect(0, 52, 13, 65), vcl::TRect(0, 0, 13 * scale, 13 * scale));
+  TAlphaBitmap plain;
+  plain.SetSize(radio.Width(), radio.Height());
+  std::memcpy(plain.Bits(), radio.Bits(), size_t(radio.Width()) * size_t(radio.Height()) * 4);
+  plain.DrawRect(&c, vcl::TRect(0, 52, 13, 65), vcl::TRect(13 * scale + 10, 0, 26 * scale + 10, 13 * scale));
+  c.SetHandle(nullptr);
+  std::filesystem::create_directories(std::filesystem::path(CB_BIN_DIR) / "pictures");
+  EXPECT_TRUE(win::SaveDCPNG(d.dc, (std::filesystem::path(CB_BIN_DIR) / "pictures" / "disabled_grey.png").string()));
 }
 
 }  // namespace
