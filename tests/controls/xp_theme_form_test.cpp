@@ -204,3 +204,41 @@ TEST(ThemedFrame, MinimizeWithoutMaximizeAndTheTrackingHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+win::RECT RegionBox(win::HWND h) {
+  win::HRGN r = win::CreateRectRgn(0, 0, 0, 0);
+  win::RECT box{};
+  if (win::GetWindowRgn(h, r) != win::ERROR) win::GetRgnBox(r, &box);
+  win::DeleteObject(r);
+  return box;
+}
+
+TEST(ThemedFrame, RegionFollowsTheSize) {
+  LookScope scope(1);
+  ThemedDialog d(vcl::bsSizeable);
+  ASSERT_NE(d.frame, nullptr);
+  d.form->Show();
+  win::input::Pump();
+  win::HWND h = d.form->Handle();
+  EXPECT_EQ(RegionBox(h).right, 240);
+  win::HRGN r = win::CreateRectRgn(0, 0, 0, 0);
+  win::GetWindowRgn(h, r);
+  EXPECT_FALSE(win::PtInRegion(r, 0, 0));    // rounded top corners
+  EXPECT_FALSE(win::PtInRegion(r, 239, 1));
+  EXPECT_TRUE(win::PtInRegion(r, 5, 0));
+  EXPECT_TRUE(win::PtInRegion(r, 0, 149));   // square bottom corners
+  win::DeleteObject(r);
+  // growing: the region is set before the move
+  d.form->SetBounds(d.form->Left(), d.form->Top(), 300, 180);
+  EXPECT_EQ(RegionBox(h).right, 300);
+  EXPECT_EQ(RegionBox(h).bottom, 180);
+  // shrinking: at the next non-client paint
+  d.form->SetBounds(d.form->Left(), d.form->Top(), 200, 120);
+  win::GetWindowSurface(h);
+  EXPECT_EQ(RegionBox(h).right, 200);
+  EXPECT_EQ(RegionBox(h).bottom, 120);
+}
+
+}  // namespace
