@@ -1,6 +1,7 @@
 #include "xp_utils.h"
 
 #include "vcl/themes.h"
+#include "xp_skins.h"
 
 namespace ctl {
 
@@ -34,6 +35,7 @@ std::vector<win::HMODULE> ResourceModules() {
 }
 
 win::HMODULE FindResourceModule(const std::string& Name, const char* ResType) {
+  RegisterXPSkins();
   for (win::HMODULE m : ResourceModules())
     if (win::FindResourceA(m, Name.c_str(), ResType)) return m;
   return nullptr;
