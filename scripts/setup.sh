@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core
-      libgtest-dev libgmock-dev nlohmann-json3-dev python3 python3-ezdxf librecad)
+      libgtest-dev libgmock-dev nlohmann-json3-dev python3 python3-ezdxf librecad gdal-bin)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -274,9 +274,14 @@ TEST(EngineWrite, DwgAndBadArgumentsAreRefusedWithoutAFile) {
   Made m = makeDrawing(EDA_R2000);
   ASSERT_NE(m.d, 0u);
   std::string path = tempPath("refused.dwg");
-  EXPECT_EQ(e.edaSaveFile(m.d, path.c_str(), 0, EDA_R2000, 0, 6, 1, 49), 0);
-  EXPECT_EQ(e.edaError(), EDA_ERR_DWG);
+  // DWG is written for Release 2000 only
+  for (int16_t rel = EDA_R2_5; rel < EDA_R2000; ++rel) {
+    EXPECT_EQ(e.edaSaveFile(m.d, path.c_str(), 0, rel, 0, 6, 1, 49), 0);
+    EXPECT_EQ(e.edaError(), EDA_ERR_DWG);
+    EXPECT_NE(std::string(e.edaErrorStr(e.edaError())).find("Release 2000"), std::string::npos);
+  }
   EXPECT_EQ(e.edaSaveFile(m.d, path.c_str(), 1, 8, 0, 6, 1, 49), 0);
+  EXPECT_EQ(e.edaSaveFile(m.d, path.c_str(), 0, 8, 0, 6, 1, 49), 0);
   EXPECT_EQ(access(path.c_str(), F_OK), -1);
   // an unwritable place fails and leaves the old file alone
   EXPECT_EQ(e.edaSaveFile(m.d, "/nonexistent-dir/x.dxf", 1, EDA_R2000, 0, 6, 1, 49), 0);
@@ -443,4 +448,46 @@ TEST(EngineWrite, PlainPolylinesAreWrittenLightWhereTheReleaseHasThem) {
       e.edaCloseFile(m.d);
       std::remove(path.c_str());
     }
+}
+
+// A Release 2000 DWG reads back through the engine with the records written, handles included,
+// and GDAL's CAD driver opens it and sees every entity.
+TEST(EngineWrite, Release2000DwgReadsBackAndOpensInGdal) {
+  Vrx2& e = Vrx2::get();
+  Made m = makeDrawing(EDA_R2000);
+  ASSERT_NE(m.d, 0u);
+  std::string path = tempPath("written.dwg");
+  ASSERT_EQ(e.edaSaveFile(m.d, path.c_str(), 0, EDA_R2000, 0, 6, 1, 49), 1) << e.edaErrorStr(e.edaError());
+  EXPECT_EQ(slurp(path).substr(0, 6), "AC1015");
+  uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
+  ASSERT_NE(back, 0u) << e.edaErrorStr(e.edaError());
+  auto* h = static_cast<DrawingHeader*>(e.edaHeaderPointer(back));
+  EXPECT_EQ(+h->ExtMax.X, 11.0);
+  EXPECT_EQ(+h->ExtMax.Y, 8.5);
+  // the plain polyline comes back light, as Release 2000 DXF writes it; the rest as written
+  std::vector<Ent> a = modelSpace(m.d), b = modelSpace(back);
+  ASSERT_EQ(a.size(), b.size() + 3);
+  size_t i = 0;
+  expectSameLightPolyline(m.d, a, i, back, b[0]);
+  EXPECT_EQ(i, 3u);
+  size_t topLevel = 1;
+  for (size_t k = 1; k < b.size(); ++k) {
+    SCOPED_TRACE(k);
+    expectSameEntity(m.d, a[k + 3], back, b[k], b[k].h.EntType != EntEndOfBlock);
+    if (b[k].h.EntType != EntEndOfBlock) ++topLevel;
+  }
+  e.edaCloseFile(back);
+  e.edaCloseFile(m.d);
+  if (run("command -v ogrinfo >/dev/null") != 0) {
+    std::remove(path.c_str());
+    GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  }
+  std::string out;
+  EXPECT_EQ(run("ogrinfo -ro -al -so '" + path + "'", &out), 0) << out;
+  EXPECT_NE(out.find("using driver `CAD' successful"), std::string::npos) << out;
+  size_t features = 0;
+  for (size_t at = out.find("Feature Count: "); at != std::string::npos; at = out.find("Feature Count: ", at + 1))
+    features += std::stoul(out.substr(at + 15));
+  EXPECT_EQ(features, topLevel) << out;
+  std::remove(path.c_str());
 }

@@ -253,10 +253,19 @@ TEST_F(ExportObject, TheCommandCountsWhatWasWritten) {
   Document()->GetFileName(name);
   EXPECT_EQ(host::WideToUtf8(name), SheetPath());
 
-  // DWG cannot be written here: nothing is counted and the failure is said.
+  // DWG of Release 2000 is written and counted
   messages_.clear();
   const std::string dwg = params + "|Format=dwg";
   ex::RunExportToDwg(nullptr, dwg.c_str());
+  EXPECT_TRUE(Said("Exported 1 Schematic Document(s)"));
+  EXPECT_TRUE(fs::exists(DrawingPath(".dwg")));
+  fs::remove(DrawingPath(".dwg"));
+
+  // DWG of an older release cannot be written: nothing is counted and the failure is said.
+  messages_.clear();
+  ex::Options().AcadVersion = 6;
+  ex::RunExportToDwg(nullptr, dwg.c_str());
+  ex::Options().AcadVersion = 7;
   EXPECT_FALSE(Said("Exported 1 Schematic Document(s)"));
   // with the engine's reason after the message
   EXPECT_TRUE(SaidStartingWith("Unable to save '" + DrawingPath(".dwg") + "'. "))

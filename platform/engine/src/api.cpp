@@ -394,9 +394,14 @@ EDA_API int16_t edaSaveFile(uint32_t h, const char* path, int16_t kind, int16_t 
   Drawing* d = drawing(h);
   if (!d) return 0;
   if (!path || !*path) return fail(EDA_ERR_ARGUMENT);
-  if (kind == 0) return fail(EDA_ERR_DWG, "DWG files are not written, only read");
-  if (kind != 1) return fail(EDA_ERR_ARGUMENT);
+  if (kind != 0 && kind != 1) return fail(EDA_ERR_ARGUMENT);
   if (release < 0 || release > 7) return fail(EDA_ERR_RELEASE);
+  if (kind == 0) {
+    std::string why;
+    int rc = saveDwg(*d, path, release, &why);
+    if (rc != EDA_OK) return fail(rc, why);
+    return 1;
+  }
   std::string reason;
   int rc = saveDxf(*d, path, release, &reason);
   if (rc != EDA_OK) return fail(rc, reason);

@@ -33,10 +33,22 @@ class GroupOut {
     b_ += static_cast<char>(c & 0xFF);
     b_ += static_cast<char>((c >> 8) & 0xFF);
   }
+  // Text as DXF holds it: control characters and the caret in caret form, so that the loader's
+  // decoding gives back the text the file holds.
   void str(int c, std::string_view s) {
     code(c);
-    for (char ch : s)
-      if (ch) b_ += ch;
+    for (char ch : s) {
+      unsigned char u = static_cast<unsigned char>(ch);
+      if (u == 0) continue;
+      if (u < 0x20) {
+        b_ += '^';
+        b_ += static_cast<char>(u + '@');
+      } else if (ch == '^') {
+        b_ += "^ ";
+      } else {
+        b_ += ch;
+      }
+    }
     b_ += '\0';
   }
   void dbl(int c, double v) {

@@ -12,6 +12,9 @@ namespace eng {
 int loadDxf(Drawing& d, const char* data, size_t size, size_t* errorOffset = nullptr);
 // Loads DWG (R13 to R2018 but R2007) from a file image; returns an EDA_ error code.
 int loadDwg(Drawing& d, const char* data, size_t size);
+// Writes the drawing as DWG of a release index (Release 2000 only); returns an EDA_ error code, with
+// the reason for a refused or failed write in `reason`.
+int saveDwg(const Drawing& d, const std::string& path, int release, std::string* reason = nullptr);
 // True when the image starts like a DWG file.
 bool looksLikeDwg(const char* data, size_t size);
 // Writes the drawing as DXF of a release index 0..7; returns an EDA_ error code, with the

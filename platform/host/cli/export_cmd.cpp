@@ -1,7 +1,7 @@
 // cadhost export SHEET | PROJECT: runs the plug-in's "ExportToDwg" command on the sheet, or on the
 // first sheet of a project (a .PrjSch file or a folder) with the project's sheets as the scope.
-// Each drawing is written beside its sheet as DXF (the engine writes no DWG yet); the number of
-// drawings written is printed.
+// Each drawing is written beside its sheet as DXF, or as DWG when the options ask for DWG of
+// Release 2000 (the one DWG release the engine writes); the number of drawings written is printed.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -114,17 +114,23 @@ int Export(const Options& options, const std::vector<std::string>& args) {
     vcl::dialog_answers::Set(std::string(kScopeDialog) + "." + kScopeItems, kProjectScopeAnswer);
   if (!Pressed(options)) vcl::dialog_answers::Press(std::string(kScopeDialog) + ".Button_Ok");
 
-  // The format the options file holds (0 DWG, 1 DXF); the engine writes no DWG yet, so a DWG
-  // choice (the options' default) is written as DXF.
-  std::string parameters = "FileName=" + host::WideToUtf8(first->FileName()) + "|Format=DXF";
+  // The format the options file holds (0 DWG, 1 DXF); the engine writes DWG of Release 2000 only,
+  // so a DWG choice of another release (the options' default is DWG of Release 14) is written as DXF.
+  bool dwg = false;
   {
     const std::string ini = (fs::path(session.PluginSettingsFolder()) / "CadBridgeK4LX.ini").string();
     vcl::TIniFile file(win::ResolvePathCase(ini));
-    if (file.ReadString("ExportOptions", "Format", "") == "0" && !options.quiet)
-      std::fprintf(stderr, "cadhost: DWG files are not written yet; writing DXF\n");
+    if (file.ReadString("ExportOptions", "Format", "") == "0") {
+      dwg = file.ReadString("ExportOptions", "AcadVersion", "") == "7";
+      if (!dwg && !options.quiet)
+        std::fprintf(stderr, "cadhost: DWG files are written for Release 2000 only; writing DXF\n");
+    }
   }
+  const char* extension = dwg ? ".dwg" : ".dxf";
+  std::string parameters =
+      "FileName=" + host::WideToUtf8(first->FileName()) + (dwg ? "|Format=DWG" : "|Format=DXF");
   std::map<fs::path, fs::file_time_type> before;
-  for (const auto& s : sheets) before[s] = WriteTime(fs::path(s).replace_extension(".dxf"));
+  for (const auto& s : sheets) before[s] = WriteTime(fs::path(s).replace_extension(extension));
 
   win::ComPtr<hostapi::ICommandLauncher> launcher;
   win::HRESULT hr = session.Plugin()->GetCommandLauncher(launcher.put());
@@ -142,7 +148,7 @@ int Export(const Options& options, const std::vector<std::string>& args) {
   }
   int written = 0;
   for (const auto& [sheet, time] : before) {
-    const auto after = WriteTime(fs::path(sheet).replace_extension(".dxf"));
+    const auto after = WriteTime(fs::path(sheet).replace_extension(extension));
     if (after != fs::file_time_type::min() && after != time) ++written;
   }
   if (written == 0) {

@@ -1,0 +1,1024 @@
+// DWG writer for R2000 (AC1015): header variables, classes, tables, blocks and their entities, the
+// object map, CRCs and sentinels. Other releases are refused.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/save_file.h"
+#include "drawing.h"
+#include "dwg_bits.h"
+#include "reader.h"
+
+namespace eng {
+
+namespace {
+
+class BitWriter {
+ public:
+  std::vector<uint8_t> b;
+  size_t bit = 0;
+
+  void bits(uint64_t v, unsigned n) {
+    for (unsigned i = n; i-- > 0;) {
+      if ((bit >> 3) >= b.size()) b.push_back(0);
+      if ((v >> i) & 1) b[bit >> 3] |= static_cast<uint8_t>(0x80 >> (bit & 7));
+      ++bit;
+    }
+  }
+  void B(bool v) { bits(v ? 1 : 0, 1); }
+  void BB(unsigned v) { bits(v, 2); }
+  void RC(unsigned v) { bits(v & 0xFF, 8); }
+  void RS(unsigned v) {
+    RC(v);
+    RC(v >> 8);
+  }
+  void RL(uint32_t v) {
+    RS(v & 0xFFFF);
+    RS(v >> 16);
+  }
+  void RD(double d) {
+    uint64_t v;
+    std::memcpy(&v, &d, 8);
+    RL(static_cast<uint32_t>(v));
+    RL(static_cast<uint32_t>(v >> 32));
+  }
+  void BS(int v) {
+    uint16_t u = static_cast<uint16_t>(v);
+    if (u == 0) BB(2);
+    else if (u == 256) BB(3);
+    else if (u < 256) BB(1), RC(u);
+    else BB(0), RS(u);
+  }
+  void BL(int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    if (u == 0) BB(2);
+    else if (u < 256) BB(1), RC(u);
+    else BB(0), RL(u);
+  }
+  void BD(double v) {
+    if (v == 1.0) BB(1);
+    else if (v == 0.0 && !std::signbit(v)) BB(2);
+    else BB(0), RD(v);
+  }
+  void DD(double v, double def) {
+    if (std::memcmp(&v, &def, 8) == 0) BB(0);
+    else BB(3), RD(v);
+  }
+  void BT(double v) {
+    if (v == 0.0) {
+      B(true);
+    } else {
+      B(false);
+      BD(v);
+    }
+  }
+  void BE(const double e[3]) {
+    if (e[0] == 0 && e[1] == 0 && e[2] == 1) {
+      B(true);
+    } else {
+      B(false);
+      BD(e[0]), BD(e[1]), BD(e[2]);
+    }
+  }
+  void B3D(const double* p) { BD(p[0]), BD(p[1]), BD(p[2]); }
+  void R2D(double x, double y) { RD(x), RD(y); }
+  void H(unsigned code, uint64_t v) {
+    unsigned n = 0;
+    for (uint64_t t = v; t; t >>= 8) ++n;
+    RC((code << 4) | n);
+    for (unsigned i = n; i-- > 0;) RC(static_cast<unsigned>(v >> (8 * i)));
+  }
+  void TV(std::string_view s) {
+    size_t n = std::min<size_t>(s.size(), 0x7FFF);
+    BS(static_cast<int>(n));
+    for (size_t i = 0; i < n; ++i) RC(static_cast<uint8_t>(s[i]));
+  }
+  void CMC(int index) { BS(index); }
+  void append(const BitWriter& o) {
+    for (size_t i = 0; i < o.bit; ++i) bits((o.b[i >> 3] >> (7 - (i & 7))) & 1, 1);
+  }
+};
+
+void putMS(std::vector<uint8_t>& out, uint32_t v) {
+  do {
+    uint16_t w = v & 0x7FFF;
+    v >>= 15;
+    if (v) w |= 0x8000;
+    out.push_back(static_cast<uint8_t>(w));
+    out.push_back(static_cast<uint8_t>(w >> 8));
+  } while (v);
+}
+
+void putUMC(std::vector<uint8_t>& out, uint64_t v) {
+  do {
+    uint8_t c = v & 0x7F;
+    v >>= 7;
+    if (v) c |= 0x80;
+    out.push_back(c);
+  } while (v);
+}
+
+void putMC(std::vector<uint8_t>& out, int64_t s) {
+  bool neg = s < 0;
+  uint64_t v = neg ? static_cast<uint64_t>(-s) : static_cast<uint64_t>(s);
+  for (;;) {
+    if (v < 0x40) {
+      out.push_back(static_cast<uint8_t>(v | (neg ? 0x40 : 0)));
+      return;
+    }
+    out.push_back(static_cast<uint8_t>((v & 0x7F) | 0x80));
+    v >>= 7;
+  }
+}
+
+int lineWeightIndex(int16_t w) {
+  static const int16_t table[] = {0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50,
+                                  53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+  if (w == -1) return 29;
+  if (w == -2) return 30;
+  if (w < 0) return 31;
+  for (int i = 0; i < 24; ++i)
+    if (table[i] >= w) return i;
+  return 23;
+}
+
+const uint8_t kHeaderSentinel[16] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
+                                     0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
+const uint8_t kClassesSentinel[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
+                                      0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
+const uint8_t kFileSentinel[16] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
+                                   0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
+
+struct Written {
+  uint64_t handle;
+  std::vector<uint8_t> bytes;  // MS size, data, CRC
+};
+
+class DwgWriter {
+ public:
+  explicit DwgWriter(const Drawing& d) : D(d) {}
+  std::vector<uint8_t> run();
+
+ private:
+  const Drawing& D;
+  uint64_t next = 0x20;
+  std::vector<Written> objects;
+  std::unordered_map<uint64_t, uint64_t> layerOf, styleOf, blockOf;
+  uint64_t blockControl = 0, layerControl = 0, styleControl = 0, ltypeControl = 0, viewControl = 0, ucsControl = 0,
+           vportControl = 0, appidControl = 0, dimstyleControl = 0, vxControl = 0, namedDict = 0;
+  uint64_t ltByLayer = 0, ltByBlock = 0, ltContinuous = 0, layer0 = 0, standard = 0;
+  std::unordered_map<uint64_t, bool> used;
+  // The drawing's own handle when it has one not yet given, else a new one.
+  uint64_t keep(uint64_t h) {
+    if (h && h < (uint64_t(1) << 48) && !used.count(h)) {
+      used[h] = true;
+      return h;
+    }
+    uint64_t t = take();
+    used[t] = true;
+    return t;
+  }
+  uint64_t modelSpace = 0, paperSpace = 0;
+  std::vector<uint64_t> layerHandles, styleHandles, blockHandles;
+  // vertices of a plain polyline written light (x, y, [bulge], [widths] as the record's flags say)
+  std::vector<double> light;
+  bool useLight = false;
+  // A plain 2D polyline (no fit, 3D or mesh flags; vertices plain, in its plane) as a light polyline
+  // record in r, its vertices in `light`; false when it is not plain.
+  bool lightRecord(const Block& b, size_t at, size_t vertices, uint8_t* r);
+
+  std::unordered_map<uint64_t, bool> given;
+  // An entity's handle: its own the first time, a new one when it has none or another had it.
+  uint64_t entityHandle(uint64_t h) {
+    if (!h || given.count(h)) h = keep(0);
+    given[h] = true;
+    return h;
+  }
+  uint64_t take() {
+    while (used.count(next)) ++next;
+    return next++;
+  }
+  // One object: data then handles, sized and checked.
+  void object(uint64_t handle, int type, const BitWriter& data, const BitWriter& handles);
+  BitWriter start(int type, uint64_t handle);
+  void control(uint64_t handle, int type, const std::vector<uint64_t>& entries, const std::vector<uint64_t>& extra);
+  void entityCommon(BitWriter& d, BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner, uint64_t prev,
+                    uint64_t nextEnt);
+  // Writes the entities of a block; first and last handles out.
+  void list(const Block& b, uint64_t owner, int entmode, uint64_t& first, uint64_t& last);
+  void entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode, uint64_t owner,
+              uint64_t prev, uint64_t nextEnt, const std::vector<uint64_t>* verts, uint64_t seqend);
+  std::vector<uint8_t> header();
+  const double* blob(uint32_t id, size_t& n) const {
+    n = 0;
+    if (!id || idIndex(id) >= D.blobs.size()) return nullptr;
+    const BlobSpan& s = D.blobs[idIndex(id)];
+    n = s.count;
+    return D.blobData.data() + s.off;
+  }
+};
+
+BitWriter DwgWriter::start(int type, uint64_t handle) {
+  BitWriter w;
+  w.BS(type);
+  w.RL(0);  // size in bits, set when the object is done
+  w.H(0, handle);
+  w.BS(0);  // no extended data
+  return w;
+}
+
+void DwgWriter::object(uint64_t handle, int, const BitWriter& data, const BitWriter& handles) {
+  BitWriter all = data;
+  // the size in bits of the data sits after the type
+  uint32_t bits = static_cast<uint32_t>(data.bit);
+  size_t typeBits = 0;
+  {
+    BitReader r(data.b.data(), data.b.size());
+    r.BS();
+    typeBits = r.pos();
+  }
+  for (int i = 0; i < 32; ++i) {
+    size_t at = typeBits + i;
+    // RL is little-endian bytes, each written from its high bit
+    unsigned byte = i / 8, bitInByte = 7 - (i % 8);
+    bool v = (bits >> (8 * byte + bitInByte)) & 1;
+    uint8_t mask = static_cast<uint8_t>(0x80 >> (at & 7));
+    if (v) all.b[at >> 3] |= mask;
+    else all.b[at >> 3] &= static_cast<uint8_t>(~mask);
+  }
+  all.append(handles);
+  Written o;
+  o.handle = handle;
+  putMS(o.bytes, static_cast<uint32_t>(all.b.size()));
+  o.bytes.insert(o.bytes.end(), all.b.begin(), all.b.end());
+  uint16_t crc = dwgCrc16(0xC0C1, o.bytes.data(), o.bytes.size());
+  o.bytes.push_back(static_cast<uint8_t>(crc));
+  o.bytes.push_back(static_cast<uint8_t>(crc >> 8));
+  objects.push_back(std::move(o));
+}
+
+void DwgWriter::control(uint64_t handle, int type, const std::vector<uint64_t>& entries,
+                        const std::vector<uint64_t>& extra) {
+  BitWriter d = start(type, handle), h;
+  d.BL(0);  // reactors
+  d.BL(static_cast<int32_t>(entries.size()));
+  h.H(4, 0);
+  h.H(3, 0);
+  for (uint64_t e : entries) h.H(2, e);
+  for (uint64_t e : extra) h.H(3, e);
+  object(handle, type, d, h);
+}
+
+void DwgWriter::entityCommon(BitWriter& d, BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner,
+                             uint64_t prev, uint64_t nextEnt) {
+  d.B(false);  // no graphics
+  d.BB(entmode);
+  d.BL(0);
+  d.B(false);  // links given
+  int16_t color = hdr ? get<int16_t>(hdr, EDA_ENT_COLOR) : 256;
+  d.CMC(color);
+  d.BD(1.0);
+  uint64_t lt = hdr ? getHandle(hdr, EDA_ENT_LINETYPE) : 0;
+  d.BB(0);  // linetype by layer
+  d.BB(0);  // plot style by layer
+  int16_t flags = hdr ? get<int16_t>(hdr, EDA_ENT_FLAGS) : 0;
+  d.BS(flags & 2 ? 1 : 0);
+  d.RC(lineWeightIndex(hdr ? get<int16_t>(hdr, EDA_ENT_LINEWEIGHT) : -1));
+  (void)lt;
+  if (entmode == 0) h.H(4, owner);
+  h.H(3, 0);  // no extension dictionary
+  uint64_t layer = layer0;
+  if (hdr) {
+    auto it = layerOf.find(getHandle(hdr, EDA_ENT_LAYER));
+    if (it != layerOf.end()) layer = it->second;
+  }
+  h.H(4, prev);
+  h.H(4, nextEnt);
+  h.H(5, layer);
+}
+
+void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode,
+                       uint64_t owner, uint64_t prev, uint64_t nextEnt, const std::vector<uint64_t>* verts,
+                       uint64_t seqend) {
+  uint8_t r[EDA_ENTITY_RECORD_SIZE] = {};
+  std::memcpy(r, rec, std::min<size_t>(len, sizeof r));
+  int16_t t = get<int16_t>(hdr, EDA_ENT_TYPE), kind = get<int16_t>(hdr, EDA_ENT_KIND);
+  float ef[3];
+  std::memcpy(ef, hdr + EDA_ENT_EXTRUSION, sizeof ef);
+  double ext[3] = {ef[0], ef[1], ef[2]};
+  double thick = get<double>(hdr, EDA_ENT_THICKNESS);
+  auto pt = [&](size_t off) { return getPt(r, off); };
+  int type = 0;
+  BitWriter d, h;
+  BitWriter extra;  // entity-specific handles
+  switch (t) {
+    case EDA_TYPE_LINE: type = 19; break;
+    case EDA_TYPE_POINT: type = 27; break;
+    case EDA_TYPE_CIRCLE: type = 18; break;
+    case EDA_TYPE_ARC: type = 17; break;
+    case EDA_TYPE_ELLIPSE: type = 35; break;
+    case EDA_TYPE_SPLINE: type = 36; break;
+    case EDA_TYPE_TEXT: type = kind == EDA_KIND_MTEXT ? 44 : 1; break;
+    case EDA_TYPE_ATTDEF: type = 3; break;
+    case EDA_TYPE_TRACE: type = 32; break;
+    case EDA_TYPE_SOLID: type = 31; break;
+    case EDA_TYPE_3DFACE: type = 28; break;
+    case EDA_TYPE_INSERT: type = get<int16_t>(r, EDA_INSERT_COLUMNS) > 1 || get<int16_t>(r, EDA_INSERT_ROWS) > 1 ? 8 : 7; break;
+    case EDA_TYPE_POLYLINE: type = get<int16_t>(r, EDA_PLINE_FLAGS) & 8 ? 16 : 15; break;
+    case EDA_TYPE_VERTEX: type = 10; break;
+    case EDA_TYPE_SEQEND: type = 6; break;
+    case EDA_TYPE_LWPOLYLINE: type = 77; break;
+    default: return;
+  }
+  if (t == EDA_TYPE_VERTEX && owner && verts == nullptr) type = seqend ? 11 : 10;
+  d = start(type, self);
+  entityCommon(d, h, hdr, entmode, owner, prev, nextEnt);
+  switch (type) {
+    case 19: {
+      Vec3 a = pt(EDA_LINE_START), b = pt(EDA_LINE_END);
+      bool zz = a.z == 0 && b.z == 0;
+      d.B(zz);
+      d.RD(a.x), d.DD(b.x, a.x), d.RD(a.y), d.DD(b.y, a.y);
+      if (!zz) d.RD(a.z), d.DD(b.z, a.z);
+      d.BT(thick);
+      d.BE(ext);
+      break;
+    }
+    case 27: {
+      Vec3 p = pt(EDA_POINT_POS);
+      d.BD(p.x), d.BD(p.y), d.BD(p.z);
+      d.BT(thick);
+      d.BE(ext);
+      d.BD(get<double>(r, EDA_POINT_ANGLE));
+      break;
+    }
+    case 17:
+    case 18: {
+      Vec3 c = pt(EDA_CIRCLE_CENTER);
+      d.BD(c.x), d.BD(c.y), d.BD(c.z);
+      d.BD(get<double>(r, EDA_CIRCLE_RADIUS));
+      d.BT(thick);
+      d.BE(ext);
+      if (type == 17) d.BD(get<double>(r, EDA_ARC_START)), d.BD(get<double>(r, EDA_ARC_END));
+      break;
+    }
+    case 35: {
+      Vec3 c = pt(EDA_ELLIPSE_CENTER), m = pt(EDA_ELLIPSE_MAJOR);
+      d.BD(c.x), d.BD(c.y), d.BD(c.z);
+      d.BD(m.x), d.BD(m.y), d.BD(m.z);
+      d.B3D(ext);
+      d.BD(get<double>(r, EDA_ELLIPSE_RATIO));
+      d.BD(get<double>(r, EDA_ELLIPSE_START));
+      d.BD(get<double>(r, EDA_ELLIPSE_END));
+      break;
+    }
+    case 36: {
+      uint8_t fl = r[EDA_SPLINE_FLAGS];
+      size_t nk = get<uint16_t>(r, EDA_SPLINE_NKNOTS), nc = get<uint16_t>(r, EDA_SPLINE_NCTRL),
+             nf = get<uint16_t>(r, EDA_SPLINE_NFIT), nw = get<uint16_t>(r, EDA_SPLINE_NWEIGHTS);
+      size_t n = 0;
+      const double* v = blob(get<uint32_t>(r, EDA_SPLINE_BLOB), n);
+      size_t need = nk + 3 * nc + ((fl & 4) ? 1 : 0) + 3 * nf + nw;
+      if (!v || n < need) nk = nc = nw = 0, nf = 0;
+      bool ctrl = nc > 0;
+      d.BL(ctrl ? 1 : 2);
+      d.BL(get<int16_t>(r, EDA_SPLINE_DEGREE));
+      if (ctrl) {
+        bool weights = nw == nc && nw > 0;
+        d.B(fl & 4), d.B(fl & 1), d.B(fl & 2);
+        d.BD(get<double>(r, EDA_SPLINE_KNOTTOL));
+        d.BD(get<double>(r, EDA_SPLINE_CTRLTOL));
+        d.BL(static_cast<int32_t>(nk));
+        d.BL(static_cast<int32_t>(nc));
+        d.B(weights);
+        for (size_t i = 0; i < nk; ++i) d.BD(v[i]);
+        const double* c = v + nk;
+        const double* w = v + nk + 3 * nc + ((fl & 4) ? 1 : 0) + 3 * nf;
+        for (size_t i = 0; i < nc; ++i) {
+          d.B3D(c + 3 * i);
+          if (weights) d.BD(w[i]);
+        }
+      } else {
+        d.BD(get<double>(r, EDA_SPLINE_FITTOL));
+        Vec3 a = pt(EDA_SPLINE_STARTTAN), b = pt(EDA_SPLINE_ENDTAN);
+        double ta[3] = {a.x, a.y, a.z}, tb[3] = {b.x, b.y, b.z};
+        d.B3D(ta), d.B3D(tb);
+        d.BL(static_cast<int32_t>(nf));
+        const double* f = v ? v + nk + 3 * nc + ((fl & 4) ? 1 : 0) : nullptr;
+        for (size_t i = 0; i < nf; ++i) d.B3D(f + 3 * i);
+      }
+      break;
+    }
+    case 1:
+    case 3: {
+      Vec3 p = pt(EDA_TEXT_POS);
+      double ax = get<double>(r, EDA_TEXT_ALIGNX), ay = get<double>(r, EDA_TEXT_ALIGNY);
+      bool align = r[EDA_TEXT_HALIGN] != 0 || r[EDA_TEXT_VALIGN] != 0;
+      uint8_t df = align ? 0 : 2;
+      d.RC(df);
+      d.RD(p.z);
+      d.R2D(p.x, p.y);
+      if (align) d.DD(ax, p.x), d.DD(ay, p.y);
+      d.BE(ext);
+      d.BT(thick);
+      d.RD(get<double>(r, EDA_TEXT_OBLIQUE));
+      d.RD(get<double>(r, EDA_TEXT_ROTATION));
+      d.RD(get<double>(r, EDA_TEXT_HEIGHT));
+      d.RD(get<double>(r, EDA_TEXT_WIDTH));
+      d.TV(getStr(r, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING));
+      d.BS(r[EDA_TEXT_GENFLAGS]);
+      d.BS(r[EDA_TEXT_HALIGN]);
+      d.BS(r[EDA_TEXT_VALIGN]);
+      if (type == 3) {
+        d.TV("TAG");
+        d.BS(0);
+        d.RC(0);
+        d.TV("");
+      }
+      break;
+    }
+    case 44: {
+      Vec3 p = pt(EDA_TEXT_POS);
+      d.BD(p.x), d.BD(p.y), d.BD(p.z);
+      d.B3D(ext);
+      double rot = get<double>(r, EDA_TEXT_ROTATION);
+      double xd[3] = {std::cos(rot), std::sin(rot), 0};
+      d.B3D(xd);
+      d.BD(0);  // rectangle width
+      d.BD(get<double>(r, EDA_TEXT_HEIGHT));
+      int a = r[EDA_TEXT_HALIGN] + 3 * (3 - std::min<int>(3, std::max<int>(1, r[EDA_TEXT_VALIGN]))) + 1;
+      d.BS(a);
+      d.BS(1);
+      d.BD(0), d.BD(0);
+      d.TV(getStr(r, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING));
+      d.BS(1), d.BD(1.0), d.B(false);
+      break;
+    }
+    case 31:
+    case 32: {
+      d.BT(thick);
+      d.BD(get<double>(r, EDA_QUAD_P1 + 16));
+      for (int k = 0; k < 4; ++k) {
+        Vec3 c = pt(EDA_QUAD_P1 + 0x18 * k);
+        d.R2D(c.x, c.y);
+      }
+      d.BE(ext);
+      break;
+    }
+    case 28: {
+      d.B(true);  // no invisible edges
+      Vec3 c[4];
+      for (int k = 0; k < 4; ++k) c[k] = pt(EDA_QUAD_P1 + 0x18 * k);
+      bool zz = c[0].z == 0;
+      d.B(zz);
+      d.RD(c[0].x), d.RD(c[0].y);
+      if (!zz) d.RD(c[0].z);
+      for (int k = 1; k < 4; ++k) d.DD(c[k].x, c[k - 1].x), d.DD(c[k].y, c[k - 1].y), d.DD(c[k].z, c[k - 1].z);
+      break;
+    }
+    case 7:
+    case 8: {
+      Vec3 p = pt(EDA_INSERT_POS);
+      d.BD(p.x), d.BD(p.y), d.BD(p.z);
+      double sx = get<double>(r, EDA_INSERT_XSCALE), sy = get<double>(r, EDA_INSERT_YSCALE),
+             sz = get<double>(r, EDA_INSERT_ZSCALE);
+      d.BB(0);
+      d.RD(sx), d.DD(sy, sx), d.DD(sz, sx);
+      d.BD(get<double>(r, EDA_INSERT_ROTATION));
+      d.B3D(ext);
+      d.B(false);  // no attributes
+      if (type == 8) {
+        d.BS(get<int16_t>(r, EDA_INSERT_COLUMNS)), d.BS(get<int16_t>(r, EDA_INSERT_ROWS));
+        d.BD(get<double>(r, EDA_INSERT_COLSPACING)), d.BD(get<double>(r, EDA_INSERT_ROWSPACING));
+      }
+      auto it = blockOf.find(getHandle(r, EDA_INSERT_BLOCK));
+      extra.H(5, it == blockOf.end() ? 0 : it->second);
+      break;
+    }
+    case 15: {
+      d.BS(get<int16_t>(r, EDA_PLINE_FLAGS));
+      d.BS(get<int16_t>(r, EDA_PLINE_CURVETYPE));
+      d.BD(get<double>(r, EDA_PLINE_STARTWIDTH)), d.BD(get<double>(r, EDA_PLINE_ENDWIDTH));
+      d.BT(thick);
+      d.BD(get<double>(r, EDA_PLINE_ELEVATION));
+      d.BE(ext);
+      break;
+    }
+    case 16: {
+      int16_t fl = get<int16_t>(r, EDA_PLINE_FLAGS);
+      d.RC((fl & 4) ? get<int16_t>(r, EDA_PLINE_CURVETYPE) : 0);
+      d.RC(fl & 1);
+      break;
+    }
+    case 10:
+    case 11: {
+      d.RC(get<int16_t>(r, EDA_VERTEX_FLAGS));
+      Vec3 p = pt(EDA_VERTEX_POS);
+      d.BD(p.x), d.BD(p.y), d.BD(p.z);
+      if (type == 10) {
+        double sw = get<double>(r, EDA_VERTEX_STARTWIDTH), ew = get<double>(r, EDA_VERTEX_ENDWIDTH);
+        d.BD(sw), d.BD(ew);
+        d.BD(get<double>(r, EDA_VERTEX_BULGE));
+        d.BD(get<double>(r, EDA_VERTEX_TANGENT));
+      }
+      break;
+    }
+    case 6: break;
+    case 77: {
+      uint16_t fl = get<uint16_t>(r, EDA_LWPLINE_FLAGS);
+      size_t count = static_cast<size_t>(std::max(0, get<int32_t>(r, EDA_LWPLINE_COUNT)));
+      size_t n = 0;
+      const double* v = blob(get<uint32_t>(r, EDA_LWPLINE_BLOB), n);
+      if (useLight) v = light.data(), n = light.size();
+      bool bulges = fl & 0x10, widths = fl & 0x20;
+      size_t per = 2 + (bulges ? 1 : 0) + (widths ? 2 : 0);
+      if (!v || n < count * per) count = 0;
+      double cw = get<double>(r, EDA_LWPLINE_WIDTH), elev = get<double>(r, EDA_LWPLINE_ELEVATION);
+      bool hasExt = !(ext[0] == 0 && ext[1] == 0 && ext[2] == 1);
+      unsigned f = (cw != 0 ? 4 : 0) | (elev != 0 ? 8 : 0) | (thick != 0 ? 2 : 0) | (hasExt ? 1 : 0) |
+                   (bulges ? 16 : 0) | (widths ? 32 : 0) | ((fl & 0x80) ? 256 : 0) | ((fl & 0x200) ? 512 : 0);
+      d.BS(static_cast<int>(f));
+      if (f & 4) d.BD(cw);
+      if (f & 8) d.BD(elev);
+      if (f & 2) d.BD(thick);
+      if (f & 1) d.B3D(ext);
+      d.BL(static_cast<int32_t>(count));
+      if (bulges) d.BL(static_cast<int32_t>(count));
+      if (widths) d.BL(static_cast<int32_t>(count));
+      for (size_t i = 0; i < count; ++i) {
+        const double* q = v + i * per;
+        if (i == 0) d.RD(q[0]), d.RD(q[1]);
+        else d.DD(q[0], v[(i - 1) * per]), d.DD(q[1], v[(i - 1) * per + 1]);
+      }
+      if (bulges)
+        for (size_t i = 0; i < count; ++i) d.BD(v[i * per + 2]);
+      if (widths)
+        for (size_t i = 0; i < count; ++i) {
+          const double* q = v + i * per + (bulges ? 3 : 2);
+          d.BD(q[0]), d.BD(q[1]);
+        }
+      thick = 0;
+      break;
+    }
+    default: return;
+  }
+  // text style
+  if (type == 1 || type == 3 || type == 44) {
+    auto it = styleOf.find(getHandle(r, EDA_TEXT_STYLE));
+    extra.H(5, it == styleOf.end() ? standard : it->second);
+  }
+  if ((type == 15 || type == 16) && verts) {
+    extra.H(4, verts->empty() ? 0 : verts->front());
+    extra.H(4, verts->empty() ? 0 : verts->back());
+    extra.H(3, seqend);
+  }
+  h.append(extra);
+  object(self, type, d, h);
+}
+
+bool DwgWriter::lightRecord(const Block& b, size_t at, size_t vertices, uint8_t* r) {
+  const uint8_t* rec = D.entityRecord(b.ents[at]);
+  if (b.ents[at].len < recordLength(EDA_TYPE_POLYLINE, rec) || vertices < 2) return false;
+  int16_t flags = get<int16_t>(rec, EDA_PLINE_FLAGS);
+  if (flags & ~(1 | 128)) return false;
+  for (size_t off : {EDA_PLINE_MCOUNT, EDA_PLINE_NCOUNT, EDA_PLINE_MDENSITY, EDA_PLINE_NDENSITY})
+    if (get<int16_t>(rec, off) != 0) return false;
+  double elev = get<double>(rec, EDA_PLINE_ELEVATION), psw = get<double>(rec, EDA_PLINE_STARTWIDTH),
+         pew = get<double>(rec, EDA_PLINE_ENDWIDTH);
+  bool constant = true, bulges = false;
+  for (size_t k = 0; k < vertices; ++k) {
+    const EntRef& e = b.ents[at + 1 + k];
+    const uint8_t* v = D.entityRecord(e);
+    if (e.len < recordLength(EDA_TYPE_VERTEX, v)) return false;
+    if (get<int16_t>(v, EDA_VERTEX_FLAGS) != 0 || get<double>(v, EDA_VERTEX_TANGENT) != 0) return false;
+    for (size_t off : {EDA_VERTEX_INDEX1, EDA_VERTEX_INDEX2, EDA_VERTEX_INDEX3, EDA_VERTEX_INDEX4})
+      if (get<int16_t>(v, off) != 0) return false;
+    if (get<double>(v, EDA_VERTEX_POS + 16) != elev) return false;
+    if (get<double>(v, EDA_VERTEX_STARTWIDTH) != psw || get<double>(v, EDA_VERTEX_ENDWIDTH) != pew) constant = false;
+    if (get<double>(v, EDA_VERTEX_BULGE) != 0) bulges = true;
+  }
+  if ((!constant && (psw != 0 || pew != 0)) || (constant && psw != pew)) return false;
+  light.clear();
+  for (size_t k = 0; k < vertices; ++k) {
+    const uint8_t* v = D.entityRecord(b.ents[at + 1 + k]);
+    light.push_back(get<double>(v, EDA_VERTEX_POS));
+    light.push_back(get<double>(v, EDA_VERTEX_POS + 8));
+    if (bulges) light.push_back(get<double>(v, EDA_VERTEX_BULGE));
+    if (!constant) light.push_back(get<double>(v, EDA_VERTEX_STARTWIDTH)), light.push_back(get<double>(v, EDA_VERTEX_ENDWIDTH));
+  }
+  std::memset(r, 0, EDA_ENTITY_RECORD_SIZE);
+  put<int32_t>(r, EDA_LWPLINE_COUNT, static_cast<int32_t>(vertices));
+  put<uint16_t>(r, EDA_LWPLINE_FLAGS, static_cast<uint16_t>((flags & 1 ? 0x200 : 0) | (flags & 128 ? 0x80 : 0) |
+                                                            (bulges ? 0x10 : 0) | (constant ? 0 : 0x20)));
+  put(r, EDA_LWPLINE_ELEVATION, elev);
+  put(r, EDA_LWPLINE_WIDTH, constant ? psw : 0.0);
+  return true;
+}
+
+void DwgWriter::list(const Block& b, uint64_t owner, int entmode, uint64_t& first, uint64_t& last) {
+  // top-level entities with their handles; a polyline takes its vertices and end with it
+  struct Item {
+    size_t at;        // index of the entity in the block
+    size_t vertices;  // vertices following a polyline
+    bool seqend;
+  };
+  std::vector<Item> items;
+  for (size_t i = 0; i < b.ents.size(); ++i) {
+    int16_t t = get<int16_t>(D.entityHeader(b.ents[i]), EDA_ENT_TYPE);
+    if (t == EDA_TYPE_VERTEX || t == EDA_TYPE_SEQEND) continue;
+    Item it{i, 0, false};
+    if (t == EDA_TYPE_POLYLINE) {
+      size_t k = i + 1;
+      while (k < b.ents.size() && get<int16_t>(D.entityHeader(b.ents[k]), EDA_ENT_TYPE) == EDA_TYPE_VERTEX) ++k;
+      it.vertices = k - i - 1;
+      it.seqend = k < b.ents.size() && get<int16_t>(D.entityHeader(b.ents[k]), EDA_ENT_TYPE) == EDA_TYPE_SEQEND;
+    }
+    int16_t kind = get<int16_t>(D.entityHeader(b.ents[i]), EDA_ENT_KIND);
+    bool writable = t == EDA_TYPE_LINE || t == EDA_TYPE_POINT || t == EDA_TYPE_CIRCLE || t == EDA_TYPE_ARC ||
+                    t == EDA_TYPE_ELLIPSE || t == EDA_TYPE_SPLINE || t == EDA_TYPE_TEXT || t == EDA_TYPE_ATTDEF ||
+                    t == EDA_TYPE_TRACE || t == EDA_TYPE_SOLID || t == EDA_TYPE_3DFACE || t == EDA_TYPE_INSERT ||
+                    t == EDA_TYPE_POLYLINE || t == EDA_TYPE_LWPOLYLINE;
+    (void)kind;
+    if (t == EDA_TYPE_POLYLINE && (get<int16_t>(D.entityRecord(b.ents[i]), EDA_PLINE_FLAGS) & (16 | 64))) writable = false;
+    if (writable) items.push_back(it);
+  }
+  std::vector<uint64_t> handles(items.size());
+  for (size_t k = 0; k < items.size(); ++k)
+    handles[k] = entityHandle(getHandle(D.entityHeader(b.ents[items[k].at]), EDA_ENT_HANDLE));
+  first = handles.empty() ? 0 : handles.front();
+  last = handles.empty() ? 0 : handles.back();
+  for (size_t k = 0; k < items.size(); ++k) {
+    const EntRef& e = b.ents[items[k].at];
+    uint64_t prev = k ? handles[k - 1] : 0, nx = k + 1 < items.size() ? handles[k + 1] : 0;
+    uint8_t lw[EDA_ENTITY_RECORD_SIZE];
+    if (get<int16_t>(D.entityHeader(e), EDA_ENT_TYPE) == EDA_TYPE_POLYLINE &&
+        lightRecord(b, items[k].at, items[k].vertices, lw)) {
+      uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
+      std::memcpy(hdr, D.entityHeader(e), sizeof hdr);
+      put<int16_t>(hdr, EDA_ENT_TYPE, EDA_TYPE_LWPOLYLINE);
+      useLight = true;
+      entity(hdr, lw, sizeof lw, handles[k], entmode, owner, prev, nx, nullptr, 0);
+      useLight = false;
+    } else if (items[k].vertices || get<int16_t>(D.entityHeader(e), EDA_ENT_TYPE) == EDA_TYPE_POLYLINE) {
+      bool threeD = get<int16_t>(D.entityRecord(e), EDA_PLINE_FLAGS) & 8;
+      std::vector<uint64_t> vh(items[k].vertices);
+      for (size_t v = 0; v < vh.size(); ++v)
+        vh[v] = entityHandle(getHandle(D.entityHeader(b.ents[items[k].at + 1 + v]), EDA_ENT_HANDLE));
+      uint64_t end = entityHandle(
+          items[k].seqend ? getHandle(D.entityHeader(b.ents[items[k].at + 1 + vh.size()]), EDA_ENT_HANDLE) : 0);
+      entity(D.entityHeader(e), D.entityRecord(e), e.len, handles[k], entmode, owner, prev, nx, &vh, end);
+      for (size_t v = 0; v < vh.size(); ++v) {
+        const EntRef& ve = b.ents[items[k].at + 1 + v];
+        entity(D.entityHeader(ve), D.entityRecord(ve), ve.len, vh[v], 0, handles[k], v ? vh[v - 1] : 0,
+               v + 1 < vh.size() ? vh[v + 1] : 0, nullptr, threeD ? 1 : 0);
+      }
+      // the end of the vertices, with the header of the one the drawing holds
+      size_t endAt = items[k].at + 1 + vh.size();
+      const uint8_t* endHdr = items[k].seqend ? D.entityHeader(b.ents[endAt]) : D.entityHeader(e);
+      BitWriter d = start(6, end), h;
+      entityCommon(d, h, endHdr, 0, handles[k], 0, 0);
+      object(end, 6, d, h);
+    } else {
+      entity(D.entityHeader(e), D.entityRecord(e), e.len, handles[k], entmode, owner, prev, nx, nullptr, 0);
+    }
+  }
+}
+
+std::vector<uint8_t> DwgWriter::header() {
+  BitWriter d;
+  Vec3 insbase = getPt(D.header, EDA_HDR_INSBASE), mn = getPt(D.header, EDA_HDR_EXTMIN),
+       mx = getPt(D.header, EDA_HDR_EXTMAX), lmin = getPt(D.header, EDA_HDR_LIMMIN), lmax = getPt(D.header, EDA_HDR_LIMMAX);
+  double zero[3] = {0, 0, 0}, xdir[3] = {1, 0, 0}, ydir[3] = {0, 1, 0};
+  d.BD(412148564080.0), d.BD(1.0), d.BD(1.0), d.BD(1.0);
+  for (int i = 0; i < 4; ++i) d.TV("");
+  d.BL(24), d.BL(0);
+  d.H(5, 0);  // current viewport entity header
+  d.B(true), d.B(true);  // DIMASO, DIMSHO
+  d.B(false), d.B(false), d.B(true), d.B(true), d.B(false), d.B(true), d.B(false);  // PLINEGEN .. LIMCHECK
+  d.B(true), d.B(false), d.B(false), d.B(false);  // USRTIMER, SKPOLY, ANGDIR, SPLFRAME
+  d.B(false), d.B(true);  // MIRRTEXT, WORLDVIEW
+  d.B(get<int16_t>(D.header, EDA_HDR_TILEMODE) != 0);
+  d.B(false), d.B(true);  // PLIMCHECK, VISRETAIN
+  d.B(false), d.B(false);  // DISPSILH, PELLIPSE
+  d.BS(1);  // PROXYGRAPHICS
+  d.BS(3020), d.BS(2), d.BS(4), d.BS(0), d.BS(0);  // TREEDEPTH, LUNITS, LUPREC, AUNITS, AUPREC
+  d.BS(1);  // ATTMODE
+  d.BS(0);  // PDMODE
+  for (int i = 0; i < 5; ++i) d.BS(0);  // USERI1-5
+  const int shorts[14] = {8, 6, 6, 6, 6, 6, 6, 3, 70, 0, 64, 4, 0, 50};
+  for (int v : shorts) d.BS(v);
+  const double reals[21] = {1, 0.2, 0.05, 0.1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5, 1, 1};
+  for (double v : reals) d.BD(v);
+  d.TV("acad");
+  d.BL(2451545), d.BL(0), d.BL(2451545), d.BL(0);  // TDCREATE, TDUPDATE
+  d.BL(0), d.BL(0), d.BL(0), d.BL(0);  // TDINDWG, TDUSRTIMER
+  d.CMC(256);
+  d.H(0, next);  // HANDSEED: every handle is given out by now
+  d.H(5, layer0), d.H(5, standard), d.H(5, ltByLayer);
+  d.H(5, 0), d.H(5, 0);  // DIMSTYLE, CMLSTYLE
+  d.BD(0);  // PSVPSCALE
+  d.B3D(zero), d.B3D(zero), d.B3D(zero);
+  d.R2D(0, 0), d.R2D(12, 9);
+  d.BD(0);
+  d.B3D(zero), d.B3D(xdir), d.B3D(ydir);
+  d.H(5, 0);
+  d.H(5, 0), d.BS(0), d.H(5, 0);
+  for (int i = 0; i < 6; ++i) d.B3D(zero);
+  double ib[3] = {insbase.x, insbase.y, insbase.z}, a[3] = {mn.x, mn.y, mn.z}, b[3] = {mx.x, mx.y, mx.z};
+  d.B3D(ib), d.B3D(a), d.B3D(b);
+  d.R2D(lmin.x, lmin.y), d.R2D(lmax.x, lmax.y);
+  d.BD(0);
+  d.B3D(zero), d.B3D(xdir), d.B3D(ydir);
+  d.H(5, 0);
+  d.H(5, 0), d.BS(0), d.H(5, 0);
+  for (int i = 0; i < 6; ++i) d.B3D(zero);
+  d.TV(""), d.TV("");  // DIMPOST, DIMAPOST
+  const double dims1[9] = {1, 0.18, 0.0625, 0.38, 0.18, 0, 0, 0, 0};
+  for (double v : dims1) d.BD(v);
+  for (int i = 0; i < 6; ++i) d.B(false);
+  d.BS(0), d.BS(0), d.BS(0);
+  const double dims2[8] = {0.18, 0.09, 0, 25.4, 1, 0, 1, 0.09};
+  for (double v : dims2) d.BD(v);
+  d.BD(0), d.B(false), d.BS(2), d.B(false), d.B(false), d.B(false), d.B(false);
+  d.CMC(0), d.CMC(0), d.CMC(0);
+  for (int i = 0; i < 11; ++i) d.BS(i == 1 || i == 2 ? 4 : i == 8 ? '.' : i == 7 ? 2 : 0);
+  d.B(false), d.B(false);
+  for (int i = 0; i < 4; ++i) d.BS(0);
+  d.B(false);
+  d.BS(3);
+  for (int i = 0; i < 5; ++i) d.H(5, 0);
+  d.BS(-2), d.BS(-2);  // DIMLWD, DIMLWE
+  d.H(3, blockControl), d.H(3, layerControl), d.H(3, styleControl), d.H(3, ltypeControl);
+  d.H(3, viewControl), d.H(3, ucsControl), d.H(3, vportControl), d.H(3, appidControl), d.H(3, dimstyleControl);
+  d.H(3, vxControl);
+  d.H(5, 0), d.H(5, 0), d.H(5, namedDict);  // ACAD_GROUP, ACAD_MLINESTYLE, named objects
+  d.BS(1), d.BS(70);  // TSTACKALIGN, TSTACKSIZE
+  d.TV(""), d.TV("");
+  d.H(5, 0), d.H(5, 0), d.H(5, 0);  // LAYOUTS, PLOTSETTINGS, PLOTSTYLES
+  d.BL(0x1D | (1 << 10) | (1 << 14));  // lineweight by layer, EXTNAMES, OLESTARTUP off
+  int16_t insunits = get<int16_t>(D.header, EDA_HDR_INSUNITS);
+  d.BS(insunits >= 0 && insunits <= 24 ? insunits : 0);
+  d.BS(0);  // CEPSNTYPE by layer
+  d.TV(""), d.TV("");  // FINGERPRINTGUID, VERSIONGUID
+  d.H(5, paperSpace), d.H(5, modelSpace);
+  d.H(5, ltByLayer), d.H(5, ltByBlock), d.H(5, ltContinuous);
+  d.BS(4), d.BS(0), d.BS(0), d.BS(0);  // closing shorts
+  std::vector<uint8_t> out(kHeaderSentinel, kHeaderSentinel + 16);
+  uint32_t size = static_cast<uint32_t>(d.b.size());
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(size >> (8 * i)));
+  out.insert(out.end(), d.b.begin(), d.b.end());
+  uint16_t crc = dwgCrc16(0xC0C1, out.data() + 16, out.size() - 16);
+  out.push_back(static_cast<uint8_t>(crc));
+  out.push_back(static_cast<uint8_t>(crc >> 8));
+  for (uint8_t s : kHeaderSentinel) out.push_back(static_cast<uint8_t>(~s));
+  return out;
+}
+
+std::vector<uint8_t> DwgWriter::run() {
+  // table entries
+  // the drawing's handles are kept (entities, layers, styles, blocks); what it has not gets new ones
+  next = std::max<uint64_t>(D.nextHandle, 1);
+  for (const Block& b : D.blocks)
+    for (const EntRef& e : b.ents) keep(getHandle(D.entityHeader(e), EDA_ENT_HANDLE));
+  for (const Layer& l : D.layers) {
+    uint64_t h = keep(l.handle);
+    if (lowerName(l.name) == "0" && !layer0) layer0 = h;
+    layerOf[l.handle] = h;
+    layerHandles.push_back(h);
+  }
+  if (!layer0) layer0 = keep(0), layerHandles.insert(layerHandles.begin(), layer0);
+  for (const Style& s : D.styles) {
+    uint64_t h = keep(s.handle);
+    if (lowerName(s.name) == "standard" && !standard) standard = h;
+    styleOf[s.handle] = h;
+    styleHandles.push_back(h);
+  }
+  if (!standard) standard = keep(0), styleHandles.insert(styleHandles.begin(), standard);
+  for (uint64_t* c : {&blockControl, &layerControl, &styleControl, &ltypeControl, &viewControl, &ucsControl,
+                      &vportControl, &appidControl, &dimstyleControl, &vxControl, &namedDict, &ltByLayer, &ltByBlock,
+                      &ltContinuous})
+    *c = keep(0);
+  std::vector<uint64_t> ltypes = {ltContinuous};
+  std::vector<uint64_t> blockList;
+  std::vector<int> blockIndex;
+  for (size_t i = 0; i < D.blocks.size(); ++i) {
+    uint64_t h = keep(D.blocks[i].handle);
+    blockOf[D.blocks[i].handle] = h;
+    if (static_cast<int>(i) == D.modelSpace) modelSpace = h;
+    else if (static_cast<int>(i) == D.paperSpace) paperSpace = h;
+    else if (!D.blocks[i].skip) blockList.push_back(h);
+    blockIndex.push_back(static_cast<int>(i));
+  }
+  if (!modelSpace) modelSpace = keep(0);
+  if (!paperSpace) paperSpace = keep(0);
+
+  control(blockControl, 48, blockList, {modelSpace, paperSpace});
+  control(layerControl, 50, layerHandles, {});
+  control(styleControl, 52, styleHandles, {});
+  control(ltypeControl, 56, ltypes, {ltByLayer, ltByBlock});
+  control(viewControl, 60, {}, {});
+  control(ucsControl, 62, {}, {});
+  control(vportControl, 64, {}, {});
+  control(appidControl, 66, {}, {});
+  control(dimstyleControl, 68, {}, {});
+  control(vxControl, 70, {}, {});
+  {
+    BitWriter d = start(42, namedDict), h;
+    d.BL(0);
+    d.BL(0);   // entries
+    d.BS(0);   // cloning
+    d.RC(0);
+    h.H(4, 0);
+    h.H(3, 0);
+    object(namedDict, 42, d, h);
+  }
+  for (auto [h, name] : {std::pair<uint64_t, const char*>{ltByLayer, "ByLayer"}, {ltByBlock, "ByBlock"},
+                         {ltContinuous, "Continuous"}}) {
+    BitWriter d = start(57, h), hs;
+    d.BL(0);
+    d.TV(name), d.B(true), d.BS(0), d.B(false);
+    d.TV(h == ltContinuous ? "Solid line" : "");
+    d.BD(0), d.RC('A'), d.RC(0);
+    for (int i = 0; i < 256; ++i) d.RC(0);
+    hs.H(4, ltypeControl), hs.H(3, 0), hs.H(5, 0);
+    object(h, 57, d, hs);
+  }
+  auto layerEntry = [&](uint64_t h, const Layer* l) {
+    BitWriter d = start(51, h), hs;
+    d.BL(0);
+    d.TV(l ? std::string_view(l->name) : std::string_view("0")), d.B(true), d.BS(0), d.B(false);
+    int16_t color = l ? l->color : 7;
+    int f = 0;
+    if (l) f = (l->flags & 1 ? 1 : 0) | (color < 0 ? 2 : 0) | (l->flags & 2 ? 4 : 0) | (l->flags & 4 ? 8 : 0) |
+              (l->plot ? 16 : 0) | (lineWeightIndex(l->lineweight) << 5);
+    else f = 16 | (31 << 5);
+    d.BS(f);
+    d.CMC(std::abs(color));
+    hs.H(4, layerControl), hs.H(3, 0), hs.H(5, 0), hs.H(5, 0), hs.H(5, ltContinuous);
+    object(h, 51, d, hs);
+  };
+  bool wrote0 = false;
+  for (const Layer& l : D.layers) {
+    uint64_t h = layerOf[l.handle];
+    if (h == layer0 && wrote0) continue;
+    wrote0 = wrote0 || h == layer0;
+    layerEntry(h, &l);
+  }
+  if (!wrote0) layerEntry(layer0, nullptr);
+  auto styleEntry = [&](uint64_t h, const Style* s) {
+    BitWriter d = start(53, h), hs;
+    d.BL(0);
+    d.TV(s ? std::string_view(s->name) : std::string_view("Standard")), d.B(true), d.BS(0), d.B(false);
+    d.B(s && (s->flags & 1)), d.B(s && (s->flags & 4));
+    d.BD(s ? s->height : 0), d.BD(s ? s->width : 1), d.BD(s ? s->oblique : 0);
+    d.RC(s ? s->genflags : 0);
+    d.BD(s ? s->lastHeight : 2.5);
+    d.TV(s ? std::string_view(s->font) : std::string_view("txt")), d.TV(s ? std::string_view(s->bigfont) : "");
+    hs.H(4, styleControl), hs.H(3, 0), hs.H(5, 0);
+    object(h, 53, d, hs);
+  };
+  bool wroteStandard = false;
+  for (const Style& s : D.styles) {
+    uint64_t h = styleOf[s.handle];
+    if (h == standard && wroteStandard) continue;
+    wroteStandard = wroteStandard || h == standard;
+    styleEntry(h, &s);
+  }
+  if (!wroteStandard) styleEntry(standard, nullptr);
+
+  // blocks: header, block and end entities, the entities between
+  auto blockEntry = [&](uint64_t h, const Block* b, const char* name) {
+    uint64_t be = keep(0), ee = keep(0), first = 0, last = 0;
+    if (b) list(*b, h, h == modelSpace ? 2 : h == paperSpace ? 1 : 0, first, last);
+    BitWriter d = start(49, h), hs;
+    d.BL(0);
+    d.TV(b ? std::string_view(b->name) : std::string_view(name)), d.B(true), d.BS(0), d.B(false);
+    uint8_t fl = b ? b->flags : 0;
+    d.B(fl & 1), d.B(false), d.B(false), d.B(false), d.B(false);
+    double base[3] = {b ? b->base.x : 0, b ? b->base.y : 0, b ? b->base.z : 0};
+    d.B3D(base);
+    d.TV("");
+    d.RC(0);
+    d.TV(b ? std::string_view(b->description) : "");
+    d.BL(0);
+    hs.H(4, blockControl), hs.H(3, 0), hs.H(5, 0);
+    hs.H(3, be), hs.H(4, first), hs.H(4, last), hs.H(3, ee), hs.H(5, 0);
+    object(h, 49, d, hs);
+    BitWriter bd = start(4, be), bh;
+    entityCommon(bd, bh, nullptr, 0, h, 0, 0);
+    bd.TV(b ? std::string_view(b->name) : std::string_view(name));
+    object(be, 4, bd, bh);
+    BitWriter ed = start(5, ee), eh;
+    entityCommon(ed, eh, nullptr, 0, h, 0, 0);
+    object(ee, 5, ed, eh);
+  };
+  for (size_t i = 0; i < D.blocks.size(); ++i) {
+    const Block& b = D.blocks[i];
+    uint64_t h = blockOf[b.handle];
+    if (b.skip && h != modelSpace && h != paperSpace) continue;
+    blockEntry(h, &b, nullptr);
+  }
+  if (D.modelSpace < 0) blockEntry(modelSpace, nullptr, "*Model_Space");
+  if (D.paperSpace < 0) blockEntry(paperSpace, nullptr, "*Paper_Space");
+
+  // the file: header, locators, sections, objects, object map
+  std::vector<uint8_t> hdr = header();
+  std::vector<uint8_t> classes(kClassesSentinel, kClassesSentinel + 16);
+  for (int i = 0; i < 4; ++i) classes.push_back(0);
+  uint16_t ccrc = dwgCrc16(0xC0C1, classes.data() + 16, 4);
+  classes.push_back(static_cast<uint8_t>(ccrc)), classes.push_back(static_cast<uint8_t>(ccrc >> 8));
+  for (uint8_t s : kClassesSentinel) classes.push_back(static_cast<uint8_t>(~s));
+
+  const size_t records = 5, locators = 0x19 + 9 * records + 2 + 16;
+  std::vector<uint8_t> file(locators, 0);
+  size_t headerAt = file.size();
+  file.insert(file.end(), hdr.begin(), hdr.end());
+  size_t classesAt = file.size();
+  file.insert(file.end(), classes.begin(), classes.end());
+  std::sort(objects.begin(), objects.end(), [](const Written& a, const Written& b) { return a.handle < b.handle; });
+  std::vector<std::pair<uint64_t, size_t>> where;
+  for (const Written& o : objects) {
+    where.push_back({o.handle, file.size()});
+    file.insert(file.end(), o.bytes.begin(), o.bytes.end());
+  }
+  size_t mapAt = file.size();
+  uint64_t lastHandle = 0;
+  size_t lastOff = 0, i = 0;
+  while (i < where.size()) {
+    std::vector<uint8_t> sec = {0, 0};
+    while (i < where.size() && sec.size() < 2000) {
+      putUMC(sec, where[i].first - lastHandle);
+      putMC(sec, static_cast<int64_t>(where[i].second) - static_cast<int64_t>(lastOff));
+      lastHandle = where[i].first;
+      lastOff = where[i].second;
+      ++i;
+    }
+    sec[0] = static_cast<uint8_t>(sec.size() >> 8), sec[1] = static_cast<uint8_t>(sec.size());
+    uint16_t c = dwgCrc16(0xC0C1, sec.data(), sec.size());
+    sec.push_back(static_cast<uint8_t>(c >> 8)), sec.push_back(static_cast<uint8_t>(c));
+    file.insert(file.end(), sec.begin(), sec.end());
+    lastHandle = 0;
+    lastOff = 0;
+  }
+  {
+    std::vector<uint8_t> sec = {0, 2};
+    uint16_t c = dwgCrc16(0xC0C1, sec.data(), 2);
+    sec.push_back(static_cast<uint8_t>(c >> 8)), sec.push_back(static_cast<uint8_t>(c));
+    file.insert(file.end(), sec.begin(), sec.end());
+  }
+  size_t mapSize = file.size() - mapAt;
+  size_t measureAt = file.size();
+  int16_t m = get<int16_t>(D.header, EDA_HDR_MEASUREMENT);
+  for (int k = 0; k < 4; ++k) file.push_back(k == 0 ? (m ? 1 : 0) : 0);
+
+  // file header
+  std::memcpy(file.data(), "AC1015", 6);
+  file[0x0B] = 0x0F;
+  file[0x0C] = 1;
+  file[0x13] = 30;  // ANSI_1252
+  file[0x15] = static_cast<uint8_t>(records);
+  auto locate = [&](int no, size_t at, size_t size) {
+    uint8_t* p = file.data() + 0x19 + 9 * no;
+    p[0] = static_cast<uint8_t>(no);
+    for (int k = 0; k < 4; ++k) p[1 + k] = static_cast<uint8_t>(at >> (8 * k)), p[5 + k] = static_cast<uint8_t>(size >> (8 * k));
+  };
+  locate(0, headerAt, hdr.size());
+  locate(1, classesAt, classes.size());
+  locate(2, mapAt, mapSize);
+  locate(3, 0, 0);
+  locate(4, measureAt, 4);
+  size_t crcAt = 0x19 + 9 * records;
+  uint16_t c = dwgCrc16(0, file.data(), crcAt) ^ 0x3CC4;
+  file[crcAt] = static_cast<uint8_t>(c), file[crcAt + 1] = static_cast<uint8_t>(c >> 8);
+  std::memcpy(file.data() + crcAt + 2, kFileSentinel, 16);
+  return file;
+}
+
+}  // namespace
+
+int saveDwg(const Drawing& d, const std::string& path, int release, std::string* reason) {
+  if (release != EDA_R2000) {
+    if (reason) *reason = "DWG is written for Release 2000 only";
+    return EDA_ERR_DWG;
+  }
+  std::vector<uint8_t> bytes;
+  try {
+    DwgWriter w(d);
+    bytes = w.run();
+  } catch (const std::bad_alloc&) {
+    return EDA_ERR_MEMORY;
+  }
+  int e = cb::SaveFileWith(path, [&](int fd) {
+    return cb::WriteAllBytes(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  });
+  if (e) {
+    if (reason) *reason = cb::SaveErrorText(e);
+    return EDA_ERR_WRITE;
+  }
+  return EDA_OK;
+}
+
+}  // namespace eng
