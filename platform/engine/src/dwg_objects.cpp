@@ -10,6 +10,7 @@
 #include "dwg_bits.h"
 #include "drawing.h"
 #include "engine/vrx2.h"
+#include "text.h"
 
 namespace eng {
 
@@ -37,18 +38,8 @@ class GroupOut {
   // decoding gives back the text the file holds.
   void str(int c, std::string_view s) {
     code(c);
-    for (char ch : s) {
-      unsigned char u = static_cast<unsigned char>(ch);
-      if (u == 0) continue;
-      if (u < 0x20) {
-        b_ += '^';
-        b_ += static_cast<char>(u + '@');
-      } else if (ch == '^') {
-        b_ += "^ ";
-      } else {
-        b_ += ch;
-      }
-    }
+    encodeText(s, scratch_);
+    b_ += scratch_;
     b_ += '\0';
   }
   void dbl(int c, double v) {
@@ -86,6 +77,7 @@ class GroupOut {
 
  private:
   std::string& b_;
+  std::string scratch_;
 };
 
 const int16_t kLineWeights[] = {0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50,
