@@ -166,6 +166,16 @@ void TCustomXPEdit::Paint() {
       win::RECT b{button.left, button.top, button.right, button.bottom};
       BeginClipRect(c->Handle(), b, saved, true);
       ts->DrawElement(c->Handle(), details, ClientRect());
+      // inside the part's two-pixel border, up to the text: the background (the rings a partial
+      // repaint would otherwise leave as they were)
+      c->Brush()->SetColor(back);
+      TRect ring{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+      for (int i = 2; i < FBorderWidth + FMargin; ++i) {
+        c->FrameRect(ring);
+        ring = TRect{ring.left + 1, ring.top + 1, ring.right - 1, ring.bottom - 1};
+      }
+      int h = ClientHeight(), w = ClientWidth();
+      c->FillRect(TRect{FBorderWidth + 1, h - FBorderWidth - FMargin - 2, w - FBorderWidth - 1, h - FBorderWidth - FMargin});
       EndClipRect(c->Handle(), saved);
     }
   }

@@ -505,3 +505,26 @@ TEST_F(EditTest, TextAndSelectionShowOnlyWhereTheyShould) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditTest, ThemedEditPaintsEveryPixelUpToItsText) {
+  LookScope look(2);
+  Build();
+  edit->SetText("abc");
+  other->SetFocus();
+  win::input::Pump();
+  // something else drew over the edit; a repaint of part of it must cover that part whole
+  win::HDC dc = win::GetDC(edit->Handle());
+  win::HBRUSH red = win::CreateSolidBrush(win::RGB(255, 0, 0));
+  win::RECT all{0, 0, edit->Width(), edit->Height()};
+  win::FillRect(dc, &all, red);
+  win::DeleteObject(red);
+  win::ReleaseDC(edit->Handle(), dc);
+  win::RECT part{40, 0, 60, edit->Height()};
+  win::InvalidateRect(edit->Handle(), &part, win::FALSE);
+  win::input::Pump();
+  for (int y = 0; y < edit->Height(); ++y) EXPECT_NE(PixelAt(edit, 50, y), 0xFF0000u) << y;
+}
+
+}  // namespace
