@@ -157,3 +157,33 @@ TEST_F(ButtonEditTest, SkinnedButtonShowsTheCellOfItsState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ThemeArrow, RunsThatDifferFromTheirSurroundingsBecomeGradients) {
+  EXPECT_TRUE(SimilarColors(0xC0C0C0, 0xD0D0D0));    // two greys close in lightness
+  EXPECT_FALSE(SimilarColors(0xC0C0C0, 0x202020));   // a dark arrow on a grey face
+  EXPECT_TRUE(SimilarColors(0x000001, 0x010000));    // both nearly black
+  EXPECT_FALSE(SimilarColors(0x0000FF, 0xFF0000));   // red and blue
+  vcl::TBitmap b;
+  b.SetSize(12, 3);
+  vcl::TCanvas* c = b.Canvas();
+  c->Brush()->SetColor(0xC8C8C8);
+  c->FillRect(vcl::TRect{0, 0, 12, 3});
+  for (int x = 4; x < 7; ++x) win::SetPixel(c->Handle(), x, 1, win::RGB(20, 20, 20));  // the arrow's run
+  win::SetPixel(c->Handle(), 7, 1, win::RGB(0xF0, 0xF0, 0xF0));                        // the pixel after it
+  EraseThemeArrow(c, vcl::TRect{0, 0, 12, 3});
+  // the run from 4 to 6 now rises from the pixel before it (grey C8) towards the one after it (F0)
+  int last = 0xC8;
+  for (int x = 4; x < 7; ++x) {
+    int v = win::GetRValue(win::GetPixel(c->Handle(), x, 1));
+    EXPECT_GE(v, last) << x;
+    EXPECT_LE(v, 0xF0) << x;
+    last = v;
+  }
+  EXPECT_GT(last, 0xC8);
+  EXPECT_EQ(win::GetPixel(c->Handle(), 3, 1), win::RGB(0xC8, 0xC8, 0xC8));
+  EXPECT_EQ(win::GetPixel(c->Handle(), 5, 0), win::RGB(0xC8, 0xC8, 0xC8));  // a uniform row stays
+}
+
+}  // namespace
