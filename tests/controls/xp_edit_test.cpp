@@ -528,3 +528,18 @@ TEST_F(EditTest, ThemedEditPaintsEveryPixelUpToItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditTest, ModifiedProtocolComparesWithTheStoredText) {
+  edit->SetText("kept");
+  edit->Perform(XPM_MODIFIED, 2);  // stores "kept"
+  EXPECT_EQ(edit->Perform(XPM_MODIFIED, 1), 0);
+  Typed("!");
+  EXPECT_EQ(edit->Perform(XPM_MODIFIED, 1), 1);
+  Press({win::VK_BACK});
+  EXPECT_EQ(edit->Perform(XPM_MODIFIED, 1), 0);  // back to the stored text
+  EXPECT_TRUE(edit->Modified);                     // while Modified only says that the user changed it
+}
+
+}  // namespace
