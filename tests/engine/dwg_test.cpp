@@ -336,3 +336,40 @@ TEST(EngineDwg, DamagedDrawingsFailCleanly) {
     }
   }
 }
+
+// Corpus drawings written as Release 2000 DWG read back with the same entities of the kinds written, and
+// GDAL's CAD driver opens them.
+TEST(EngineDwg, CorpusDrawingsWriteAsRelease2000AndReadBack) {
+  if (!fs::exists(kCorpus)) GTEST_SKIP() << "no DWG corpus at " << kCorpus;
+  Vrx2& e = Vrx2::get();
+  const std::vector<int16_t> kinds = {EDA_TYPE_LINE, EDA_TYPE_CIRCLE, EDA_TYPE_ARC, EDA_TYPE_ELLIPSE, EDA_TYPE_SPLINE,
+                                      EDA_TYPE_TEXT, EDA_TYPE_SOLID, EDA_TYPE_3DFACE, EDA_TYPE_INSERT, EDA_TYPE_POINT};
+  bool gdal = run("command -v ogrinfo >/dev/null") == 0;
+  for (const char* name : {"sample_AC1015.dwg", "sample_AC1032.dwg", "sample_AC1015_ascii.dxf"}) {
+    SCOPED_TRACE(name);
+    Loaded a(kCorpus + name);
+    ASSERT_NE(a.h, 0u);
+    std::string path = tempPath(std::string("resaved_") + name + ".dwg");
+    ASSERT_EQ(e.edaSaveFile(a.h, path.c_str(), 0, EDA_R2000, 0, 6, 1, 49), 1) << e.edaErrorStr(e.edaError());
+    Loaded b(path);
+    ASSERT_NE(b.h, 0u) << e.edaErrorStr(e.edaError());
+    Walked wa = walk(a.h), wb = walk(b.h);
+    for (size_t i = 0; i < wa.blocks.size(); ++i) {
+      if (wa.blocks[i].Skip) continue;
+      const std::vector<Ent>* back = wb.byName(wa.blocks[i].Name);
+      ASSERT_NE(back, nullptr) << wa.blocks[i].Name;
+      for (int16_t k : kinds) {
+        auto count = [&](const std::vector<Ent>& l) {
+          return std::count_if(l.begin(), l.end(), [&](const Ent& x) { return x.h.EntType == k; });
+        };
+        EXPECT_EQ(count(wa.ents[i]), count(*back)) << wa.blocks[i].Name << " type " << k;
+      }
+    }
+    if (gdal) {
+      std::string out;
+      EXPECT_EQ(run("ogrinfo -ro -al -so '" + path + "'", &out), 0) << out;
+      EXPECT_NE(out.find("using driver `CAD' successful"), std::string::npos) << out;
+    }
+    std::remove(path.c_str());
+  }
+}
