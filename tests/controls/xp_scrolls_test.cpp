@@ -161,6 +161,16 @@ TEST(ScrollBar, HeldArrowRepeatsAtOnceAfter200AndEvery30) {
   EXPECT_EQ(f.bar->Position(), 6);
 }
 
+TEST(ScrollBar, ADoubleClickOnAnArrowStepsTwice) {
+  BarForm f;
+  TPoint p = f.Screen(Point(195, 8));
+  win::input::DoubleClick(p.x, p.y);
+  win::input::Pump();
+  EXPECT_EQ(f.bar->Position(), 2);
+  EXPECT_EQ(f.Steps(scEndScroll), 3);  // the first release, the double click's own, the last release
+  EXPECT_EQ(f.bar->PressedPart(), spNone);
+}
+
 TEST(ScrollBar, HeldTrackPagesUntilTheThumbReachesThePointer) {
   ctltest::ManualClock manual;
   BarForm f;
