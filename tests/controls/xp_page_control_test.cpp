@@ -324,3 +324,32 @@ TEST(PageDescription, FormsDescribePageControlsSheetsEditsAndSpinButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TabControl, PlainTabsFromTheirListSelectAndRefresh) {
+  std::unique_ptr<vcl::TForm> form(vcl::CreateFormNew<vcl::TForm>(nullptr));
+  form->SetBounds(100, 100, 300, 150);
+  form->Font()->SetName("CB Test Fixed");
+  form->Font()->SetHeight(-12);
+  auto* tabs = new TWinXPCustomTabControl(form.get());
+  tabs->SetParent(form.get());
+  tabs->SetBounds(5, 5, 280, 100);
+  form->Show();
+  win::input::Pump();
+  EXPECT_EQ(tabs->TabIndex(), -1);
+  tabs->Tabs()->Add("One");  // the first tab is taken when the list changes
+  tabs->Tabs()->Add("Two");
+  EXPECT_EQ(tabs->TabIndex(), 0);
+  int changes = 0;
+  tabs->OnChange = [&](vcl::TObject*) { ++changes; };
+  vcl::TRect r = tabs->TabRect(1);
+  win::input::ClickClient(tabs->Handle(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  win::input::Pump();
+  EXPECT_EQ(tabs->TabIndex(), 1);
+  EXPECT_EQ(changes, 1);
+  tabs->Tabs()->Delete(1);  // the selection stays within the list
+  EXPECT_LT(tabs->Selected(), tabs->Tabs()->Count());
+}
+
+}  // namespace
