@@ -102,7 +102,7 @@ void TXPListBoxStrings::Put(int Index, const std::string& S) {
   FListBox->UpdateContentWidth();
 }
 
-void TXPListBoxStrings::AfterInsert(int Index, TXPListItem* current) {
+void TXPListBoxStrings::AfterInsert(TXPListItem* current) {
   FListBox->UpdateScrollBars();
   FListBox->Invalidate();
   if (current) {
@@ -113,7 +113,6 @@ void TXPListBoxStrings::AfterInsert(int Index, TXPListItem* current) {
         break;
       }
   }
-  (void)Index;
 }
 
 void TXPListBoxStrings::InsertItem(int Index, const std::string& S, TObject* AObject) {
@@ -131,7 +130,7 @@ void TXPListBoxStrings::InsertItem(int Index, const std::string& S, TObject* AOb
     delete item;
     throw;
   }
-  if (!FUpdating) AfterInsert(Index, current);
+  if (!FUpdating) AfterInsert(current);
   else if (current && Index <= FListBox->FItemIndex)
     FListBox->FItemIndex++;
 }

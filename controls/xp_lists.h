@@ -66,7 +66,7 @@ class TXPListBoxStrings : public vcl::TStringList {
 
  private:
   void FreeItem(int Index);
-  void AfterInsert(int Index, TXPListItem* current);
+  void AfterInsert(TXPListItem* current);
   TCustomXPListBox* FListBox;
   bool FUpdating = false;
   TXPListItem* FMovingItem = nullptr;  // inserted as it is by Move
