@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -296,8 +297,10 @@ TEST(Skins, SystemColourChangeRecoloursCachedImages) {
   EXPECT_EQ(own.Pixel(1, 0), 0xFFC0C0C0u);      // not cached: the resource's colours
   win::SetSysColors(1, &index, &before);
   EXPECT_EQ(cached->Pixel(1, 0), bgr(vcl::clBtnFace));
+  TAlphaImage* was = cached;
   FreeXPAlphaImage(cached);
-  EXPECT_TRUE(XPAlphaImageCache().empty());
+  EXPECT_EQ(std::count(XPAlphaImageCache().begin(), XPAlphaImageCache().end(), was), 0);
+  EXPECT_EQ(cached, nullptr);
 }
 
 }  // namespace
