@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <vcl/exceptions.h>
 #include <vcl/forms.h>
 #include <win/advapi32.h>
 #include <win/calllog.h>
@@ -141,6 +142,8 @@ TEST_F(PdfHelp, TheVersionComesFromTheProgramWhenNoControlIsRegistered) {
   win::settings::ClearFileVersions();
   EXPECT_EQ(rt::GetFileVersion(program.string()), 0u);  // no version resource
   EXPECT_EQ(rt::GetPdfReaderVersion(rt::GetPdfReaderCommand()), 4);
+  // any other failure to read the version is an operating-system error
+  EXPECT_THROW(rt::GetFileVersion((dir / "no such program").string()), vcl::EOSError);
 }
 
 TEST_F(PdfHelp, AnUnquotedPathWithBlanksIsQuotedBeforeItRuns) {
