@@ -102,8 +102,8 @@ void TXPListBoxStrings::Put(int Index, const std::string& S) {
   FListBox->UpdateContentWidth();
 }
 
-void TXPListBoxStrings::AfterInsert(TXPListItem* current) {
-  FListBox->UpdateScrollBars();
+void TXPListBoxStrings::AfterInsert(int Index, TXPListItem* current) {
+  FListBox->ItemInserted(Index);
   FListBox->Invalidate();
   if (current) {
     // the same item stays current wherever the insertion put it
@@ -130,7 +130,7 @@ void TXPListBoxStrings::InsertItem(int Index, const std::string& S, TObject* AOb
     delete item;
     throw;
   }
-  if (!FUpdating) AfterInsert(current);
+  if (!FUpdating) AfterInsert(Index, current);
   else if (current && Index <= FListBox->FItemIndex)
     FListBox->FItemIndex++;
 }
@@ -688,6 +688,18 @@ void TCustomXPListBox::UpdateHorzScrollBar() {
     FHorzBar->SetPageSize(page);
     FHorzBar->SetLargeChange(page - 1);
   }
+}
+
+void TCustomXPListBox::ItemInserted(int Index) {
+  if (!HandleAllocated()) return;
+  if (FColumns) return UpdateScrollBars();
+  // only the new item can make the content wider: a list filled item by item is measured once
+  Canvas()->SetFont(Font());
+  FContentWidth = std::max(FContentWidth, GetItemTextWidth(Index) + 4 + GetCheckWidth());
+  UpdateHorzVisible();
+  UpdateHorzScrollBar();
+  UpdateVertVisible();
+  UpdateVertScrollBar();
 }
 
 void TCustomXPListBox::UpdateScrollBars() {

@@ -66,7 +66,7 @@ class TXPListBoxStrings : public vcl::TStringList {
 
  private:
   void FreeItem(int Index);
-  void AfterInsert(TXPListItem* current);
+  void AfterInsert(int Index, TXPListItem* current);
   TCustomXPListBox* FListBox;
   bool FUpdating = false;
   TXPListItem* FMovingItem = nullptr;  // inserted as it is by Move
@@ -215,6 +215,8 @@ class TCustomXPListBox : public TXPCustomControl {
   void VertScrollChanged(vcl::TObject* Sender);
   void HorzScrollChanged(vcl::TObject* Sender);
   void SyncScrollPositions();
+  // The layout after one item was inserted (the scroll bars, measuring only that item).
+  void ItemInserted(int Index);
   void Resort(bool Sorted);
   void StringsReset();
 

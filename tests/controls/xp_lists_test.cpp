@@ -75,6 +75,20 @@ TEST(ListBox, TheCurrentItemFollowsItsTextAndTheFirstItemBecomesCurrentQuietly) 
   EXPECT_TRUE(f.list->IsSelected(f.list->ItemIndex()));
 }
 
+TEST(ListBox, AWideItemBringsTheHorizontalBarAndTakesItAway) {
+  ListForm f({"short"}, 100, 100);
+  EXPECT_FALSE(f.list->HorzScrollBar()->Visible());
+  f.list->Items()->Add("a much longer item than the list is wide");
+  EXPECT_TRUE(f.list->HorzScrollBar()->Visible());
+  EXPECT_TRUE(f.list->BottomStrip()->Visible());
+  f.list->SetHorzOffset(1000);  // clamped to the content
+  EXPECT_GT(f.list->HorzOffset(), 0);
+  EXPECT_LT(f.list->HorzOffset(), 1000);
+  f.list->Items()->Delete(1);
+  EXPECT_FALSE(f.list->HorzScrollBar()->Visible());
+  EXPECT_EQ(f.list->HorzOffset(), 0);
+}
+
 TEST(ListBox, NaturalSortingOrdersNumbersByValueWithoutCase) {
   ListForm f;
   f.list->SetSorted(true);
