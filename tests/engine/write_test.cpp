@@ -274,11 +274,11 @@ TEST(EngineWrite, DwgAndBadArgumentsAreRefusedWithoutAFile) {
   Made m = makeDrawing(EDA_R2000);
   ASSERT_NE(m.d, 0u);
   std::string path = tempPath("refused.dwg");
-  // DWG is written for Release 2000 only
-  for (int16_t rel = EDA_R2_5; rel < EDA_R2000; ++rel) {
+  // DWG is written for Release 13, 14 and 2000 only
+  for (int16_t rel = EDA_R2_5; rel < EDA_R13; ++rel) {
     EXPECT_EQ(e.edaSaveFile(m.d, path.c_str(), 0, rel, 0, 6, 1, 49), 0);
     EXPECT_EQ(e.edaError(), EDA_ERR_DWG);
-    EXPECT_NE(std::string(e.edaErrorStr(e.edaError())).find("Release 2000"), std::string::npos);
+    EXPECT_NE(std::string(e.edaErrorStr(e.edaError())).find("Release 13, 14 and 2000"), std::string::npos);
   }
   EXPECT_EQ(e.edaSaveFile(m.d, path.c_str(), 1, 8, 0, 6, 1, 49), 0);
   EXPECT_EQ(e.edaSaveFile(m.d, path.c_str(), 0, 8, 0, 6, 1, 49), 0);
@@ -490,4 +490,28 @@ TEST(EngineWrite, Release2000DwgReadsBackAndOpensInGdal) {
     features += std::stoul(out.substr(at + 15));
   EXPECT_EQ(features, topLevel) << out;
   std::remove(path.c_str());
+}
+
+// Release 13 and 14 DWG read back with the records written (plain polylines stay polylines there).
+TEST(EngineWrite, Release13And14DwgReadBack) {
+  Vrx2& e = Vrx2::get();
+  for (int16_t rel : {EDA_R13, EDA_R14}) {
+    SCOPED_TRACE(rel);
+    Made m = makeDrawing(rel);
+    ASSERT_NE(m.d, 0u);
+    std::string path = tempPath("written" + std::to_string(rel) + ".dwg");
+    ASSERT_EQ(e.edaSaveFile(m.d, path.c_str(), 0, rel, 0, 6, 1, 49), 1) << e.edaErrorStr(e.edaError());
+    EXPECT_EQ(slurp(path).substr(0, 6), rel == EDA_R13 ? "AC1012" : "AC1014");
+    uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
+    ASSERT_NE(back, 0u) << e.edaErrorStr(e.edaError());
+    std::vector<Ent> a = modelSpace(m.d), b = modelSpace(back);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      SCOPED_TRACE(i);
+      expectSameEntity(m.d, a[i], back, b[i], a[i].h.EntType != EntEndOfBlock);
+    }
+    e.edaCloseFile(back);
+    e.edaCloseFile(m.d);
+    std::remove(path.c_str());
+  }
 }

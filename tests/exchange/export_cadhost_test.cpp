@@ -269,8 +269,10 @@ TEST_F(CadhostProjectExport, ExportOfAProjectWritesOneDrawingPerSheet) {
 
 TEST_F(CadhostExport, FailuresExitWithAMessage) {
   std::string out;
-  // DWG is not written here: the command's save fails and tells the user (the command itself ends normally)
-  EXPECT_EQ(Cadhost("--open " + Quote(Sheet()) + " --press ChooseDocumentScopeForm.Button_Ok run ExportToDwg " +
+  // DWG of Release 11 & 12 is not written: the command's save fails and tells the user (the command itself
+  // ends normally)
+  EXPECT_EQ(Cadhost("--set ExportOptions.AcadVersion=4 --open " + Quote(Sheet()) +
+                        " --press ChooseDocumentScopeForm.Button_Ok run ExportToDwg " +
                         Quote("FileName=" + Sheet() + "|Format=DWG"),
                     &out),
             0);

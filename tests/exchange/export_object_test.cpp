@@ -263,7 +263,7 @@ TEST_F(ExportObject, TheCommandCountsWhatWasWritten) {
 
   // DWG of an older release cannot be written: nothing is counted and the failure is said.
   messages_.clear();
-  ex::Options().AcadVersion = 6;
+  ex::Options().AcadVersion = 4;
   ex::RunExportToDwg(nullptr, dwg.c_str());
   ex::Options().AcadVersion = 7;
   EXPECT_FALSE(Said("Exported 1 Schematic Document(s)"));

@@ -1162,6 +1162,8 @@ uint64_t Translator::readEntity(uint64_t handle, bool paper, bool seqend) {
         gen = d.BS();
         ha = d.BS();
         va = d.BS();
+        // the point is always there; DXF gives it only for an aligned text
+        hasAlign = ha != 0 || va != 0;
       }
       if (t == 3) {
         ob.TV();  // tag

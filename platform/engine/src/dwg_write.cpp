@@ -20,6 +20,12 @@ class BitWriter {
  public:
   std::vector<uint8_t> b;
   size_t bit = 0;
+  int ver = 15;                   // 14 for R13 and R14
+  size_t sizeAt = size_t(-1);     // where the object's size in bits goes
+  void sizeField() {
+    sizeAt = bit;
+    RL(0);
+  }
 
   void bits(uint64_t v, unsigned n) {
     for (unsigned i = n; i-- > 0;) {
@@ -68,6 +74,10 @@ class BitWriter {
     else BB(3), RD(v);
   }
   void BT(double v) {
+    if (ver < 15) {
+      BD(v);
+      return;
+    }
     if (v == 0.0) {
       B(true);
     } else {
@@ -76,6 +86,10 @@ class BitWriter {
     }
   }
   void BE(const double e[3]) {
+    if (ver < 15) {
+      BD(e[0]), BD(e[1]), BD(e[2]);
+      return;
+    }
     if (e[0] == 0 && e[1] == 0 && e[2] == 1) {
       B(true);
     } else {
@@ -159,11 +173,13 @@ struct Written {
 
 class DwgWriter {
  public:
-  explicit DwgWriter(const Drawing& d) : D(d) {}
+  DwgWriter(const Drawing& d, int release) : D(d), ver(release >= EDA_R2000 ? 15 : 14), release_(release) {}
   std::vector<uint8_t> run();
 
  private:
   const Drawing& D;
+  int ver;
+  int release_;
   uint64_t next = 0x20;
   std::vector<Written> objects;
   std::unordered_map<uint64_t, uint64_t> layerOf, styleOf, blockOf;
@@ -203,7 +219,7 @@ class DwgWriter {
   }
   // One object: data then handles, sized and checked.
   void object(uint64_t handle, int type, const BitWriter& data, const BitWriter& handles);
-  BitWriter start(int type, uint64_t handle);
+  BitWriter start(int type, uint64_t handle, bool entity = true);
   void control(uint64_t handle, int type, const std::vector<uint64_t>& entries, const std::vector<uint64_t>& extra);
   void entityCommon(BitWriter& d, BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner, uint64_t prev,
                     uint64_t nextEnt);
@@ -221,12 +237,16 @@ class DwgWriter {
   }
 };
 
-BitWriter DwgWriter::start(int type, uint64_t handle) {
+// The start of an object: type, [size in bits], handle, no extended data, [size in bits for R13/R14
+// objects that are not entities; an entity's follows its graphics flag].
+BitWriter DwgWriter::start(int type, uint64_t handle, bool entity) {
   BitWriter w;
+  w.ver = ver;
   w.BS(type);
-  w.RL(0);  // size in bits, set when the object is done
+  if (ver >= 15) w.sizeField();
   w.H(0, handle);
-  w.BS(0);  // no extended data
+  w.BS(0);
+  if (ver < 15 && !entity) w.sizeField();
   return w;
 }
 
@@ -234,12 +254,8 @@ void DwgWriter::object(uint64_t handle, int, const BitWriter& data, const BitWri
   BitWriter all = data;
   // the size in bits of the data sits after the type
   uint32_t bits = static_cast<uint32_t>(data.bit);
-  size_t typeBits = 0;
-  {
-    BitReader r(data.b.data(), data.b.size());
-    r.BS();
-    typeBits = r.pos();
-  }
+  size_t typeBits = data.sizeAt;
+  if (typeBits == size_t(-1)) dwgCorrupt();
   for (int i = 0; i < 32; ++i) {
     size_t at = typeBits + i;
     // RL is little-endian bytes, each written from its high bit
@@ -262,7 +278,7 @@ void DwgWriter::object(uint64_t handle, int, const BitWriter& data, const BitWri
 
 void DwgWriter::control(uint64_t handle, int type, const std::vector<uint64_t>& entries,
                         const std::vector<uint64_t>& extra) {
-  BitWriter d = start(type, handle), h;
+  BitWriter d = start(type, handle, false), h;
   d.BL(0);  // reactors
   d.BL(static_cast<int32_t>(entries.size()));
   h.H(4, 0);
@@ -275,19 +291,21 @@ void DwgWriter::control(uint64_t handle, int type, const std::vector<uint64_t>& 
 void DwgWriter::entityCommon(BitWriter& d, BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner,
                              uint64_t prev, uint64_t nextEnt) {
   d.B(false);  // no graphics
+  if (ver < 15) d.sizeField();
   d.BB(entmode);
   d.BL(0);
+  if (ver < 15) d.B(true);  // linetype by layer
   d.B(false);  // links given
   int16_t color = hdr ? get<int16_t>(hdr, EDA_ENT_COLOR) : 256;
   d.CMC(color);
   d.BD(1.0);
-  uint64_t lt = hdr ? getHandle(hdr, EDA_ENT_LINETYPE) : 0;
-  d.BB(0);  // linetype by layer
-  d.BB(0);  // plot style by layer
+  if (ver >= 15) {
+    d.BB(0);  // linetype by layer
+    d.BB(0);  // plot style by layer
+  }
   int16_t flags = hdr ? get<int16_t>(hdr, EDA_ENT_FLAGS) : 0;
   d.BS(flags & 2 ? 1 : 0);
-  d.RC(lineWeightIndex(hdr ? get<int16_t>(hdr, EDA_ENT_LINEWEIGHT) : -1));
-  (void)lt;
+  if (ver >= 15) d.RC(lineWeightIndex(hdr ? get<int16_t>(hdr, EDA_ENT_LINEWEIGHT) : -1));
   if (entmode == 0) h.H(4, owner);
   h.H(3, 0);  // no extension dictionary
   uint64_t layer = layer0;
@@ -295,9 +313,10 @@ void DwgWriter::entityCommon(BitWriter& d, BitWriter& h, const uint8_t* hdr, int
     auto it = layerOf.find(getHandle(hdr, EDA_ENT_LAYER));
     if (it != layerOf.end()) layer = it->second;
   }
+  if (ver < 15) h.H(5, layer);
   h.H(4, prev);
   h.H(4, nextEnt);
-  h.H(5, layer);
+  if (ver >= 15) h.H(5, layer);
 }
 
 void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode,
@@ -330,7 +349,7 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
     case EDA_TYPE_POLYLINE: type = get<int16_t>(r, EDA_PLINE_FLAGS) & 8 ? 16 : 15; break;
     case EDA_TYPE_VERTEX: type = 10; break;
     case EDA_TYPE_SEQEND: type = 6; break;
-    case EDA_TYPE_LWPOLYLINE: type = 77; break;
+    case EDA_TYPE_LWPOLYLINE: type = ver >= 15 ? 77 : 500; break;
     default: return;
   }
   if (t == EDA_TYPE_VERTEX && owner && verts == nullptr) type = seqend ? 11 : 10;
@@ -339,6 +358,13 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
   switch (type) {
     case 19: {
       Vec3 a = pt(EDA_LINE_START), b = pt(EDA_LINE_END);
+      if (ver < 15) {
+        double pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
+        d.B3D(pa), d.B3D(pb);
+        d.BT(thick);
+        d.BE(ext);
+        break;
+      }
       bool zz = a.z == 0 && b.z == 0;
       d.B(zz);
       d.RD(a.x), d.DD(b.x, a.x), d.RD(a.y), d.DD(b.y, a.y);
@@ -417,6 +443,23 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
       Vec3 p = pt(EDA_TEXT_POS);
       double ax = get<double>(r, EDA_TEXT_ALIGNX), ay = get<double>(r, EDA_TEXT_ALIGNY);
       bool align = r[EDA_TEXT_HALIGN] != 0 || r[EDA_TEXT_VALIGN] != 0;
+      if (ver < 15) {
+        d.BD(p.z);
+        d.R2D(p.x, p.y);
+        d.R2D(align ? ax : p.x, align ? ay : p.y);
+        d.B3D(ext);
+        d.BD(thick);
+        d.BD(get<double>(r, EDA_TEXT_OBLIQUE));
+        d.BD(get<double>(r, EDA_TEXT_ROTATION));
+        d.BD(get<double>(r, EDA_TEXT_HEIGHT));
+        d.BD(get<double>(r, EDA_TEXT_WIDTH));
+        d.TV(getStr(r, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING));
+        d.BS(r[EDA_TEXT_GENFLAGS]);
+        d.BS(r[EDA_TEXT_HALIGN]);
+        d.BS(r[EDA_TEXT_VALIGN]);
+        if (type == 3) d.TV("TAG"), d.BS(0), d.RC(0), d.TV("");
+        break;
+      }
       uint8_t df = align ? 0 : 2;
       d.RC(df);
       d.RD(p.z);
@@ -454,7 +497,7 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
       d.BS(1);
       d.BD(0), d.BD(0);
       d.TV(getStr(r, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING));
-      d.BS(1), d.BD(1.0), d.B(false);
+      if (ver >= 15) d.BS(1), d.BD(1.0), d.B(false);
       break;
     }
     case 31:
@@ -469,9 +512,14 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
       break;
     }
     case 28: {
-      d.B(true);  // no invisible edges
       Vec3 c[4];
       for (int k = 0; k < 4; ++k) c[k] = pt(EDA_QUAD_P1 + 0x18 * k);
+      if (ver < 15) {
+        for (const Vec3& q : c) d.BD(q.x), d.BD(q.y), d.BD(q.z);
+        d.BS(0);
+        break;
+      }
+      d.B(true);  // no invisible edges
       bool zz = c[0].z == 0;
       d.B(zz);
       d.RD(c[0].x), d.RD(c[0].y);
@@ -485,8 +533,12 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
       d.BD(p.x), d.BD(p.y), d.BD(p.z);
       double sx = get<double>(r, EDA_INSERT_XSCALE), sy = get<double>(r, EDA_INSERT_YSCALE),
              sz = get<double>(r, EDA_INSERT_ZSCALE);
-      d.BB(0);
-      d.RD(sx), d.DD(sy, sx), d.DD(sz, sx);
+      if (ver < 15) {
+        d.BD(sx), d.BD(sy), d.BD(sz);
+      } else {
+        d.BB(0);
+        d.RD(sx), d.DD(sy, sx), d.DD(sz, sx);
+      }
       d.BD(get<double>(r, EDA_INSERT_ROTATION));
       d.B3D(ext);
       d.B(false);  // no attributes
@@ -527,7 +579,8 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
       break;
     }
     case 6: break;
-    case 77: {
+    case 77:
+    case 500: {
       uint16_t fl = get<uint16_t>(r, EDA_LWPLINE_FLAGS);
       size_t count = static_cast<size_t>(std::max(0, get<int32_t>(r, EDA_LWPLINE_COUNT)));
       size_t n = 0;
@@ -550,7 +603,7 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
       if (widths) d.BL(static_cast<int32_t>(count));
       for (size_t i = 0; i < count; ++i) {
         const double* q = v + i * per;
-        if (i == 0) d.RD(q[0]), d.RD(q[1]);
+        if (i == 0 || ver < 15) d.RD(q[0]), d.RD(q[1]);
         else d.DD(q[0], v[(i - 1) * per]), d.DD(q[1], v[(i - 1) * per + 1]);
       }
       if (bulges)
@@ -654,7 +707,7 @@ void DwgWriter::list(const Block& b, uint64_t owner, int entmode, uint64_t& firs
     const EntRef& e = b.ents[items[k].at];
     uint64_t prev = k ? handles[k - 1] : 0, nx = k + 1 < items.size() ? handles[k + 1] : 0;
     uint8_t lw[EDA_ENTITY_RECORD_SIZE];
-    if (get<int16_t>(D.entityHeader(e), EDA_ENT_TYPE) == EDA_TYPE_POLYLINE &&
+    if (ver >= 15 && get<int16_t>(D.entityHeader(e), EDA_ENT_TYPE) == EDA_TYPE_POLYLINE &&
         lightRecord(b, items[k].at, items[k].vertices, lw)) {
       uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
       std::memcpy(hdr, D.entityHeader(e), sizeof hdr);
@@ -695,18 +748,29 @@ std::vector<uint8_t> DwgWriter::header() {
   d.BD(412148564080.0), d.BD(1.0), d.BD(1.0), d.BD(1.0);
   for (int i = 0; i < 4; ++i) d.TV("");
   d.BL(24), d.BL(0);
+  bool old = ver < 15;
+  if (old) d.BS(0);
   d.H(5, 0);  // current viewport entity header
   d.B(true), d.B(true);  // DIMASO, DIMSHO
+  if (old) d.B(true);    // DIMSAV
   d.B(false), d.B(false), d.B(true), d.B(true), d.B(false), d.B(true), d.B(false);  // PLINEGEN .. LIMCHECK
+  if (old) d.B(false);   // BLIPMODE
   d.B(true), d.B(false), d.B(false), d.B(false);  // USRTIMER, SKPOLY, ANGDIR, SPLFRAME
+  if (old) d.B(true), d.B(false);  // ATTREQ, ATTDIA
   d.B(false), d.B(true);  // MIRRTEXT, WORLDVIEW
+  if (old) d.B(false);   // WIREFRAME
   d.B(get<int16_t>(D.header, EDA_HDR_TILEMODE) != 0);
   d.B(false), d.B(true);  // PLIMCHECK, VISRETAIN
+  if (old) d.B(true);    // DELOBJ
   d.B(false), d.B(false);  // DISPSILH, PELLIPSE
   d.BS(1);  // PROXYGRAPHICS
+  if (old) d.BS(2);      // DRAGMODE
   d.BS(3020), d.BS(2), d.BS(4), d.BS(0), d.BS(0);  // TREEDEPTH, LUNITS, LUPREC, AUNITS, AUPREC
+  if (old) d.BS(0);      // OSMODE
   d.BS(1);  // ATTMODE
+  if (old) d.BS(1);      // COORDS
   d.BS(0);  // PDMODE
+  if (old) d.BS(0);      // PICKSTYLE
   for (int i = 0; i < 5; ++i) d.BS(0);  // USERI1-5
   const int shorts[14] = {8, 6, 6, 6, 6, 6, 6, 3, 70, 0, 64, 4, 0, 50};
   for (int v : shorts) d.BS(v);
@@ -719,42 +783,67 @@ std::vector<uint8_t> DwgWriter::header() {
   d.H(0, next);  // HANDSEED: every handle is given out by now
   d.H(5, layer0), d.H(5, standard), d.H(5, ltByLayer);
   d.H(5, 0), d.H(5, 0);  // DIMSTYLE, CMLSTYLE
-  d.BD(0);  // PSVPSCALE
+  if (!old) d.BD(0);  // PSVPSCALE
   d.B3D(zero), d.B3D(zero), d.B3D(zero);
   d.R2D(0, 0), d.R2D(12, 9);
   d.BD(0);
   d.B3D(zero), d.B3D(xdir), d.B3D(ydir);
   d.H(5, 0);
-  d.H(5, 0), d.BS(0), d.H(5, 0);
-  for (int i = 0; i < 6; ++i) d.B3D(zero);
+  if (!old) {
+    d.H(5, 0), d.BS(0), d.H(5, 0);
+    for (int i = 0; i < 6; ++i) d.B3D(zero);
+  }
   double ib[3] = {insbase.x, insbase.y, insbase.z}, a[3] = {mn.x, mn.y, mn.z}, b[3] = {mx.x, mx.y, mx.z};
   d.B3D(ib), d.B3D(a), d.B3D(b);
   d.R2D(lmin.x, lmin.y), d.R2D(lmax.x, lmax.y);
   d.BD(0);
   d.B3D(zero), d.B3D(xdir), d.B3D(ydir);
   d.H(5, 0);
-  d.H(5, 0), d.BS(0), d.H(5, 0);
-  for (int i = 0; i < 6; ++i) d.B3D(zero);
-  d.TV(""), d.TV("");  // DIMPOST, DIMAPOST
+  if (!old) {
+    d.H(5, 0), d.BS(0), d.H(5, 0);
+    for (int i = 0; i < 6; ++i) d.B3D(zero);
+    d.TV(""), d.TV("");  // DIMPOST, DIMAPOST
+  } else {
+    for (int i = 0; i < 11; ++i) d.B(false);  // DIMTOL .. DIMSOXD
+    d.RC(2), d.RC(0);                         // DIMALTD, DIMZIN
+    d.B(false), d.B(false);                   // DIMSD1, DIMSD2
+    d.RC(0), d.RC(0), d.RC(0);                // DIMTOLJ, DIMJUST, DIMFIT
+    d.B(false);                               // DIMUPT
+    d.RC(0), d.RC(0), d.RC(0), d.RC(0);       // DIMTZIN, DIMALTZ, DIMALTTZ, DIMTAD
+    d.BS(2), d.BS(0), d.BS(4), d.BS(4), d.BS(2), d.BS(2);  // DIMUNIT .. DIMALTTD
+    d.H(5, standard);                         // DIMTXSTY
+  }
   const double dims1[9] = {1, 0.18, 0.0625, 0.38, 0.18, 0, 0, 0, 0};
   for (double v : dims1) d.BD(v);
-  for (int i = 0; i < 6; ++i) d.B(false);
-  d.BS(0), d.BS(0), d.BS(0);
+  if (!old) {
+    for (int i = 0; i < 6; ++i) d.B(false);
+    d.BS(0), d.BS(0), d.BS(0);
+  }
   const double dims2[8] = {0.18, 0.09, 0, 25.4, 1, 0, 1, 0.09};
   for (double v : dims2) d.BD(v);
-  d.BD(0), d.B(false), d.BS(2), d.B(false), d.B(false), d.B(false), d.B(false);
+  if (old) {
+    for (int i = 0; i < 5; ++i) d.TV("");  // DIMPOST, DIMAPOST, DIMBLK, DIMBLK1, DIMBLK2
+  } else {
+    d.BD(0), d.B(false), d.BS(2), d.B(false), d.B(false), d.B(false), d.B(false);
+  }
   d.CMC(0), d.CMC(0), d.CMC(0);
-  for (int i = 0; i < 11; ++i) d.BS(i == 1 || i == 2 ? 4 : i == 8 ? '.' : i == 7 ? 2 : 0);
-  d.B(false), d.B(false);
-  for (int i = 0; i < 4; ++i) d.BS(0);
-  d.B(false);
-  d.BS(3);
-  for (int i = 0; i < 5; ++i) d.H(5, 0);
-  d.BS(-2), d.BS(-2);  // DIMLWD, DIMLWE
+  if (!old) {
+    for (int i = 0; i < 11; ++i) d.BS(i == 1 || i == 2 ? 4 : i == 8 ? '.' : i == 7 ? 2 : 0);
+    d.B(false), d.B(false);
+    for (int i = 0; i < 4; ++i) d.BS(0);
+    d.B(false);
+    d.BS(3);
+    for (int i = 0; i < 5; ++i) d.H(5, 0);
+    d.BS(-2), d.BS(-2);  // DIMLWD, DIMLWE
+  }
   d.H(3, blockControl), d.H(3, layerControl), d.H(3, styleControl), d.H(3, ltypeControl);
   d.H(3, viewControl), d.H(3, ucsControl), d.H(3, vportControl), d.H(3, appidControl), d.H(3, dimstyleControl);
   d.H(3, vxControl);
   d.H(5, 0), d.H(5, 0), d.H(5, namedDict);  // ACAD_GROUP, ACAD_MLINESTYLE, named objects
+  if (old) {
+    d.H(5, paperSpace), d.H(5, modelSpace);
+    d.H(5, ltByLayer), d.H(5, ltByBlock), d.H(5, ltContinuous);
+  } else {
   d.BS(1), d.BS(70);  // TSTACKALIGN, TSTACKSIZE
   d.TV(""), d.TV("");
   d.H(5, 0), d.H(5, 0), d.H(5, 0);  // LAYOUTS, PLOTSETTINGS, PLOTSTYLES
@@ -766,6 +855,7 @@ std::vector<uint8_t> DwgWriter::header() {
   d.H(5, paperSpace), d.H(5, modelSpace);
   d.H(5, ltByLayer), d.H(5, ltByBlock), d.H(5, ltContinuous);
   d.BS(4), d.BS(0), d.BS(0), d.BS(0);  // closing shorts
+  }
   std::vector<uint8_t> out(kHeaderSentinel, kHeaderSentinel + 16);
   uint32_t size = static_cast<uint32_t>(d.b.size());
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(size >> (8 * i)));
@@ -826,7 +916,7 @@ std::vector<uint8_t> DwgWriter::run() {
   control(dimstyleControl, 68, {}, {});
   control(vxControl, 70, {}, {});
   {
-    BitWriter d = start(42, namedDict), h;
+    BitWriter d = start(42, namedDict, false), h;
     d.BL(0);
     d.BL(0);   // entries
     d.BS(0);   // cloning
@@ -837,7 +927,7 @@ std::vector<uint8_t> DwgWriter::run() {
   }
   for (auto [h, name] : {std::pair<uint64_t, const char*>{ltByLayer, "ByLayer"}, {ltByBlock, "ByBlock"},
                          {ltContinuous, "Continuous"}}) {
-    BitWriter d = start(57, h), hs;
+    BitWriter d = start(57, h, false), hs;
     d.BL(0);
     d.TV(name), d.B(true), d.BS(0), d.B(false);
     d.TV(h == ltContinuous ? "Solid line" : "");
@@ -847,7 +937,7 @@ std::vector<uint8_t> DwgWriter::run() {
     object(h, 57, d, hs);
   }
   auto layerEntry = [&](uint64_t h, const Layer* l) {
-    BitWriter d = start(51, h), hs;
+    BitWriter d = start(51, h, false), hs;
     d.BL(0);
     d.TV(l ? std::string_view(l->name) : std::string_view("0")), d.B(true), d.BS(0), d.B(false);
     int16_t color = l ? l->color : 7;
@@ -855,9 +945,15 @@ std::vector<uint8_t> DwgWriter::run() {
     if (l) f = (l->flags & 1 ? 1 : 0) | (color < 0 ? 2 : 0) | (l->flags & 2 ? 4 : 0) | (l->flags & 4 ? 8 : 0) |
               (l->plot ? 16 : 0) | (lineWeightIndex(l->lineweight) << 5);
     else f = 16 | (31 << 5);
-    d.BS(f);
+    if (ver >= 15) {
+      d.BS(f);
+    } else {
+      d.B(f & 1), d.B(!(f & 2)), d.B(f & 4), d.B(f & 8);  // frozen, on, frozen in new viewports, locked
+    }
     d.CMC(std::abs(color));
-    hs.H(4, layerControl), hs.H(3, 0), hs.H(5, 0), hs.H(5, 0), hs.H(5, ltContinuous);
+    hs.H(4, layerControl), hs.H(3, 0), hs.H(5, 0);
+    if (ver >= 15) hs.H(5, 0);  // plot style
+    hs.H(5, ltContinuous);
     object(h, 51, d, hs);
   };
   bool wrote0 = false;
@@ -869,7 +965,7 @@ std::vector<uint8_t> DwgWriter::run() {
   }
   if (!wrote0) layerEntry(layer0, nullptr);
   auto styleEntry = [&](uint64_t h, const Style* s) {
-    BitWriter d = start(53, h), hs;
+    BitWriter d = start(53, h, false), hs;
     d.BL(0);
     d.TV(s ? std::string_view(s->name) : std::string_view("Standard")), d.B(true), d.BS(0), d.B(false);
     d.B(s && (s->flags & 1)), d.B(s && (s->flags & 4));
@@ -893,17 +989,20 @@ std::vector<uint8_t> DwgWriter::run() {
   auto blockEntry = [&](uint64_t h, const Block* b, const char* name) {
     uint64_t be = keep(0), ee = keep(0), first = 0, last = 0;
     if (b) list(*b, h, h == modelSpace ? 2 : h == paperSpace ? 1 : 0, first, last);
-    BitWriter d = start(49, h), hs;
+    BitWriter d = start(49, h, false), hs;
     d.BL(0);
     d.TV(b ? std::string_view(b->name) : std::string_view(name)), d.B(true), d.BS(0), d.B(false);
     uint8_t fl = b ? b->flags : 0;
-    d.B(fl & 1), d.B(false), d.B(false), d.B(false), d.B(false);
+    d.B(fl & 1), d.B(false), d.B(false), d.B(false);
+    if (ver >= 15) d.B(false);  // loaded
     double base[3] = {b ? b->base.x : 0, b ? b->base.y : 0, b ? b->base.z : 0};
     d.B3D(base);
     d.TV("");
-    d.RC(0);
-    d.TV(b ? std::string_view(b->description) : "");
-    d.BL(0);
+    if (ver >= 15) {
+      d.RC(0);  // no inserts listed
+      d.TV(b ? std::string_view(b->description) : "");
+      d.BL(0);  // no preview
+    }
     hs.H(4, blockControl), hs.H(3, 0), hs.H(5, 0);
     hs.H(3, be), hs.H(4, first), hs.H(4, last), hs.H(3, ee), hs.H(5, 0);
     object(h, 49, d, hs);
@@ -927,8 +1026,16 @@ std::vector<uint8_t> DwgWriter::run() {
   // the file: header, locators, sections, objects, object map
   std::vector<uint8_t> hdr = header();
   std::vector<uint8_t> classes(kClassesSentinel, kClassesSentinel + 16);
-  for (int i = 0; i < 4; ++i) classes.push_back(0);
-  uint16_t ccrc = dwgCrc16(0xC0C1, classes.data() + 16, 4);
+  BitWriter cls;
+  if (ver < 15) {
+    // light polylines are a class before R2000
+    cls.BS(500), cls.BS(0), cls.TV("ObjectDBX Classes"), cls.TV("AcDbPolyline"), cls.TV("LWPOLYLINE");
+    cls.B(false), cls.BS(0x1F2);
+  }
+  uint32_t csize = static_cast<uint32_t>(cls.b.size());
+  for (int i = 0; i < 4; ++i) classes.push_back(static_cast<uint8_t>(csize >> (8 * i)));
+  classes.insert(classes.end(), cls.b.begin(), cls.b.end());
+  uint16_t ccrc = dwgCrc16(0xC0C1, classes.data() + 16, classes.size() - 16);
   classes.push_back(static_cast<uint8_t>(ccrc)), classes.push_back(static_cast<uint8_t>(ccrc >> 8));
   for (uint8_t s : kClassesSentinel) classes.push_back(static_cast<uint8_t>(~s));
 
@@ -975,8 +1082,8 @@ std::vector<uint8_t> DwgWriter::run() {
   for (int k = 0; k < 4; ++k) file.push_back(k == 0 ? (m ? 1 : 0) : 0);
 
   // file header
-  std::memcpy(file.data(), "AC1015", 6);
-  file[0x0B] = 0x0F;
+  std::memcpy(file.data(), release_ == EDA_R13 ? "AC1012" : release_ == EDA_R14 ? "AC1014" : "AC1015", 6);
+  file[0x0B] = ver >= 15 ? 0x0F : 0x0A;
   file[0x0C] = 1;
   file[0x13] = 30;  // ANSI_1252
   file[0x15] = static_cast<uint8_t>(records);
@@ -1000,13 +1107,13 @@ std::vector<uint8_t> DwgWriter::run() {
 }  // namespace
 
 int saveDwg(const Drawing& d, const std::string& path, int release, std::string* reason) {
-  if (release != EDA_R2000) {
-    if (reason) *reason = "DWG is written for Release 2000 only";
+  if (release < EDA_R13 || release > EDA_R2000) {
+    if (reason) *reason = "DWG is written for Release 13, 14 and 2000 only";
     return EDA_ERR_DWG;
   }
   std::vector<uint8_t> bytes;
   try {
-    DwgWriter w(d);
+    DwgWriter w(d, release);
     bytes = w.run();
   } catch (const std::bad_alloc&) {
     return EDA_ERR_MEMORY;

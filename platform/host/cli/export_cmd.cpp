@@ -114,8 +114,8 @@ int Export(const Options& options, const std::vector<std::string>& args) {
     vcl::dialog_answers::Set(std::string(kScopeDialog) + "." + kScopeItems, kProjectScopeAnswer);
   if (!Pressed(options)) vcl::dialog_answers::Press(std::string(kScopeDialog) + ".Button_Ok");
 
-  // The format the options file holds (0 DWG, 1 DXF); the engine writes DWG of Release 2000 only,
-  // so a DWG choice of another release (the options' default is DWG of Release 14) is written as DXF.
+  // The format the options file holds (0 DWG, 1 DXF): DWG is exported for Release 2000 only, so that
+  // the options' default (DWG of Release 14) keeps giving the DXF that scripts around cadhost expect.
   bool dwg = false;
   {
     const std::string ini = (fs::path(session.PluginSettingsFolder()) / "CadBridgeK4LX.ini").string();
@@ -123,7 +123,7 @@ int Export(const Options& options, const std::vector<std::string>& args) {
     if (file.ReadString("ExportOptions", "Format", "") == "0") {
       dwg = file.ReadString("ExportOptions", "AcadVersion", "") == "7";
       if (!dwg && !options.quiet)
-        std::fprintf(stderr, "cadhost: DWG files are written for Release 2000 only; writing DXF\n");
+        std::fprintf(stderr, "cadhost: DWG is exported for Release 2000 (AcadVersion=7) only; writing DXF\n");
     }
   }
   const char* extension = dwg ? ".dwg" : ".dxf";
