@@ -143,6 +143,18 @@ TEST(AlphaFormat, MalformedImagesAreRefused) {
   std::unique_ptr<vcl::TMemoryStream> s(StreamOf(z));
   TAlphaBitmap b;
   EXPECT_THROW(b.LoadFromStream(s.get()), vcl::EInvalidGraphic);
+  // through a picture file, and a damaged compressed bitmap through a form's picture data
+  std::filesystem::path f = std::filesystem::temp_directory_path() / ("cb_bad_" + std::to_string(getpid()) + ".img");
+  std::vector<uint8_t> bad = Deflate(AlphaContent(56, 40, 0x10000, 0x10000, 32, 0, px4));
+  std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(bad.data()), std::streamsize(bad.size()));
+  vcl::TPicture pic;
+  EXPECT_THROW(pic.LoadFromFile(f.string()), vcl::EInvalidGraphic);
+  std::filesystem::remove(f);
+  std::vector<uint8_t> data = {17};
+  for (char ch : std::string("TCompressedBitmap")) data.push_back(uint8_t(ch));
+  data.insert(data.end(), z.begin(), z.end());
+  std::unique_ptr<vcl::TMemoryStream> form(StreamOf(data));
+  EXPECT_THROW(pic.ReadData(form.get()), vcl::EInvalidGraphic);
 }
 
 TEST(AlphaBitmap, DisabledGrey) {
