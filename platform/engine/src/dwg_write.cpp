@@ -443,34 +443,27 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
       Vec3 p = pt(EDA_TEXT_POS);
       double ax = get<double>(r, EDA_TEXT_ALIGNX), ay = get<double>(r, EDA_TEXT_ALIGNY);
       bool align = r[EDA_TEXT_HALIGN] != 0 || r[EDA_TEXT_VALIGN] != 0;
+      // R13 and R14 keep every field; R2000 flags the ones left at their defaults (none here but the
+      // alignment point of a text that is not aligned)
+      auto real = [&](double v) { ver < 15 ? d.BD(v) : d.RD(v); };
       if (ver < 15) {
         d.BD(p.z);
         d.R2D(p.x, p.y);
         d.R2D(align ? ax : p.x, align ? ay : p.y);
         d.B3D(ext);
         d.BD(thick);
-        d.BD(get<double>(r, EDA_TEXT_OBLIQUE));
-        d.BD(get<double>(r, EDA_TEXT_ROTATION));
-        d.BD(get<double>(r, EDA_TEXT_HEIGHT));
-        d.BD(get<double>(r, EDA_TEXT_WIDTH));
-        d.TV(getStr(r, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING));
-        d.BS(r[EDA_TEXT_GENFLAGS]);
-        d.BS(r[EDA_TEXT_HALIGN]);
-        d.BS(r[EDA_TEXT_VALIGN]);
-        if (type == 3) d.TV("TAG"), d.BS(0), d.RC(0), d.TV("");
-        break;
+      } else {
+        d.RC(align ? 0 : 2);
+        d.RD(p.z);
+        d.R2D(p.x, p.y);
+        if (align) d.DD(ax, p.x), d.DD(ay, p.y);
+        d.BE(ext);
+        d.BT(thick);
       }
-      uint8_t df = align ? 0 : 2;
-      d.RC(df);
-      d.RD(p.z);
-      d.R2D(p.x, p.y);
-      if (align) d.DD(ax, p.x), d.DD(ay, p.y);
-      d.BE(ext);
-      d.BT(thick);
-      d.RD(get<double>(r, EDA_TEXT_OBLIQUE));
-      d.RD(get<double>(r, EDA_TEXT_ROTATION));
-      d.RD(get<double>(r, EDA_TEXT_HEIGHT));
-      d.RD(get<double>(r, EDA_TEXT_WIDTH));
+      real(get<double>(r, EDA_TEXT_OBLIQUE));
+      real(get<double>(r, EDA_TEXT_ROTATION));
+      real(get<double>(r, EDA_TEXT_HEIGHT));
+      real(get<double>(r, EDA_TEXT_WIDTH));
       d.TV(getStr(r, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING));
       d.BS(r[EDA_TEXT_GENFLAGS]);
       d.BS(r[EDA_TEXT_HALIGN]);
