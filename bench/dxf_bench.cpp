@@ -156,7 +156,7 @@ int scanLines(const char* path, int repeat, const char* step) {
   std::printf("memchr: %.1f MB, %ld lines, best of %d: %.3f s, %.0f MB/s\n", mb, lines, repeat, best, mb / best);
   char work[128];
   std::snprintf(work, sizeof work, "%ld lines, %.1f MB", lines, mb);
-  BenchRow(step, "memchr newline pass (ceiling)", work, best, mb, lines / 2);
+  BenchRow(step, "memchr newline pass (ceiling)", work, best, mb, 0);  // no entities: no ratio
   return 0;
 }
 

@@ -37,13 +37,15 @@ now() { date +%s.%N; }
 size_mb() { stat -c %s "$1" | awk '{ printf "%.1f", $1 / 1e6 }'; }
 # Top-level entities of a census line (vertices and sequence ends belong to their polylines).
 top_level() { echo "$1" | tr ',' '\n' | awk -F= '$1 != "VERTEX" && $1 != "SEQEND" && $1 != "LWVERTEX" { n += $2 } END { print n + 0 }'; }
-row() { printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$BENCH_ROWS"; }
+row() { printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$BENCH_ROWS"; }
 PEAK=$WORK/peak
-# Runs a command under /usr/bin/time; its peak memory (MB) goes to $PEAK, kept when larger.
+# Runs a command under /usr/bin/time; its peak memory (MB) goes to $PEAK, kept when larger, and its
+# processor time (user and system seconds) to $WORK/cpu.
 timed() {
-  /usr/bin/time -f %M -o "$WORK/time.out" "$@" || return 1
+  /usr/bin/time -f '%M %U %S' -o "$WORK/time.out" "$@" || return 1
   awk -v old="$(cat "$PEAK" 2>/dev/null || echo 0)" 'END { m = $1 / 1024; if (old > m) m = old; printf "%.1f", m }' \
     "$WORK/time.out" >"$PEAK"
+  awk 'END { printf "%.3f", $2 + $3 }' "$WORK/time.out" >"$WORK/cpu"
 }
 # A program that writes its own rows: those rows get the program's peak memory.
 measured() {
@@ -54,10 +56,10 @@ measured() {
     "$BENCH_ROWS" >"$BENCH_ROWS.new" && mv "$BENCH_ROWS.new" "$BENCH_ROWS"
 }
 # Best wall-clock time of three runs of a command (the command before each run is in $PREPARE);
-# the peak memory of the runs is in $PEAK.
+# the peak memory of the runs is in $PEAK, the least processor time in $CPU.
 best_of_3() {
   best=
-  rm -f "$PEAK"
+  rm -f "$PEAK" "$WORK/cpu.best"
   for _ in 1 2 3; do
     [ -z "$PREPARE" ] || eval "$PREPARE"
     t0=$(now)
@@ -68,14 +70,19 @@ best_of_3() {
     fi
     t1=$(now)
     best=$(echo "$t0 $t1 $best" | awk '{ t = $2 - $1; if ($3 != "" && $3 < t) t = $3; printf "%.3f", t }')
+    awk -v c="$(cat "$WORK/cpu")" '{ if ($1 < c) c = $1 } END { print c }' "$WORK/cpu.best" 2>/dev/null >"$WORK/cpu.new" ||
+      cat "$WORK/cpu" >"$WORK/cpu.new"
+    [ -s "$WORK/cpu.new" ] || cat "$WORK/cpu" >"$WORK/cpu.new"
+    mv "$WORK/cpu.new" "$WORK/cpu.best"
   done
   echo "$best"
 }
+cpu() { cat "$WORK/cpu.best"; }
 host() { "$BIN/cadhost" --quiet --settings "$WORK/settings" "$@"; }
 objects_of() { host info "$1" | awk '$1 != "SIZE" { n += $2 } END { print n + 0 }'; }
 mkdir -p "$WORK/settings"
 BIG=$WORK/big.dxf
-"$BIN/dxf_bench" --make 200000 --repeat 1 "$BIG" >/dev/null
+BENCH_ROWS= "$BIN/dxf_bench" --make 200000 --repeat 1 "$BIG" >/dev/null
 mb=$(size_mb "$BIG")
 
 echo "== read: the 200,000-entity drawing ($mb MB) loaded and walked"
@@ -118,7 +125,7 @@ PREPARE=
 ents=$(top_level "$("$BIN/dxf_write_bench" --census "$BIG")")
 objects=$(objects_of "$SHEET")
 echo "cadhost import: $ents entities, $mb MB -> $objects objects, best of 3: $t s, peak $(cat "$PEAK") MB"
-row import "cadhost import" "$ents entities, $mb MB -> $objects objects" "$t" "$mb" "$ents" "$(cat "$PEAK")"
+row import "cadhost import" "$ents entities, $mb MB -> $objects objects" "$t" "$mb" "$ents" "$(cat "$PEAK")" "$(cpu)"
 measured "$PY" "$HERE/ezdxf_bench.py" read "$BIG"
 rm -f "$BIG"
 
@@ -143,7 +150,7 @@ for mode in 1 0; do
   PREPARE=
   o=$(objects_of "$SHEET2")
   echo "$name: 20000 inserts, $imb MB -> $o objects, best of 3: $t s, peak $(cat "$PEAK") MB"
-  row "import inserts" "$name" "20000 inserts of one block -> $o objects" "$t" "$imb" 20000 "$(cat "$PEAK")"
+  row "import inserts" "$name" "20000 inserts of one block -> $o objects" "$t" "$imb" 20000 "$(cat "$PEAK")" "$(cpu)"
   rm -f "$SHEET2" "$WORK/inserts$mode.SchLib"
 done
 rm -f "$INS"
@@ -151,10 +158,10 @@ rm -f "$INS"
 echo "== open: the imported sheet read and counted, and drawn"
 smb=$(size_mb "$SHEET")
 t=$(best_of_3 "$BIN/cadhost" --quiet --settings "$WORK/settings" info "$SHEET") || exit 1
-row open "cadhost info" "$objects objects, $smb MB sheet" "$t" "$smb" "$objects" "$(cat "$PEAK")"
+row open "cadhost info" "$objects objects, $smb MB sheet" "$t" "$smb" "$objects" "$(cat "$PEAK")" "$(cpu)"
 echo "cadhost info: $objects objects, best of 3: $t s, peak $(cat "$PEAK") MB"
 t=$(best_of_3 "$BIN/cadhost" --quiet --settings "$WORK/settings" render "$SHEET" "$WORK/sheet.png") || exit 1
-row open "cadhost render" "$objects objects, $smb MB sheet -> PNG" "$t" "$smb" "$objects" "$(cat "$PEAK")"
+row open "cadhost render" "$objects objects, $smb MB sheet -> PNG" "$t" "$smb" "$objects" "$(cat "$PEAK")" "$(cpu)"
 echo "cadhost render: $objects objects, best of 3: $t s, peak $(cat "$PEAK") MB"
 rm -f "$WORK/sheet.png"
 
@@ -165,7 +172,7 @@ census=$("$BIN/dxf_write_bench" --census "$OUT")
 ents=$(top_level "$census")
 emb=$(size_mb "$OUT")
 echo "cadhost export: $objects objects ($smb MB sheet) -> $census, $emb MB, best of 3: $t s, peak $(cat "$PEAK") MB"
-row export "cadhost export" "$objects objects, $smb MB sheet -> $ents entities, $emb MB" "$t" "$emb" "$ents" "$(cat "$PEAK")"
+row export "cadhost export" "$objects objects, $smb MB sheet -> $ents entities, $emb MB" "$t" "$emb" "$ents" "$(cat "$PEAK")" "$(cpu)"
 rm -f "$OUT" "$SHEET"
 # ezdxf writes the same kinds and counts, or an even sample of them beyond EZDXF_LIMIT records
 records=$(echo "$census" | tr ',' '\n' | awk -F= '$1 != "SEQEND" { n += $2 } END { print n + 0 }')
@@ -187,7 +194,8 @@ if [ -d "$TWINS" ]; then
   done
 fi
 
-# Rows grouped by step. "x this" is the tool's time over this project's (the step's first engine or
+# Rows grouped by step. "time" is wall-clock (best of the runs; the programs time their own loops),
+# "cpu" the processor time of cadhost's best run, which a loaded machine disturbs less. "x this" is the tool's time over this project's (the step's first engine or
 # cadhost row) for the same work, entities for entities: above 1 the project is faster.
 echo
 awk -F'\t' '
@@ -195,12 +203,12 @@ awk -F'\t' '
   { n[$1]++; r = $1 SUBSEP n[$1]; line[r] = $0; rate[r] = $6 / $4
     if (!($1 in base) && ($2 ~ /^engine/ || $2 ~ /^cadhost/)) base[$1] = $6 / $4 }
   END {
-    printf "%-14s %-30s %-56s %8s %7s %8s %7s\n", "step", "tool", "work", "time (s)", "MB/s", "peak MB", "x this"
+    printf "%-14s %-30s %-58s %8s %7s %7s %8s %7s\n", "step", "tool", "work", "time (s)", "cpu (s)", "MB/s", "peak MB", "x this"
     for (i = 1; i <= ns; i++)
       for (j = 1; j <= n[steps[i]]; j++) {
         r = steps[i] SUBSEP j
         split(line[r], f, "\t")
         x = base[steps[i]] > 0 && rate[r] > 0 ? sprintf("%.1f", base[steps[i]] / rate[r]) : "-"
-        printf "%-14s %-30s %-56s %8.3f %7.1f %8s %7s\n", f[1], f[2], f[3], f[4], f[5] / f[4], f[7] == "" ? "-" : f[7], x
+        printf "%-14s %-30s %-58s %8.3f %7s %7.1f %8s %7s\n", f[1], f[2], f[3], f[4], f[8] == "" ? "-" : f[8], f[5] / f[4], f[7] == "" ? "-" : f[7], x
       }
   }' "$BENCH_ROWS"
