@@ -1,4 +1,5 @@
 // GDI handle table, objects, DCs, DC attributes and coordinate spaces.
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -606,7 +607,7 @@ HPEN CreatePen(int iStyle, int cWidth, COLORREF color) {
   if (iStyle < PS_SOLID || iStyle > PS_INSIDEFRAME) iStyle = PS_SOLID;
   auto p = std::make_unique<Pen>();
   p->style = iStyle;
-  p->width = std::abs(cWidth);
+  p->width = cWidth == INT_MIN ? INT_MAX : std::abs(cWidth);
   // wide pens are solid (as Windows draws them)
   if (p->width > 1 && iStyle >= PS_DASH && iStyle <= PS_DASHDOTDOT) p->style = PS_SOLID;
   p->color = color;
