@@ -365,8 +365,9 @@ void DrawTemplate(const Ctx& c, const SchObject& doc) {
         Polyline(c, {{x0, h - m}, {x0, h}});
       }
       const std::u16string label = FromUtf8(std::to_string(i + 1));
-      Text(c, {(x0 + x1) / 2, m / 4}, label, font, 0, color);
-      Text(c, {(x0 + x1) / 2, h - m + m / 4}, label, font, 0, color);
+      const int32_t mid = int32_t((int64_t(x0) + x1) / 2);
+      Text(c, {mid, m / 4}, label, font, 0, color);
+      Text(c, {mid, h - m + m / 4}, label, font, 0, color);
     }
     for (int i = 0; i < ny; ++i) {
       const int32_t y0 = int32_t(int64_t(h) * i / ny), y1 = int32_t(int64_t(h) * (i + 1) / ny);
@@ -375,8 +376,9 @@ void DrawTemplate(const Ctx& c, const SchObject& doc) {
         Polyline(c, {{w - m, y0}, {w, y0}});
       }
       const std::u16string label(1, char16_t(u'A' + (ny - 1 - i) % 26));
-      Text(c, {m / 3, (y0 + y1) / 2}, label, font, 0, color);
-      Text(c, {w - m + m / 3, (y0 + y1) / 2}, label, font, 0, color);
+      const int32_t mid = int32_t((int64_t(y0) + y1) / 2);
+      Text(c, {m / 3, mid}, label, font, 0, color);
+      Text(c, {w - m + m / 3, mid}, label, font, 0, color);
     }
   }
   if (doc.titleBlockOn) {

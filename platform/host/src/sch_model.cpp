@@ -1173,7 +1173,7 @@ std::vector<SchConnectionPoint> ComputeConnections(SchObject& sheet, bool buses)
     if (o->kind == (buses ? eBus : eWire) && o->vertices.size() >= 2) lines.push_back(o.get());
     if (o->kind == eJunction) manual.push_back(o->location);
     if (!buses && o->kind == ePin) {
-      TLocation far{o->location.X + o->pinLength, o->location.Y};
+      TLocation far{Saturate(int64_t(o->location.X) + o->pinLength), o->location.Y};
       pinEnds.push_back(RotateQuarterTurns(far, o->location, o->orientation));
     }
   }
