@@ -110,8 +110,9 @@ win::RECT Box(const Ctx& c, int64_t l, int64_t b, int64_t r, int64_t t, bool shr
   win::RECT box;
   box.left = p1.x;
   box.top = p1.y;
-  box.right = p2.x - s;
-  box.bottom = c.map.flipY ? p2.y - s : p2.y + s;
+  auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  box.right = clamp(int64_t(p2.x) - s);
+  box.bottom = clamp(c.map.flipY ? int64_t(p2.y) - s : int64_t(p2.y) + s);
   return box;
 }
 

@@ -403,7 +403,13 @@ Matrix LogicalToDevice(const DCState& s) {
 
 void ToDevice(const DC& dc, double x, double y, double& ox, double& oy) { LogicalToDevice(dc.s).Apply(x, y, ox, oy); }
 
-static LONG RoundL(double v) { return LONG(std::floor(v + 0.5)); }
+// Device coordinates are kept within +/- (2^30 - 1), so that sums and differences of two cannot overflow.
+static LONG RoundL(double v) {
+  constexpr double kLimit = 1073741823.0;
+  if (!(v > -kLimit)) return LONG(-kLimit);  // NaN too
+  if (v > kLimit) return LONG(kLimit);
+  return LONG(std::floor(v + 0.5));
+}
 
 POINT ToDevicePoint(const DC& dc, int x, int y) {
   double ox, oy;

@@ -664,7 +664,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   ShapeBox(left, top, right, bottom);
   Matrix m = LogicalToDevice(dc->s);
   if (dc->path.open || !m.AxisAligned()) {
-    Figure f{{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+    const double r1 = double(right) - 1, b1 = double(bottom) - 1;
+    Figure f{{left, top}, {r1, top}, {r1, b1}, {left, b1}};
     Emit(*dc, {f}, {true}, true);
     return TRUE;
   }
@@ -676,7 +677,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     FillShapeRgn(*dc, {RECT{d.left, d.top, d.right - 1, d.bottom - 1}});
     return TRUE;
   }
-  int w = pen.geometric ? int(std::lround(pen.width)) : 1;
+  int w = pen.geometric ? int(std::lround(std::min(pen.width, 536870912.0))) : 1;
   if (pen.insideFrame || !pen.geometric) {
     // border inside the box, w pixels wide
     RECT inner{d.left + w, d.top + w, d.right - w, d.bottom - w};
@@ -707,27 +708,30 @@ static BOOL RoundShape(DC* dc, int left, int top, int right, int bottom, int cw,
   ShapeBox(left, top, right, bottom);
   Matrix m = LogicalToDevice(dc->s);
   if (dc->path.open || !m.AxisAligned()) {
-    double cx = (left + right - 1) / 2.0, cy = (top + bottom - 1) / 2.0;
+    const double l = left, t = top, r = right, b = bottom;
+    double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0;
     Figure f;
     if (ellipse) {
-      f = ArcPoints(cx, cy, (right - left - 1) / 2.0, (bottom - top - 1) / 2.0, 0, 2 * M_PI);
+      f = ArcPoints(cx, cy, (r - l - 1) / 2.0, (b - t - 1) / 2.0, 0, 2 * M_PI);
       f.pop_back();
     } else {
-      double rx = std::min(cw, right - left) / 2.0, ry = std::min(ch, bottom - top) / 2.0;
+      double rx = std::min(double(cw), r - l) / 2.0, ry = std::min(double(ch), b - t) / 2.0;
       auto add = [&](double ccx, double ccy, double a0) {
         Figure q = ArcPoints(ccx, ccy, rx, ry, a0, M_PI / 2);
         f.insert(f.end(), q.begin(), q.end());
       };
-      add(right - 1 - rx, top + ry, 0);
-      add(left + rx, top + ry, M_PI / 2);
-      add(left + rx, bottom - 1 - ry, M_PI);
-      add(right - 1 - rx, bottom - 1 - ry, 3 * M_PI / 2);
+      add(r - 1 - rx, t + ry, 0);
+      add(l + rx, t + ry, M_PI / 2);
+      add(l + rx, b - 1 - ry, M_PI);
+      add(r - 1 - rx, b - 1 - ry, 3 * M_PI / 2);
     }
     Emit(*dc, {f}, {true}, true);
     return TRUE;
   }
   RECT d = ToDeviceRect(*dc, RECT{left, top, right, bottom});
-  int dcw = int(std::lround(cw * DeviceScaleX(*dc))), dch = int(std::lround(ch * DeviceScaleY(*dc)));
+  // corner and pen sizes within 2^29, so that the insets below cannot overflow
+  auto bounded = [](double v) { return int(std::lround(std::clamp(v, -536870912.0, 536870912.0))); };
+  int dcw = bounded(cw * DeviceScaleX(*dc)), dch = bounded(ch * DeviceScaleY(*dc));
   Painter probe(*dc);
   if (!probe.Ok()) return TRUE;
   int rowMin = probe.RowMin(), rowMax = probe.RowMax();
@@ -740,7 +744,7 @@ static BOOL RoundShape(DC* dc, int left, int top, int right, int bottom, int cw,
     FillShapeRgn(*dc, shape(d.left, d.top, d.right - 1, d.bottom - 1, 0));
     return TRUE;
   }
-  int w = pen.geometric ? int(std::lround(pen.width)) : 1;
+  int w = pen.geometric ? bounded(pen.width) : 1;
   int grow = pen.insideFrame || !pen.geometric ? 0 : w / 2;
   std::vector<RECT> outer = shape(d.left - grow, d.top - grow, d.right + grow, d.bottom + grow, -grow);
   std::vector<RECT> inner = shape(d.left - grow + w, d.top - grow + w, d.right + grow - w, d.bottom + grow - w, w - grow);
@@ -775,7 +779,8 @@ enum class ArcKind { Arc, ArcTo, Pie, Chord };
 
 static BOOL ArcShape(DC* dc, int l, int t, int r, int b, int x1, int y1, int x2, int y2, ArcKind kind) {
   ShapeBox(l, t, r, b);
-  double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0, rx = (r - l - 1) / 2.0, ry = (b - t - 1) / 2.0;
+  double cx = (double(l) + r - 1) / 2.0, cy = (double(t) + b - 1) / 2.0, rx = (double(r) - l - 1) / 2.0,
+         ry = (double(b) - t - 1) / 2.0;
   if (rx < 0 || ry < 0) return FALSE;
   double a0 = std::atan2(-(y1 - cy) * (rx ? rx : 1), (x1 - cx) * (ry ? ry : 1));
   double a1 = std::atan2(-(y2 - cy) * (rx ? rx : 1), (x2 - cx) * (ry ? ry : 1));

@@ -149,24 +149,40 @@ std::vector<RECT> RgnPolygon(const std::vector<std::vector<std::pair<double, dou
   int y0 = int(std::ceil(minY)), y1 = int(std::ceil(maxY));
   if (y1 - y0 > 1 << 16) y1 = y0 + (1 << 16);
   std::vector<Spans> rows(size_t(std::max(0, y1 - y0)));
+  // The edges that reach the rows, by their top; each row looks only at the edges it crosses.
+  struct Edge {
+    double top, bottom, x, slope;
+    int dir;
+  };
+  std::vector<Edge> edges;
+  for (auto& p : polys) {
+    size_t n = p.size();
+    for (size_t i = 0; i < n; ++i) {
+      auto a = p[i], b = p[(i + 1) % n];
+      if (!std::isfinite(a.first) || !std::isfinite(a.second) || !std::isfinite(b.first) || !std::isfinite(b.second) ||
+          a.second == b.second)
+        continue;
+      int dir = a.second < b.second ? 1 : -1;
+      if (dir < 0) std::swap(a, b);
+      if (b.second <= y0 || a.second >= y1) continue;
+      edges.push_back({a.second, b.second, a.first, (b.first - a.first) / (b.second - a.second), dir});
+    }
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.top < r.top; });
   struct Cross {
     double x;
     int dir;
   };
   std::vector<Cross> xs;
+  std::vector<const Edge*> active;
+  size_t next = 0;
+  auto column = [](double x) { return int(std::ceil(std::clamp(x, -1073741824.0, 1073741824.0) - 1e-9)); };
   for (int y = y0; y < y1; ++y) {
+    while (next < edges.size() && edges[next].top <= y) active.push_back(&edges[next++]);
+    std::erase_if(active, [y](const Edge* e) { return e->bottom <= y; });
     xs.clear();
-    for (auto& p : polys) {
-      size_t n = p.size();
-      for (size_t i = 0; i < n; ++i) {
-        auto a = p[i], b = p[(i + 1) % n];
-        if (a.second == b.second) continue;
-        int dir = a.second < b.second ? 1 : -1;
-        if (dir < 0) std::swap(a, b);
-        if (y < a.second || y >= b.second) continue;
-        xs.push_back({a.first + (y - a.second) * (b.first - a.first) / (b.second - a.second), dir});
-      }
-    }
+    for (const Edge* e : active)
+      if (y >= e->top) xs.push_back({e->x + (y - e->top) * e->slope, e->dir});
     std::sort(xs.begin(), xs.end(), [](const Cross& l, const Cross& r) { return l.x < r.x; });
     Spans& row = rows[size_t(y - y0)];
     int wind = 0;
@@ -174,7 +190,7 @@ std::vector<RECT> RgnPolygon(const std::vector<std::vector<std::pair<double, dou
       wind += xs[i].dir;
       bool inside = fillMode == WINDING ? wind != 0 : (i % 2) == 0;
       if (!inside) continue;
-      int l = int(std::ceil(xs[i].x - 1e-9)), r = int(std::ceil(xs[i + 1].x - 1e-9));
+      int l = column(xs[i].x), r = column(xs[i + 1].x);
       if (l < r) row.emplace_back(l, r);
     }
   }
@@ -185,8 +201,8 @@ std::vector<RECT> RgnPolygon(const std::vector<std::vector<std::pair<double, dou
 std::vector<RECT> RgnEllipse(int l, int t, int r, int b, int rowMin, int rowMax) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
-  if (r - l <= 0 || b - t <= 0) return {};
-  double cx = (l + r) / 2.0, cy = (t + b) / 2.0, ax = (r - l) / 2.0, ay = (b - t) / 2.0;
+  if (int64_t(r) - l <= 0 || int64_t(b) - t <= 0) return {};
+  double cx = (double(l) + r) / 2.0, cy = (double(t) + b) / 2.0, ax = (double(r) - l) / 2.0, ay = (double(b) - t) / 2.0;
   int first = std::max(t, rowMin), last = std::min(b, rowMax);
   if (last - first > 1 << 16) last = first + (1 << 16);
   std::vector<Spans> rows;
