@@ -432,8 +432,8 @@ static void Emit(DC& dc, const std::vector<Figure>& logicalFigs, const std::vect
 // Points of an elliptic arc in logical space, from angle a0 over sweep (radians, counterclockwise
 // on screen when positive).
 static Figure ArcPoints(double cx, double cy, double rx, double ry, double a0, double sweep) {
-  int n = std::max(8, int(std::ceil(std::fabs(sweep) * std::max(rx, ry) / 2)));
-  n = std::min(n, 4096);
+  const double est = std::ceil(std::fabs(sweep) * std::max(rx, ry) / 2);  // may be huge or NaN
+  const int n = !(est > 8) ? 8 : est > 4096 ? 4096 : int(est);
   Figure f;
   for (int i = 0; i <= n; ++i) {
     double a = a0 + sweep * i / n;
