@@ -47,8 +47,10 @@ win::LRESULT ComboPopupMouseHook(int Code, win::WPARAM WParam, win::LPARAM LPara
   switch (WParam) {
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONUP:
+    case win::WM_LBUTTONDBLCLK:
     case win::WM_NCLBUTTONDOWN:
     case win::WM_NCLBUTTONUP:
+    case win::WM_NCLBUTTONDBLCLK:
       if (!inside) {
         TXPCustomComboBox* combo = list->Combo();
         list->ClosePopup(false);
@@ -60,7 +62,9 @@ win::LRESULT ComboPopupMouseHook(int Code, win::WPARAM WParam, win::LPARAM LPara
             TPoint tl = combo->Button()->ClientToScreen(Point(0, 0));
             area = win::RECT{tl.x, tl.y, tl.x + combo->Button()->Width(), tl.y + combo->Button()->Height()};
           }
-          combo->FCloseClickOnCombo = win::PtInRect(&area, mh->pt) != 0;
+          // and only for this press: the combo forgets it when the press is released
+          combo->FCloseClickOnCombo = (WParam == win::WM_LBUTTONDOWN || WParam == win::WM_LBUTTONDBLCLK) &&
+                                      win::PtInRect(&area, mh->pt) != 0;
           combo->FSuppressDrop = false;
         }
       }
@@ -373,6 +377,13 @@ TXPCustomComboBox::TXPCustomComboBox(TComponent* AOwner) : TXPCustomButtonEdit(A
 TXPCustomComboBox::~TXPCustomComboBox() {
   if (FPopup && FDroppedDown) FPopup->ClosePopup(false);
   if (FPopup) FPopup->RestoreComboProc();
+}
+
+void TXPCustomComboBox::WndProc(TMessage& Message) {
+  TXPCustomButtonEdit::WndProc(Message);
+  // the release of the press that closed the list ends it: a press that brought no click (a
+  // double click on the text) cannot swallow a later one
+  if (Message.Msg == win::WM_LBUTTONUP) FCloseClickOnCombo = false;
 }
 
 void TXPCustomComboBox::SetStyle(TXPComboBoxStyle Value) {

@@ -133,6 +133,7 @@ class TXPCustomComboBox : public TXPCustomButtonEdit {
   // A dialog answer: an item is chosen as a user would (the drop button, Home, Down to it,
   // Enter); another text is typed into a drop-down combo.
   void AnswerInput(const std::string& Value) override;
+  void WndProc(vcl::TMessage& Message) override;
 
  protected:
   friend class TXPPopupListBox;

@@ -310,6 +310,32 @@ TEST(ComboBox, ClickOnTheDropButtonWhileOpenClosesAndAClickOnTheTextDoesNotEatTh
   EXPECT_EQ(f.Text(), "one");
 }
 
+TEST(ComboBox, InTheListStylesAClickOnTheTextOpensAndAnotherCloses) {
+  ctltest::ManualClock manual;
+  ComboForm f({"one", "two"}, csDropDownList);
+  auto slowClick = [&] {
+    win::input::PumpFor(1000);  // no double click
+    f.ClickAt(f.combo, Point(10, 10));
+  };
+  slowClick();
+  EXPECT_TRUE(f.combo->DroppedDown());
+  slowClick();  // closes, and that click does not open it again
+  EXPECT_FALSE(f.combo->DroppedDown());
+  slowClick();
+  EXPECT_TRUE(f.combo->DroppedDown());
+  f.ClickDropButton();  // at once: the button's own double click closes it too
+  EXPECT_FALSE(f.combo->DroppedDown());
+  // a double click on the text: the first click opens, the second closes, and the next click opens
+  win::input::PumpFor(1000);
+  TPoint p = f.combo->ClientToScreen(Point(10, 10));
+  win::input::DoubleClick(p.x, p.y);
+  win::input::Pump();
+  EXPECT_FALSE(f.combo->DroppedDown());
+  slowClick();
+  EXPECT_TRUE(f.combo->DroppedDown());
+  f.combo->SetDroppedDown(false);
+}
+
 TEST(ComboBox, KeysReachTheOpenListAndEnterTakesItsItem) {
   ComboForm f({"one", "two", "three"});
   win::input::Keys({win::VK_MENU, win::VK_DOWN});
