@@ -235,7 +235,7 @@ void TXPCustomButtonEdit::PaintButton(TXPEditButton* Btn) {
   vcl::TCanvas* c = Btn->Canvas();
   TRect r = Btn->ClientRect();
   int state = Btn->GetButtonState();
-  switch (GetXPLookMode()) {
+  switch (LookMode()) {
     case xlmClassic: {
       win::UINT flags = win::DFCS_BUTTONPUSH | win::DFCS_ADJUSTRECT;
       if (state == 4) flags |= win::DFCS_INACTIVE;
@@ -267,7 +267,7 @@ void TXPCustomButtonEdit::PaintButtonGlyph(TXPEditButton* Btn, const TRect& R) {
   if (!g || g->Empty()) return;
   int w = g->Width() / 2, h = g->Height();
   int x = (R.left + R.right - w) / 2, y = (R.top + R.bottom - h) / 2;
-  if (GetXPLookMode() == xlmClassic && Btn->State() == vcl::bsDown) {
+  if (LookMode() == xlmClassic && Btn->State() == vcl::bsDown) {
     ++x;
     ++y;
   }

@@ -166,7 +166,7 @@ void TXPPopupListBox::ShowComboPopup(int X, int Y) {
   if (HandleAllocated()) UpdateItemHeight();
   else HandleNeeded();
 
-  TXPLookMode mode = GetXPLookMode();
+  TXPLookMode mode = combo->LookMode();
   int w = combo->Width();
   if (combo->AutoDropWidth) {
     int widest = 0;
@@ -581,7 +581,7 @@ void TXPCustomComboBox::SetDroppedDown(bool Open) {
     DropDown();
     if (CanFocus()) SetFocus();
     TPoint p = ClientToScreen(Point(0, Height()));
-    if (GetXPLookMode() == xlmClassic) {
+    if (LookMode() == xlmClassic) {
       p.x -= win::GetSystemMetrics(win::SM_CXEDGE);
       p.y -= win::GetSystemMetrics(win::SM_CYEDGE);
     }
@@ -603,7 +603,7 @@ void TXPCustomComboBox::SetDroppedDown(bool Open) {
 void TXPCustomComboBox::CreateHandle() {
   TXPCustomButtonEdit::CreateHandle();
   int w = XPScrollBarSize;
-  if (GetXPLookMode() == xlmThemed) {
+  if (LookMode() == xlmThemed) {
     TThemeServices* ts = ThemeServices();
     win::SIZE s{0, 0};
     if (ts->GetPartSize(Canvas()->Handle(), ts->GetElementDetails(teScrollBar, SBP_ARROWBTN, ABS_UPNORMAL), nullptr,
@@ -868,7 +868,7 @@ void TXPCustomComboBox::DrawTextLine(const TRect& R, TColor Back, TColor Frame, 
 }
 
 void TXPCustomComboBox::PaintButton(TXPEditButton* Btn) {
-  if (GetXPLookMode() != xlmThemed || Btn == FButton2) {
+  if (LookMode() != xlmThemed || Btn == FButton2) {
     TXPCustomButtonEdit::PaintButton(Btn);
     return;
   }
@@ -885,7 +885,7 @@ void TXPCustomComboBox::PaintButton(TXPEditButton* Btn) {
 }
 
 void TXPCustomComboBox::PaintButtonGlyph(TXPEditButton* Btn, const TRect& R) {
-  if (GetXPLookMode() == xlmThemed && Btn != FButton2) return;  // the theme draws the arrow
+  if (LookMode() == xlmThemed && Btn != FButton2) return;  // the theme draws the arrow
   TXPCustomButtonEdit::PaintButtonGlyph(Btn, R);
 }
 

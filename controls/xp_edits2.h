@@ -10,6 +10,7 @@
 #include "vcl/stdctrls.h"
 #include "xp_controls.h"
 #include "xp_types.h"
+#include "xp_utils.h"
 
 namespace ctl {
 
@@ -103,6 +104,8 @@ class TCustomXPEdit : public TXPCustomControl {
   virtual void PasteFromClipboard();
   virtual void SelectAll();
   virtual int GetAutoWidth();
+  // The look this edit paints and measures in (the current look mode).
+  virtual TXPLookMode LookMode() { return GetXPLookMode(); }
 
   bool GetModified() override;
   void StoreModified() override;

@@ -32,7 +32,7 @@ TRect ScreenRectOf(win::HWND h) {
 }  // namespace
 
 void TCustomXPEdit::UpdateMetrics() {
-  if (GetXPLookMode() != xlmClassic) {
+  if (LookMode() != xlmClassic) {
     FBorderWidth = 1;
     FMargin = 2;
   } else {
@@ -45,7 +45,7 @@ void TCustomXPEdit::GetTextRect(TRect& R) {
   R = ClientRect();
   int inset = FBorderWidth + FMargin;
   R = TRect{R.left + inset, R.top + inset, R.right - inset, R.bottom - inset};
-  if (GetXPLookMode() != xlmClassic) R.bottom -= 2;
+  if (LookMode() != xlmClassic) R.bottom -= 2;
 }
 
 void TCustomXPEdit::GetButtonRect(TRect& R) { R = TRect{0, 0, 0, 0}; }
@@ -65,7 +65,7 @@ int TCustomXPEdit::GetThemeState() {
 
 void TCustomXPEdit::CreateParams(vcl::TCreateParams& Params) {
   TXPCustomControl::CreateParams(Params);
-  if (GetXPLookMode() == xlmClassic && FBorderStyle == bsSingle && !FTransparent) {
+  if (LookMode() == xlmClassic && FBorderStyle == bsSingle && !FTransparent) {
     if (Ctl3D())
       Params.ExStyle |= win::WS_EX_CLIENTEDGE;
     else
@@ -80,7 +80,7 @@ void TCustomXPEdit::CMFontChanged(TMessage& Message) {
   if (!HandleAllocated()) return;
   FTextHeight = GetTextHeight();
   int h = 2 * (FMargin + FBorderWidth) + FTextHeight + 2;
-  if (GetXPLookMode() == xlmClassic) h += GetClassicBorderExtra();
+  if (LookMode() == xlmClassic) h += GetClassicBorderExtra();
   if (FAutoSize || Height() < h) SetBounds(Left(), Top(), Width(), h);
   Invalidate();
 }
@@ -102,7 +102,7 @@ void TCustomXPEdit::WMEraseBkgnd(TMessage& Message) {
 void TCustomXPEdit::Paint() {
   vcl::TCanvas* c = Canvas();
   c->SetFont(Font());
-  TXPLookMode look = GetXPLookMode();
+  TXPLookMode look = LookMode();
   bool readOnlyLook = FReadOnly && look != xlmClassic;
   bool focused = Focused();
   TColor back, frame, text, selText, selBack;
