@@ -697,6 +697,8 @@ TWinXPPageControl::~TWinXPPageControl() {
 
 void TWinXPPageControl::Loaded() {
   TWinXPCustomTabControl::Loaded();
+  // sheets read from a description were inserted while aligning waited for the load
+  Realign();
   if (FActivePageName.empty()) return;
   std::string name;
   name.swap(FActivePageName);

@@ -1,12 +1,16 @@
 // The import and export commands.
 #include "cad_bridge_main.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <vcl/dialogs.h>
+#include <vcl/forms.h>
 #include <vcl/sysutils.h>
 
 #include "cad_options.h"
+#include "dlg_import_setup.h"
 #include "dwg_export.h"
 #include "dwg_import.h"
 #include "rt_choose_document.h"
@@ -42,6 +46,19 @@ uint8_t ExportScope(const char* parameters) {
 }
 
 }  // namespace
+
+bool CheckDrawingPath(const std::string& path) {
+  std::string wrong;
+  if (path.size() > kMaxDrawingPath)
+    wrong = vcl::Format("The path of the drawing is longer than %d characters; it cannot be imported: '%s'.",
+                        int(kMaxDrawingPath), rt::PathToAnsi(path));
+  else if (path.find('|') != std::string::npos)
+    wrong = vcl::Format("The path of the drawing contains '|', which a command parameter cannot carry: '%s'.",
+                        rt::PathToAnsi(path));
+  if (wrong.empty()) return true;
+  rt::ShowErrorDialog(wrong);
+  return false;
+}
 
 void RunExportToDwg(hostapi::IServerDocumentView*, const char* parameters) {
   g_exportCounter = 0;
@@ -83,11 +100,19 @@ void RunImportFromDwg(hostapi::IServerDocumentView*, const char* parameters) {
   rt::OleCheck(server->GetCurrentDocument(document.put()));
   if (!document) return;
   std::string drawing;
-  if (!rt::GetParameterValueShort(parameters, "DXFFileName", drawing)) {
-    // Without a drawing named, the open-file dialog asks for one (not available yet).
-    return;
+  if (!rt::GetParameterValue(parameters, "DXFFileName", drawing)) {
+    std::u16string path;
+    rt::OleCheck(document->GetFileName(path));
+    std::unique_ptr<vcl::TOpenDialog> dialog(new vcl::TOpenDialog(nullptr));
+    dialog->Title = "Import AutoCAD File";
+    dialog->Filter = "AutoCAD files (*.DXF, *.DWG)|*.DXF;*.DWG";
+    dialog->FileName = vcl::ChangeFileExt(vcl::ExtractFileName(rt::WideToPath(path)), ".dwg");
+    if (!dialog->Execute()) return;
+    drawing = dialog->FileName;
   }
-  // The import setup dialog and its drawing check run here (RunImportSetupDialog).
+  if (!CheckDrawingPath(drawing)) return;
+  if (!RunImportSetupDialog(Options(), drawing)) return;
+  vcl::Application->ProcessMessages();
   std::vector<char> buffer(1024, '\0');
   rt::SetParameterValue(buffer.data(), buffer.size(), "FileName", drawing);
   if (!ImportFromDwgFile(buffer.data()))

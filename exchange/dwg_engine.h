@@ -11,6 +11,9 @@ namespace ex {
 
 inline constexpr const char* kEngineLibraryName = "VRX2.DLL";
 inline constexpr const char* kEngineDataName = "VRXINIT.DAT";
+// The message for an engine that is missing or does not load or start.
+inline constexpr const char* kComponentMissing =
+    "A component which is needed to run this server cannot be found.  Operation is aborted.";
 
 // Searches the nine places for the file; on true `fileName` holds the accepted full path.
 bool FindSupportFile(std::string& fileName);

@@ -33,9 +33,6 @@ TSchObjects* g_builder = nullptr;
 constexpr int32_t kMinSheetWidth = 95000000;
 constexpr int32_t kMinSheetHeight = 75000000;
 
-const char* const kComponentMissing =
-    "A component which is needed to run this server cannot be found.  Operation is aborted.";
-
 // Releases what an import took, also when it ends by an exception.
 struct TDrawingGuard {
   uint32_t drawing;

@@ -91,7 +91,7 @@ TEST_F(CadhostImport, ExplodedDrawingListsItsPrimitives) {
   EXPECT_FALSE(fs::exists(Path("Flat.SchLib")));
 }
 
-TEST_F(CadhostImport, EachDrawingThatDoesNotLoadFailsWithItsOwnReason) {
+TEST_F(CadhostImport, EachDrawingThatFailsTheCheckSaysSoWithTheEnginesReason) {
   auto write = [&](const std::string& name, const std::string& bytes) {
     std::ofstream(Path(name), std::ios::binary) << bytes;
     return Path(name);
@@ -100,8 +100,8 @@ TEST_F(CadhostImport, EachDrawingThatDoesNotLoadFailsWithItsOwnReason) {
   const struct {
     std::string drawing, reason;
   } cases[] = {
-      {Path("none.dxf"), "Cannot open file: No such file or directory."},
-      {Path("folder.dxf"), "Cannot open file: Is a directory."},
+      {Path("none.dxf"), ""},
+      {Path("folder.dxf"), ""},
       {write("empty.dxf", ""), "Not a DXF file: the file is empty."},
       {write("r2000.dwg", std::string("AC1015\0\0\0\0\0\0", 12) + std::string(200, '\x55')),
        "Damaged or truncated drawing file."},
@@ -115,7 +115,10 @@ TEST_F(CadhostImport, EachDrawingThatDoesNotLoadFailsWithItsOwnReason) {
   for (const auto& c : cases) {
     CadhostRunResult r = Cadhost("import " + Quote(c.drawing) + " " + Quote(Path("Sheet.SchDoc")), false);
     EXPECT_EQ(r.exitCode, 1) << c.drawing;
-    EXPECT_NE(r.output.find("Unable to load '" + c.drawing + "'. " + c.reason), std::string::npos) << r.output;
+    // the drawing check's message, with the engine's reason when it read the file
+    const std::string said = "'" + c.drawing + "' does not exist or is not a valid AutoCAD file." +
+                             (c.reason.empty() ? "\n" : " " + c.reason);
+    EXPECT_NE(r.output.find(said), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("exception class"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Import Finished"), std::string::npos) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 2) << "the box and one cadhost line\n" << r.output;

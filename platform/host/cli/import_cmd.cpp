@@ -10,11 +10,15 @@
 #include "host/client.h"
 #include "host/sch_module.h"
 #include "host/text.h"
+#include "vcl/forms.h"
 
 namespace cadhost {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The plug-in's import setup dialog.
+constexpr const char* kImportDialog = "DlgImportSetup";
 
 bool SaveOpenDocument(const std::string& path, bool required) {
   host::Document* document = host::TheClient().FindDocument(host::Utf8ToWide(path));
@@ -40,6 +44,12 @@ int Import(const Options& options, const std::vector<std::string>& args) {
   if (args.size() != 2) throw UsageError{"import takes a drawing and a sheet"};
   const std::string drawing = fs::absolute(args[0]).lexically_normal().string();
   const std::string sheet = fs::absolute(args[1]).lexically_normal().string();
+  // the command's parameter string separates its entries with '|'
+  if (drawing.find('|') != std::string::npos) {
+    std::fprintf(stderr, "cadhost: the drawing's path %s contains '|', which a command parameter cannot carry\n",
+                 drawing.c_str());
+    return kExitFailed;
+  }
 
   // A missing sheet is made by the schematic server as an empty one.
   const std::string library = fs::path(sheet).replace_extension(".SchLib").string();
@@ -58,6 +68,12 @@ int Import(const Options& options, const std::vector<std::string>& args) {
     session.ReportFailure("the plug-in's command launcher", win::FAILED(hr) ? hr : win::E_NOINTERFACE);
     return kExitFailed;
   }
+  // The import setup dialog keeps the options file's values and is confirmed, unless the command
+  // line answers it.
+  bool pressed = false;
+  for (const auto& key : options.presses)
+    if (host::SameTextA(key.substr(0, key.find('.')), kImportDialog)) pressed = true;
+  if (!pressed) vcl::dialog_answers::Press(std::string(kImportDialog) + ".Button3");
   const std::string parameters = "DXFFileName=" + drawing;
   std::vector<char> buffer(std::max<size_t>(4096, parameters.size() + 1), 0);
   std::memcpy(buffer.data(), parameters.data(), parameters.size());
