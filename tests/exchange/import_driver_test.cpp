@@ -1,4 +1,5 @@
 // The import run: engine, messages, sheet size, progress, failures and what they release.
+#include <vcl/forms.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,12 +171,18 @@ TEST_F(Driver, AScaleThatIsNotAPositiveNumberEndsTheImportNamingTheKey) {
 TEST_F(Driver, TheCommandImportsTheDrawingItIsGiven) {
   host::SchObject* sheet = OpenSheet();
   std::string parameters = "DXFFileName=" + Fixture("lines.dxf");
+  vcl::dialog_answers::Clear();
+  vcl::dialog_answers::Press("DlgImportSetup.Button3");
   ex::RunImportFromDwg(nullptr, parameters.c_str());
+  vcl::dialog_answers::Clear();
   EXPECT_EQ(Children(sheet, hostapi::ePolyline).size(), 2u);
   EXPECT_TRUE(host::TheClient().FindDocument(host::Utf8ToWide(SheetPath()))->Changed());
 
   std::string missing = "DXFFileName=" + (dir_ / "none.dxf").string();
-  EXPECT_THROW(ex::RunImportFromDwg(nullptr, missing.c_str()), vcl::EAbort);
+  // the drawing check refuses it before any import
+  ex::RunImportFromDwg(nullptr, missing.c_str());
+  EXPECT_TRUE(Said("'" + (dir_ / "none.dxf").string() + "' does not exist or is not a valid AutoCAD file."));
+  EXPECT_EQ(Children(sheet, hostapi::ePolyline).size(), 2u);
 }
 
 }  // namespace
