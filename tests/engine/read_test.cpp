@@ -480,3 +480,32 @@ TEST(EngineRead, NumbersReadInEveryWrittenForm) {
       std::remove(path.c_str());
     }
 }
+
+// A drawing larger than the span the reader keeps behind it reads every entity whole.
+TEST(EngineRead, ALargeDrawingReadsWholeAsTheReaderGivesBackWhatItPassed) {
+  Vrx2& e = Vrx2::get();
+  const int n = 200000;  // about 12.5 MB: the reader gives back 8 MB at a time
+  std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+  dxf.reserve(size_t(n) * 84);
+  for (int i = 0; i < n; ++i)
+    dxf += "0\nLINE\n8\n0\n10\n" + std::to_string(i) + ".5\n20\n1.25\n30\n0.0\n11\n" + std::to_string(n - i) +
+           "\n21\n-2.75\n31\n0.0\n";
+  dxf += "0\nENDSEC\n0\nEOF\n";
+  ASSERT_GT(dxf.size(), 10u << 20);
+  std::string path = tempPath("large.dxf");
+  writeFile(path, dxf);
+  uint32_t h = e.edaLoadFile(path.c_str(), 2, 0);
+  ASSERT_NE(h, 0u) << e.edaErrorStr(e.edaError());
+  Walked w = walk(h);
+  const std::vector<Ent>* ms = w.byName("*MODEL_SPACE");
+  ASSERT_TRUE(ms);
+  ASSERT_EQ(ms->size(), size_t(n) + 1);  // and the end record
+  int wrong = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto& line = (*ms)[size_t(i)].as<LineRecord>();
+    wrong += line.Start.X != i + 0.5 || line.Start.Y != 1.25 || line.End.X != n - i || line.End.Y != -2.75;
+  }
+  EXPECT_EQ(wrong, 0);
+  e.edaCloseFile(h);
+  std::remove(path.c_str());
+}

@@ -148,6 +148,7 @@ class FileImage {
   const char* data() const { return map_ ? static_cast<const char*>(map_) : copy_.data(); }
   size_t size() const { return map_ ? size_ : copy_.size(); }
   bool empty() const { return size() == 0; }
+  bool mapped() const { return map_ != nullptr; }
 
   bool open(const char* path, int32_t& err, std::string& detail) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -364,7 +365,7 @@ EDA_API uint32_t edaLoadFile(const char* path, int16_t, int32_t) {
       return h;
     }
     size_t where = 0;
-    int rc = loadDxf(*d, buf.data(), buf.size(), &where);
+    int rc = loadDxf(*d, buf.data(), buf.size(), &where, buf.mapped());
     if (rc == EDA_ERR_FORMAT) return fail(rc, notDxfDetail(buf, where));
     if (rc != EDA_OK) return fail(rc);
     if (!endsComplete(buf))

@@ -1083,10 +1083,11 @@ void Loader::finish() {
 
 }  // namespace
 
-int loadDxf(Drawing& d, const char* data, size_t size, size_t* errorOffset) {
+int loadDxf(Drawing& d, const char* data, size_t size, size_t* errorOffset, bool mapped) {
   put<int16_t>(d.header, EDA_HDR_RELEASE, -1);
   put<int16_t>(d.header, EDA_HDR_TILEMODE, 1);
   Loader L(d, data, size);
+  if (mapped) L.r.dropBehind();
   put<int16_t>(d.header, EDA_HDR_FILEKIND, L.r.isBinary() ? 2 : 1);
   if (!L.run()) {
     if (errorOffset) *errorOffset = L.r.offset();

@@ -1,5 +1,8 @@
 #include "groups.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -156,7 +159,20 @@ bool GroupReader::line(std::string_view& out) {
   return true;
 }
 
+void GroupReader::drop() {
+  // a window of 1 MB stays behind the reader (a group put back, a caller's view of the last value)
+  constexpr size_t kStep = 8 << 20, kKeep = 1 << 20;
+  if (pos_ < dropped_ + kStep + kKeep) return;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t base = reinterpret_cast<uintptr_t>(data_);
+  const uintptr_t from = (base + dropped_ + page - 1) / page * page;
+  const uintptr_t to = (base + pos_ - kKeep) / page * page;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  dropped_ = pos_ - kKeep;
+}
+
 bool GroupReader::next(Group& g) {
+  if (dropBehind_) drop();
   prevPos_ = pos_;
   bool ok = !failed_ && (binary_ ? nextBinary(g) : nextAscii(g));
   lastOk_ = ok;

@@ -39,6 +39,9 @@ class GroupReader {
     if (lastOk_) pos_ = prevPos_, lastOk_ = false;
   }
   bool failed() const { return failed_; }
+  // The data is a read-only file mapping: pages well behind the reader are given back as it goes,
+  // so a large file does not stay in memory whole.
+  void dropBehind() { dropBehind_ = true; }
   bool isBinary() const { return binary_; }
   size_t offset() const { return pos_; }
 
@@ -54,6 +57,9 @@ class GroupReader {
   bool shortCodes_ = false;
   bool failed_ = false;
   bool lastOk_ = false;
+  bool dropBehind_ = false;
+  size_t dropped_ = 0;  // the data before this offset was given back
+  void drop();
   size_t prevPos_ = 0;
 };
 

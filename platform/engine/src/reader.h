@@ -9,7 +9,9 @@ namespace eng {
 
 // Loads DXF (ASCII or binary) from a file image; returns an EDA_ error code, and for a file that
 // is not DXF the byte offset where reading gave up in `errorOffset`.
-int loadDxf(Drawing& d, const char* data, size_t size, size_t* errorOffset = nullptr);
+// `mapped`: data is a read-only private mapping of the file, whose pages the reader may drop
+// behind it (they read back from the file when touched again).
+int loadDxf(Drawing& d, const char* data, size_t size, size_t* errorOffset = nullptr, bool mapped = false);
 // Loads DWG (R13 to R2018 but R2007) from a file image; returns an EDA_ error code.
 int loadDwg(Drawing& d, const char* data, size_t size);
 // Writes the drawing as DWG of a release index (Release 2000 only); returns an EDA_ error code, with
