@@ -1099,18 +1099,25 @@ std::vector<uint8_t> DwgWriter::run() {
 
 }  // namespace
 
-int saveDwg(const Drawing& d, const std::string& path, int release, std::string* reason) {
+int dwgBytes(const Drawing& d, int release, std::vector<uint8_t>& bytes, std::string* reason) {
   if (release < EDA_R13 || release > EDA_R2000) {
     if (reason) *reason = "DWG is written for Release 13, 14 and 2000 only";
     return EDA_ERR_DWG;
   }
-  std::vector<uint8_t> bytes;
   try {
     DwgWriter w(d, release);
     bytes = w.run();
   } catch (const std::bad_alloc&) {
     return EDA_ERR_MEMORY;
+  } catch (const DwgError& e) {
+    return e.code;
   }
+  return EDA_OK;
+}
+
+int saveDwg(const Drawing& d, const std::string& path, int release, std::string* reason) {
+  std::vector<uint8_t> bytes;
+  if (int rc = dwgBytes(d, release, bytes, reason); rc != EDA_OK) return rc;
   int e = cb::SaveFileWith(path, [&](int fd) {
     return cb::WriteAllBytes(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
   });

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "drawing.h"
 
@@ -17,6 +18,8 @@ int loadDwg(Drawing& d, const char* data, size_t size);
 // Writes the drawing as DWG of a release index (Release 2000 only); returns an EDA_ error code, with
 // the reason for a refused or failed write in `reason`.
 int saveDwg(const Drawing& d, const std::string& path, int release, std::string* reason = nullptr);
+// The DWG image of the drawing for a release (13, 14, 2000); returns an EDA_ error code.
+int dwgBytes(const Drawing& d, int release, std::vector<uint8_t>& bytes, std::string* reason = nullptr);
 // True when the image starts like a DWG file.
 bool looksLikeDwg(const char* data, size_t size);
 // Writes the drawing as DXF of a release index 0..7; returns an EDA_ error code, with the
