@@ -158,9 +158,12 @@ void TXPPopupListBox::ShowComboPopup(int X, int Y) {
   // one open list at a time: another one closes first, so its hook is not lost
   if (gOpenPopup && gOpenPopup != this) gOpenPopup->ClosePopup(false);
   if (!combo->FDroppedDown) return;  // closed again on the way (the focus moved)
-  FSavedShowHint = combo->ShowHint();
-  FSavedParentShowHint = combo->ParentShowHint();
-  combo->SetShowHint(false);
+  FHintsOff = combo->HidesHintsWhileOpen();
+  if (FHintsOff) {
+    FSavedShowHint = combo->ShowHint();
+    FSavedParentShowHint = combo->ParentShowHint();
+    combo->SetShowHint(false);
+  }
   SetFont(combo->Font());
   if (combo->HotTrack()) Font()->SetStyle(Font()->Style() - TFontStyles{fsUnderline});
   if (HandleAllocated()) UpdateItemHeight();
@@ -174,10 +177,12 @@ void TXPPopupListBox::ShowComboPopup(int X, int Y) {
     if (Count() > combo->DropDownCount()) widest += XPScrollBarSize;
     widest += 2 * (win::GetSystemMetrics(win::SM_CXBORDER) + (mode == xlmClassic ? 2 : 3));
     if (widest >= 400) widest = 400;
-    w = std::max(widest, combo->Width());
+    w = std::max(widest, combo->Width()) + combo->DropWidthExtra();
   }
   int rows = std::max(std::min(Count(), combo->DropDownCount()), 1);
-  int frame = 2 * (win::GetSystemMetrics(win::SM_CYBORDER) + (mode == xlmClassic ? 0 : 1));
+  // the list's frame is the list's own, in its own look (an in-place combo measures its width
+  // classically, but its list still draws the look's frame)
+  int frame = 2 * (win::GetSystemMetrics(win::SM_CYBORDER) + (GetXPLookMode() == xlmClassic ? 0 : 1));
   int h = frame + ActualItemHeight() * rows;
   // the horizontal bar is needed or not at the list's new size
   win::SetWindowPos(Handle(), nullptr, 0, 0, w, h + HorzScrollBar()->Height(),
@@ -266,8 +271,10 @@ void TXPPopupListBox::ClosePopup(bool Accepted) {
     FChangeLock--;
     combo->UpdateCount--;
   }
-  combo->SetShowHint(FSavedShowHint);
-  combo->SetParentShowHint(FSavedParentShowHint);
+  if (FHintsOff) {
+    combo->SetShowHint(FSavedShowHint);
+    combo->SetParentShowHint(FSavedParentShowHint);
+  }
 }
 
 void TXPPopupListBox::KeyDown(win::WORD& Key, TShiftState Shift) {
@@ -580,11 +587,7 @@ void TXPCustomComboBox::SetDroppedDown(bool Open) {
   if (Open) {
     DropDown();
     if (CanFocus()) SetFocus();
-    TPoint p = ClientToScreen(Point(0, Height()));
-    if (LookMode() == xlmClassic) {
-      p.x -= win::GetSystemMetrics(win::SM_CXEDGE);
-      p.y -= win::GetSystemMetrics(win::SM_CYEDGE);
-    }
+    TPoint p = DropDownOrigin();
     FPopup->ShowComboPopup(p.x, p.y);
   } else {
     try {
@@ -598,6 +601,15 @@ void TXPCustomComboBox::SetDroppedDown(bool Open) {
   }
   Invalidate();
   if (!Open) CloseUp();
+}
+
+TPoint TXPCustomComboBox::DropDownOrigin() {
+  TPoint p = ClientToScreen(Point(0, Height()));
+  if (LookMode() == xlmClassic) {
+    p.x -= win::GetSystemMetrics(win::SM_CXEDGE);
+    p.y -= win::GetSystemMetrics(win::SM_CYEDGE);
+  }
+  return p;
 }
 
 void TXPCustomComboBox::CreateHandle() {

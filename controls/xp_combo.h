@@ -60,6 +60,7 @@ class TXPPopupListBox : public TCustomXPListBox {
   int FAppHook = 0;
   bool FSavedShowHint = false;
   bool FSavedParentShowHint = true;
+  bool FHintsOff = false;
 
   static bool registered_;
 };
@@ -143,6 +144,11 @@ class TXPCustomComboBox : public TXPCustomButtonEdit {
   virtual void DropDown();
   virtual void CloseUp();
   virtual void Select();
+  // Added to the list's width; whether the combo's hints are off while the list is open; the
+  // screen point of the list's top-left corner.
+  virtual int DropWidthExtra() const { return 0; }
+  virtual bool HidesHintsWhileOpen() const { return true; }
+  virtual vcl::TPoint DropDownOrigin();
 
   void DrawTextLine(const vcl::TRect& R, vcl::TColor Back, vcl::TColor Frame, vcl::TColor SelText,
                     vcl::TColor SelBack, vcl::TColor Text) override;

@@ -16,6 +16,7 @@
 #include "win/input.h"
 #include "win/user_imm.h"
 #include "xp_inplace.h"
+#include "xp_inplace_combo.h"
 
 using namespace ctl;
 using namespace vcl;
@@ -115,25 +116,30 @@ struct GridHost {
   TTestGrid* grid = nullptr;
   TXPDXEdit* edit = nullptr;
   TXPDXCustomButtonEdit* button = nullptr;
-  int ownChanges = 0, buttonClicks = 0;
+  TXPDXCombobox* combo = nullptr;
+  int ownChanges = 0, buttonClicks = 0, selects = 0;
 
   void Build(bool testFont = true) {
     form.reset(CreateFormNew<TForm>(nullptr));
-    form->SetBounds(100, 100, 2 * kCellW + 40, 3 * kCellH + 60);
+    form->SetBounds(100, 100, 3 * kCellW + 40, 3 * kCellH + 60);
     if (testFont) form->Font()->SetName("CB Test Fixed");
     form->Font()->SetHeight(-13);
     grid = new TTestGrid(form.get());
     grid->SetParent(form.get());
     grid->SetTabStop(true);
-    grid->SetBounds(10, 10, 2 * kCellW, 3 * kCellH);
+    grid->SetBounds(10, 10, 3 * kCellW, 3 * kCellH);
     edit = grid->AddColumn<TXPDXEdit>();
     button = grid->AddColumn<TXPDXCustomButtonEdit>();
     edit->OnChange = [this](TObject*) { ++ownChanges; };
     button->OnChange = [this](TObject*) { ++ownChanges; };
     button->OnButtonClick = [this](TObject*) { ++buttonClicks; };
-    grid->cells = {{{u"L\u00E4nge"}, {u"C:\\Zeichnung"}},
-                   {{u"Fl\u00E4che", true}, {u"gesperrt", true}},
-                   {{u""}, {u""}}};
+    combo = grid->AddColumn<TXPDXCombobox>();
+    for (const char* item : {"Imperial", "Metric", "Sch\xE4tzung"}) combo->Items()->Add(item);
+    combo->OnChange = [this](TObject*) { ++ownChanges; };
+    combo->OnSelect = [this](TObject*) { ++selects; };
+    grid->cells = {{{u"L\u00E4nge"}, {u"C:\\Zeichnung"}, {u"Metric"}},
+                   {{u"Fl\u00E4che", true}, {u"gesperrt", true}, {u"Imperial", true}},
+                   {{u""}, {u""}, {u""}}};
     form->Show();
     grid->SetFocus();
     win::input::Pump();
@@ -141,7 +147,9 @@ struct GridHost {
   ~GridHost() {
     if (form) form->Hide();
   }
-  TCustomXPEdit* Editor(int col) { return col == 0 ? static_cast<TCustomXPEdit*>(edit) : button; }
+  TCustomXPEdit* Editor(int col) {
+    return col == 0 ? static_cast<TCustomXPEdit*>(edit) : col == 1 ? static_cast<TCustomXPEdit*>(button) : combo;
+  }
 };
 
 struct InplaceGrid : ::testing::Test, GridHost {
@@ -150,7 +158,7 @@ struct InplaceGrid : ::testing::Test, GridHost {
 
 TEST_F(InplaceGrid, WideTextIsEditedByInputCommittedAndCancelled) {
   win::imm::SetEnabled(true);
-  for (int col = 0; col < 2; ++col) {
+  for (int col = 0; col < 3; ++col) {
     SCOPED_TRACE(col);
     grid->hostChanges = ownChanges = grid->commits = grid->cancels = 0;
     grid->Edit(col, 2);
@@ -188,7 +196,7 @@ TEST_F(InplaceGrid, WideTextIsEditedByInputCommittedAndCancelled) {
 
 TEST_F(InplaceGrid, ReadOnlyCellsAreNotEdited) {
   vcl::Clipboard()->SetAsText("pasted");
-  for (int col = 0; col < 2; ++col) {
+  for (int col = 0; col < 3; ++col) {
     SCOPED_TRACE(col);
     grid->hostChanges = ownChanges = 0;
     std::u16string before = grid->cells[1][size_t(col)].value;
@@ -351,6 +359,22 @@ TEST(InplaceEdit, PicturesOfTheEditorsOpenInTheThreeLooks) {
     win::input::Key(win::VK_RETURN);
     win::input::Pump();
     EXPECT_EQ(g.grid->cells[0][0].value, u"L\u00E4nge \u03A9\u0416");
+    g.grid->Edit(2, 0);
+    win::input::Keys({win::VK_MENU, win::VK_DOWN});
+    win::input::Pump();
+    ASSERT_TRUE(g.combo->DroppedDown());
+    // three items show without a bar: the list's height counts its own frame in every look
+    EXPECT_FALSE(g.combo->PopupList()->VertScrollBar()->Visible());
+    win::input::Key(win::VK_DOWN);
+    win::input::Pump();
+    win::RECT screen{0, 0, 0, 0};
+    win::GetWindowRect(g.form->Handle(), &screen);
+    screen.bottom += 80;
+    EXPECT_TRUE(win::SaveScreenPNG(screen, ctltest::PictureDir() + "/inplace_combo_look" + std::to_string(look) + ".png"));
+    win::input::Key(win::VK_ESCAPE);
+    win::input::Pump();
+    win::input::Key(win::VK_ESCAPE);
+    win::input::Pump();
     g.grid->Edit(1, 0);
     win::input::Pump();
     ASSERT_TRUE(g.button->Visible());
@@ -358,6 +382,117 @@ TEST(InplaceEdit, PicturesOfTheEditorsOpenInTheThreeLooks) {
     EXPECT_TRUE(win::SaveWindowPNG(g.form->Handle(),
                                    ctltest::PictureDir() + "/inplace_button_edit_look" + std::to_string(look) + ".png"));
     win::imm::SetEnabled(false);
+  }
+}
+
+TEST_F(InplaceGrid, TheComboChoosesFromItsListAndTheHostTakesIt) {
+  grid->Edit(2, 2);
+  win::input::Keys({win::VK_MENU, win::VK_DOWN});
+  win::input::Pump();
+  ASSERT_TRUE(combo->DroppedDown());
+  // the list drops below the cell, at its left, moved up by the edge and one pixel
+  TPoint below = combo->ClientToScreen(Point(0, combo->Height()));
+  win::RECT lr;
+  win::GetWindowRect(combo->PopupList()->Handle(), &lr);
+  EXPECT_EQ(lr.left, below.x);
+  EXPECT_EQ(lr.top, below.y - win::GetSystemMetrics(win::SM_CYEDGE) - 1);
+  EXPECT_EQ(lr.bottom - lr.top, 2 * win::GetSystemMetrics(win::SM_CYBORDER) + 3 * combo->PopupList()->ActualItemHeight());
+  win::input::Key(win::VK_DOWN);
+  win::input::Key(win::VK_DOWN);
+  win::input::Key(win::VK_RETURN);
+  win::input::Pump();
+  EXPECT_FALSE(combo->DroppedDown());
+  EXPECT_EQ(combo->GetWideText(), u"Metric");
+  EXPECT_GE(selects, 1);
+  EXPECT_EQ(grid->hostChanges, ownChanges);
+  EXPECT_GE(grid->hostChanges, 1);
+  win::input::Key(win::VK_RETURN);
+  win::input::Pump();
+  EXPECT_EQ(grid->cells[2][2].value, u"Metric");
+  EXPECT_EQ(grid->commits, 1);
+}
+
+TEST(InplaceCombo, TheListIsWidenedByEightAndCappedBeforeIt) {
+  std::unique_ptr<TForm> form(CreateFormNew<TForm>(nullptr));
+  form->SetBounds(50, 50, 600, 200);
+  form->Font()->SetName("CB Test Fixed");
+  form->Font()->SetHeight(-16);
+  auto* c = new TXPDXCombobox(form.get());
+  c->SetParent(form.get());
+  c->SetBounds(10, 10, 120, 21);
+  form->Show();
+  c->HandleNeeded();
+  EXPECT_EQ(c->Button()->Width(), XPScrollBarSize);
+  auto listWidth = [&] {
+    c->SetDroppedDown(true);
+    win::RECT r;
+    win::GetWindowRect(c->PopupList()->Handle(), &r);
+    c->SetDroppedDown(false);
+    return int(r.right - r.left);
+  };
+  for (int i = 0; i < 19; ++i) c->Items()->Add("Item " + std::to_string(i));
+  c->Items()->Add(std::string(63, 'W'));  // 504 pixels
+  EXPECT_EQ(listWidth(), 408);
+  c->Items()->Clear();
+  c->Items()->Add("ab");  // 16 + 2 borders + 4, narrower than the combo
+  EXPECT_EQ(listWidth(), 120 + 8);
+  c->Items()->Clear();
+  c->Items()->Add(std::string(20, 'x'));  // 160 wide text
+  EXPECT_EQ(listWidth(), 160 + 2 * win::GetSystemMetrics(win::SM_CXBORDER) + 4 + 8);
+  c->AutoDropWidth = false;
+  EXPECT_EQ(listWidth(), 120);
+  form->Hide();
+}
+
+TEST(InplaceCombo, SearchTextStartsAnewAfterHalfASecond) {
+  ctltest::ManualClock clock;
+  std::unique_ptr<TForm> form(CreateFormNew<TForm>(nullptr));
+  auto* c = new TXPDXCombobox(form.get());
+  c->SetParent(form.get());
+  c->SetStyle(csDropDownList);
+  for (const char* s : {"Alpha", "Beta", "Bravo", "Brbr"}) c->Items()->Add(s);
+  form->Show();
+  c->SetFocus();
+  win::input::Pump();
+  win::input::Type("b");
+  win::input::Pump();
+  win::input::PumpFor(499);
+  win::input::Type("r");
+  win::input::Pump();
+  EXPECT_EQ(c->SearchText(), u"br");
+  EXPECT_EQ(c->GetWideText(), u"Bravo");
+  win::input::PumpFor(500);
+  win::input::Type("a");
+  win::input::Pump();
+  EXPECT_EQ(c->SearchText(), u"a");
+  EXPECT_EQ(c->GetWideText(), u"Alpha");
+  form->Hide();
+}
+
+TEST(InplaceCombo, ButtonsAreDrawnTheClassicWayInEveryLook) {
+  for (int look = 0; look < 3; ++look) {
+    SCOPED_TRACE(look);
+    LookScope scope(look);
+    std::unique_ptr<TForm> form(CreateFormNew<TForm>(nullptr));
+    auto* c = new TXPDXCombobox(form.get());
+    c->SetParent(form.get());
+    c->SetBounds(10, 10, 120, 21);
+    form->Show();
+    c->Repaint();
+    ctltest::Dib dib(c->Width(), c->Height());
+    c->PaintTo(dib.dc, 0, 0);
+    TXPEditButton* b = c->Button();
+    int a = (b->Width() - 3) / 2;
+    if (a % 2 == 0) a += 1;
+    int l = b->Left() + 2, r = b->Left() + b->Width() - 1;
+    int t = b->Top() + 1, bt = b->Top() + b->Height() - 1;
+    int x = (l + r - a) / 2, y = (t + bt - a / 2) / 2 - ((bt - t) % 2 ? 1 : 0);
+    EXPECT_EQ(dib.At(b->Left(), b->Top() + 5), win::GetSysColor(win::COLOR_BTNFACE));  // the face column
+    EXPECT_EQ(dib.At(b->Left() + 1, b->Top() + 5), win::GetSysColor(win::COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(dib.At(x, y), win::GetSysColor(win::COLOR_BTNTEXT));  // the triangle's top edge
+    EXPECT_EQ(dib.At(x + a / 2, y + a / 2), win::GetSysColor(win::COLOR_BTNTEXT));  // its tip
+    EXPECT_EQ(dib.At(x + a / 2, y + a / 2 + 1), win::GetSysColor(win::COLOR_BTNFACE));
+    form->Hide();
   }
 }
 
