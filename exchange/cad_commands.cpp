@@ -10,6 +10,7 @@
 #include <vcl/sysutils.h>
 
 #include "cad_options.h"
+#include "dlg_export_setup.h"
 #include "dlg_import_setup.h"
 #include "dwg_export.h"
 #include "dwg_import.h"
@@ -70,6 +71,8 @@ void RunExportToDwg(hostapi::IServerDocumentView*, const char* parameters) {
   rt::OleCheck(client->GetDocumentByPath(rt::PathToWide(fileName), document.put()));
   if (!document) return;
   std::string format;
+  // the preselection is kept only when the user confirms the setup dialog
+  const uint8_t savedFormat = Options().Format;
   Options().Format = rt::GetParameterValueShort(parameters, "Format", format) && vcl::SameText(format, "DWG") ? 0 : 1;
   std::u16string path, unused;
   rt::OleCheck(document->GetFileName(path));
@@ -82,7 +85,10 @@ void RunExportToDwg(hostapi::IServerDocumentView*, const char* parameters) {
       document->SetFileName(path, ignored);
     }
   } restore{document.get(), path};
-  // The export setup dialog (RunExportSetupDialog) runs here; Cancel ends the command.
+  if (!RunExportSetupDialog(Options())) {
+    Options().Format = savedFormat;
+    return;
+  }
   switch (ExportScope(parameters)) {
     case 1: ExportAndCount(document.get()); break;
     case 2: rt::ForEachProjectDocumentOfKind("SCH", document.get(), ExportAndCount, true); break;

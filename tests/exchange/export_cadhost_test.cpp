@@ -230,7 +230,7 @@ class CadhostProjectExport : public CadhostExport {
 TEST_F(CadhostProjectExport, TheCommandWalksTheProjectItWasGiven) {
   std::string out;
   ASSERT_EQ(Cadhost("--set ExportOptions.Format=1 --project " + Quote(Board("Board.PrjSch")) + " --open " +
-                        Quote(Board("a.SchDoc")) + " run ExportToDwg " +
+                        Quote(Board("a.SchDoc")) + " --press DlgExportSetup.butOK run ExportToDwg " +
                         Quote("FileName=" + Board("a.SchDoc") + "|Format=DXF|Scope=Project"),
                     &out),
             0)
@@ -272,7 +272,7 @@ TEST_F(CadhostExport, FailuresExitWithAMessage) {
   // DWG of Release 11 & 12 is not written: the command's save fails and tells the user (the command itself
   // ends normally)
   EXPECT_EQ(Cadhost("--set ExportOptions.AcadVersion=4 --open " + Quote(Sheet()) +
-                        " --press ChooseDocumentScopeForm.Button_Ok run ExportToDwg " +
+                        " --press ChooseDocumentScopeForm.Button_Ok --press DlgExportSetup.butOK run ExportToDwg " +
                         Quote("FileName=" + Sheet() + "|Format=DWG"),
                     &out),
             0);

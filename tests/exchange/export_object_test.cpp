@@ -245,6 +245,7 @@ TEST_F(ExportObject, TheCommandCountsWhatWasWritten) {
   r->corner = {3000000, 2000000};
   // the document-scope dialog answered: this document
   vcl::dialog_answers::Press("ChooseDocumentScopeForm.Button_Ok");
+  vcl::dialog_answers::Press("DlgExportSetup.butOK");
   const std::string params = "FileName=" + SheetPath();
   ex::RunExportToDwg(nullptr, params.c_str());
   EXPECT_TRUE(Said("Exported 1 Schematic Document(s)"));
@@ -277,9 +278,23 @@ TEST_F(ExportObject, TheCommandCountsWhatWasWritten) {
   // Cancel in the document-scope dialog: nothing, and the name is back
   messages_.clear();
   vcl::dialog_answers::Clear();
+  vcl::dialog_answers::Press("DlgExportSetup.butOK");
   vcl::dialog_answers::Press("ChooseDocumentScopeForm.Button_Cancel");
   ex::RunExportToDwg(nullptr, params.c_str());
   EXPECT_TRUE(messages_.empty());
+  Document()->GetFileName(name);
+  EXPECT_EQ(host::WideToUtf8(name), SheetPath());
+
+  // Cancel in the setup dialog: nothing, the name is back and so is the format the command preselected
+  fs::remove(DrawingPath());
+  vcl::dialog_answers::Clear();
+  vcl::dialog_answers::Press("DlgExportSetup.butCancel");
+  ex::Options().Format = 0;
+  ex::RunExportToDwg(nullptr, params.c_str());
+  EXPECT_EQ(ex::Options().Format, 0) << "the DXF preselection was not kept";
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_FALSE(fs::exists(DrawingPath()));
+  EXPECT_EQ(vcl::dialog_answers::Shown(), std::vector<std::string>{"DlgExportSetup"});
   Document()->GetFileName(name);
   EXPECT_EQ(host::WideToUtf8(name), SheetPath());
   vcl::dialog_answers::Clear();

@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 constexpr const char* kScopeDialog = "ChooseDocumentScopeForm";
 constexpr const char* kScopeItems = "Group_Reset";
 constexpr const char* kProjectScopeAnswer = "1";
+// The plug-in's export setup dialog.
+constexpr const char* kSetupDialog = "DlgExportSetup";
 
 fs::file_time_type WriteTime(const fs::path& p) {
   std::error_code ec;
@@ -113,6 +115,11 @@ int Export(const Options& options, const std::vector<std::string>& args) {
   if (!Answered(options, kScopeItems) && project)
     vcl::dialog_answers::Set(std::string(kScopeDialog) + "." + kScopeItems, kProjectScopeAnswer);
   if (!Pressed(options)) vcl::dialog_answers::Press(std::string(kScopeDialog) + ".Button_Ok");
+  // The export setup dialog keeps the options file's values and is confirmed, unless answered.
+  bool setupPressed = false;
+  for (const auto& key : options.presses)
+    if (host::SameTextA(key.substr(0, key.find('.')), kSetupDialog)) setupPressed = true;
+  if (!setupPressed) vcl::dialog_answers::Press(std::string(kSetupDialog) + ".butOK");
 
   // The format the options file holds (0 DWG, 1 DXF): DWG is exported for Release 2000 only, so that
   // the options' default (DWG of Release 14) keeps giving the DXF that scripts around cadhost expect.
