@@ -1,13 +1,12 @@
 // The export setup dialog, answered by input: each control, OK, Cancel, Escape, typed texts.
 #include <fstream>
-#include <sstream>
 
 #include <vcl/forms.h>
 #include <win/input.h>
 
 #include "../runtime/child_process.h"
 #include "dlg_export_setup.h"
-#include "import_host.h"
+#include "setup_host.h"
 #include "winxp_buttons.h"
 #include "xp_combo.h"
 
@@ -17,33 +16,7 @@ namespace {
 using vcl::dialog_answers::Press;
 using vcl::dialog_answers::Set;
 
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class ExportSetup : public ImportHost {
- protected:
-  void SetUp() override {
-    ImportHost::SetUp();
-    vcl::dialog_answers::Clear();
-  }
-  void TearDown() override {
-    vcl::dialog_answers::Clear();
-    ImportHost::TearDown();
-  }
-  // The bytes the options object writes for `options` (the options file is removed afterwards).
-  std::string Written(const ex::TOptions& options) {
-    const std::string file = ex::OptionsFileName();
-    fs::remove(file);
-    options.SaveToIni();
-    std::string bytes = Bytes(file);
-    fs::remove(file);
-    return bytes;
-  }
-};
+class ExportSetup : public SetupHost {};
 
 TEST_F(ExportSetup, FirstUseShowsTheDefaults) {
   ex::TOptions options;

@@ -1,6 +1,5 @@
 // The drawing check and the import setup dialog, answered by input; the import command's refusals.
 #include <fstream>
-#include <sstream>
 
 #include <vcl/forms.h>
 #include <win/input.h>
@@ -9,7 +8,7 @@
 #include "cad_bridge_main.h"
 #include "dlg_import_setup.h"
 #include "dwg_engine.h"
-#include "import_host.h"
+#include "setup_host.h"
 #include "xp_edits2.h"
 #include "xp_groups.h"
 
@@ -19,36 +18,7 @@ namespace {
 using vcl::dialog_answers::Press;
 using vcl::dialog_answers::Set;
 
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class ImportSetup : public ImportHost {
- protected:
-  void SetUp() override {
-    ImportHost::SetUp();
-    vcl::dialog_answers::Clear();
-  }
-  void TearDown() override {
-    vcl::dialog_answers::Clear();
-    ImportHost::TearDown();
-  }
-  // The file the options object writes for `options`, taken aside and the options file removed.
-  std::string Written(const ex::TOptions& options) {
-    const std::string file = ex::OptionsFileName();
-    const std::string before = Bytes(file);
-    const bool existed = fs::exists(file);
-    fs::remove(file);
-    options.SaveToIni();
-    std::string bytes = Bytes(file);
-    fs::remove(file);
-    if (existed) std::ofstream(file, std::ios::binary) << before;
-    return bytes;
-  }
-};
+class ImportSetup : public SetupHost {};
 
 TEST_F(ImportSetup, TheDialogShowsTheThresholdsInTheDrawingsUnits) {
   ex::TOptions options;
