@@ -314,3 +314,61 @@ TEST_F(CadhostImport, DwgGivesTheSheetOfItsDxfTwin) {
 }
 
 }  // namespace
+
+namespace {
+
+// The import setup dialog answered from the command line: an accepted answer reaches the options file,
+// a refused one ends the run with its message, changes nothing and imports nothing.
+TEST_F(CadhostImport, TheSetupDialogsAnswersAreTakenOrRefused) {
+  auto ini = [&] {
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "settings"))
+      if (e.path().filename() == "CadBridgeK4LX.ini") return ReadAll(e.path().string());
+    return std::string();
+  };
+  CadhostRunResult r = Cadhost("--answer DlgImportSetup.ebScale=abc import " + Quote(Fixture("lines.dxf")) + " " +
+                                   Quote(Path("Bad.SchDoc")),
+                               false);
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("The scale 'abc' is not valid: it must be a number greater than 0."), std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("Scale=abc"), std::string::npos);
+  EXPECT_EQ(ini().find("Scale=abc"), std::string::npos) << ini();
+  EXPECT_FALSE(fs::exists(Path("Bad.SchDoc")));
+
+  r = Cadhost("--answer DlgImportSetup.ebScale=2 --answer DlgImportSetup.RGBlocks=0 import " +
+              Quote(Fixture("blocks.dxf")) + " " + Quote(Path("Good.SchDoc")));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(ini().find("Scale=2\r\nExplodeBlocks=0\r\n"), std::string::npos) << ini();
+  EXPECT_TRUE(fs::exists(Path("Good.SchLib")));
+
+  // the '|' that separates parameters is refused before the plug-in runs
+  r = Cadhost("import " + Quote(Path("a|b.dxf")) + " " + Quote(Path("Pipe.SchDoc")), false);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("contains '|'"), std::string::npos) << r.output;
+}
+
+}  // namespace
+
+namespace {
+
+// Each dialog of the main road as a picture in each look (kept in CB_DIALOG_PNG when it is set).
+TEST_F(CadhostImport, TheDialogsArePicturedInEveryLook) {
+  const char* env = std::getenv("CB_DIALOG_PNG");
+  for (int look = 0; look < 3; ++look) {
+    const std::string dir = env ? std::string(env) + "/look" + std::to_string(look) : Path("png" + std::to_string(look));
+    const std::string sheet = Path("lamp" + std::to_string(look) + ".SchDoc");
+    const std::string common = "--look " + std::to_string(look) + " --dialog-png " + Quote(dir) + " ";
+    ASSERT_EQ(Cadhost(common + "import " + Quote(std::string(CB_SOURCE_DIR) + "/examples/lamp-circuit.dxf") + " " +
+                      Quote(sheet))
+                  .exitCode,
+              0);
+    ASSERT_EQ(Cadhost(common + "export " + Quote(sheet)).exitCode, 0);
+    for (const char* name : {"DlgImportSetup", "DlgExportSetup", "ChooseDocumentScopeForm"}) {
+      const fs::path png = fs::path(dir) / (std::string(name) + ".png");
+      ASSERT_TRUE(fs::exists(png)) << png;
+      EXPECT_EQ(ReadAll(png.string()).substr(1, 3), "PNG");
+    }
+  }
+}
+
+}  // namespace
