@@ -131,6 +131,8 @@ HRESULT TProcessControl::SetProcessDepth(int32_t depth) {
 
 TServerModule::TServerModule(IClient* client, const std::string& moduleName) {
   bool created = false;
+  // Held while it is made, so that a hook taking and dropping a reference does not free it.
+  ++refCount_;
   try {
     SetClient(client);
     SetServerModule(static_cast<IServerModule*>(this));
@@ -151,7 +153,9 @@ TServerModule::TServerModule(IClient* client, const std::string& moduleName) {
       OleCheck(client_->GetApplicationHandle(handle));
       SetApplicationHandle(handle);
     }
+    --refCount_;
   } catch (...) {
+    --refCount_;
     // A module that failed to come into being leaves nothing behind in the holders.
     if (created && ModuleDestructionHook) {
       try {

@@ -111,4 +111,14 @@ TEST_F(OptionsTest, ReaderFailureIsInjected) {
             std::vector<std::string>{"IOptionsManager.GetOptionsReader(\"CadBridge\", \"x\")"});
 }
 
+// A failure set for one call line hits only the calls with those arguments.
+TEST_F(OptionsTest, FailureForOneCallLine) {
+  host::FailOn("IOptionsWriter.ClearSection(\"A\")", win::E_ACCESSDENIED);
+  win::ComPtr<hostapi::IOptionsWriter> w;
+  ASSERT_EQ(Manager()->GetOptionsWriter(u"M", w.put()), win::S_OK);
+  EXPECT_EQ(w->ClearSection(u"A"), win::E_ACCESSDENIED);
+  EXPECT_EQ(w->ClearSection(u"B"), win::S_OK);
+  EXPECT_EQ(w->WriteString(u"A", u"K", u"V"), win::S_OK);
+}
+
 }  // namespace

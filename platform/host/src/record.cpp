@@ -210,7 +210,8 @@ win::HRESULT CallRecord::Commit() {
     r.file << line_ << '\n';
     r.file.flush();
   }
-  auto it = r.failures.find(method_);
+  auto it = r.failures.find(line_);  // one call with these arguments
+  if (it == r.failures.end()) it = r.failures.find(method_);
   return it == r.failures.end() ? win::S_OK : it->second;
 }
 

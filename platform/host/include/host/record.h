@@ -20,7 +20,8 @@ void SetMemoryLog(bool on, size_t maxLines = 1000000);
 bool SetLogFile(const std::string& path);
 
 // Makes "Interface.Method" answer code instead of working; S_OK removes the failure. The name
-// "IClient.QueryInterface(IProcessLauncher)" makes the client refuse that cast.
+// "IClient.QueryInterface(IProcessLauncher)" makes the client refuse that cast. A whole call line,
+// "IOptionsWriter.ClearSection("A")", fails only the calls with those arguments.
 void FailOn(const std::string& method, win::HRESULT code);
 void ClearFailures();
 // The failure set for the method, S_OK when none.
