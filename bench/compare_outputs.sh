@@ -75,6 +75,10 @@ def num(v):
         return tuple(num(c) for c in v)
     return v
 
+# a default the reader gives as 0 reads the same as a written 0.0
+def reals(values):
+    return tuple(num(float(v)) for v in values)
+
 def attrs(e):
     return tuple(sorted((k, num(v)) for k, v in e.dxfattribs().items() if k not in SKIP))
 
@@ -82,12 +86,12 @@ def entity(e):
     t = e.dxftype()
     if t == "LWPOLYLINE":
         cw = e.dxf.const_width  # the widths of vertices that give none
-        pts = tuple(num((x, y, s or cw, w or cw, b)) for x, y, s, w, b in e.get_points("xyseb"))
-        return ("2D-POLYLINE", e.dxf.layer, bool(e.closed), num(e.dxf.elevation), pts)
+        pts = tuple(reals((x, y, s or cw, w or cw, b)) for x, y, s, w, b in e.get_points("xyseb"))
+        return ("2D-POLYLINE", e.dxf.layer, bool(e.closed), num(float(e.dxf.elevation)), pts)
     if t == "POLYLINE" and e.get_mode() == "AcDb2dPolyline":
-        pts = tuple(num((v.dxf.location.x, v.dxf.location.y, v.dxf.start_width, v.dxf.end_width, v.dxf.bulge))
+        pts = tuple(reals((v.dxf.location.x, v.dxf.location.y, v.dxf.start_width, v.dxf.end_width, v.dxf.bulge))
                     for v in e.vertices)
-        return ("2D-POLYLINE", e.dxf.layer, bool(e.is_closed), num(e.dxf.elevation.z), pts)
+        return ("2D-POLYLINE", e.dxf.layer, bool(e.is_closed), num(float(e.dxf.elevation.z)), pts)
     if t == "POLYLINE":
         return (t, e.dxf.layer, attrs(e), tuple(attrs(v) for v in e.vertices))
     return (t, e.dxf.layer, attrs(e))
