@@ -39,8 +39,9 @@ class CadhostImport : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  CadhostRunResult Cadhost(const std::string& args, bool quiet = true) {
-    std::string cmd = Quote(std::string(CB_BIN_DIR) + "/cadhost") + (quiet ? " --quiet" : "") + " --settings " +
+  // `exe`: a cadhost of another folder (default: the built one)
+  CadhostRunResult Cadhost(const std::string& args, bool quiet = true, const std::string& exe = {}) {
+    std::string cmd = Quote(exe.empty() ? std::string(CB_BIN_DIR) + "/cadhost" : exe) + (quiet ? " --quiet" : "") + " --settings " +
                       Quote((dir_ / "settings").string()) + " " + args + " 2>&1 </dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
@@ -369,6 +370,24 @@ TEST_F(CadhostImport, TheDialogsArePicturedInEveryLook) {
       EXPECT_EQ(ReadAll(png.string()).substr(1, 3), "PNG");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Without the engine beside the host, the drawing check says a component is missing, not that the
+// drawing is no drawing.
+TEST_F(CadhostImport, AMissingEngineIsSaidToBeMissing) {
+  fs::create_directories(Path("bare"));
+  for (const char* file : {"cadhost", "CadBridge.so"})
+    fs::copy_file(fs::path(CB_BIN_DIR) / file, fs::path(Path("bare")) / file);
+  const CadhostRunResult r = Cadhost("import " + Quote(Fixture("lines.dxf")) + " " + Quote(Path("Sheet.SchDoc")), true,
+                                     Path("bare/cadhost"));
+  const std::string& out = r.output;
+  EXPECT_EQ(r.exitCode, 1) << out;
+  EXPECT_NE(out.find("A component which is needed to run this server cannot be found."), std::string::npos) << out;
+  EXPECT_EQ(out.find("not a valid AutoCAD file"), std::string::npos) << out;
 }
 
 }  // namespace
