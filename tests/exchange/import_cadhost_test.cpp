@@ -39,9 +39,10 @@ class CadhostImport : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // `exe`: a cadhost of another folder (default: the built one)
+  // `exe`: a cadhost of another folder (default: the built one), run in its folder
   CadhostRunResult Cadhost(const std::string& args, bool quiet = true, const std::string& exe = {}) {
-    std::string cmd = Quote(exe.empty() ? std::string(CB_BIN_DIR) + "/cadhost" : exe) + (quiet ? " --quiet" : "") + " --settings " +
+    std::string cmd = (exe.empty() ? std::string() : "cd " + Quote(fs::path(exe).parent_path().string()) + " && ") +
+                      Quote(exe.empty() ? std::string(CB_BIN_DIR) + "/cadhost" : exe) + (quiet ? " --quiet" : "") + " --settings " +
                       Quote((dir_ / "settings").string()) + " " + args + " 2>&1 </dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
