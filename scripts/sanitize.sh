@@ -8,8 +8,8 @@ build=${SAN_BUILD_DIR:-$root/build-san}
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCB_SANITIZE=ON >/dev/null || exit 1
 cmake --build "$build" -j"$(nproc)" >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
-# Leak checking is off: the plug-in's static objects are freed at unload, after which LeakSanitizer
-# can no longer name them, and every cadhost run would fail on them.
+# Leak checking is off: blocks that the plug-in's start-up allocates and never frees are reported once the
+# library is unloaded, without names, and every cadhost run would fail on them.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
