@@ -7,6 +7,7 @@
 #include <win/user32.h>
 
 #include "host/client.h"
+#include "host/options_page.h"
 #include "rt_external_form.h"
 #include "rt_server_implementation.h"
 
@@ -166,6 +167,23 @@ TEST_F(ExternalForms, UnloadFreesTheWaitingFormsAtOnce) {
   EXPECT_FALSE(win::PeekMessageA(&m, nullptr, rt::WM_DESTROYFORMLATER, rt::WM_DESTROYFORMLATER, win::PM_NOREMOVE));
   PumpMessages();
   EXPECT_EQ(freed, 1);
+}
+
+TEST_F(ExternalForms, TheHostsPreferencesWindowCarriesThePage) {
+  auto* form = new PageForm(&freed);
+  win::ComPtr<host::OptionsPageWindow> window(new host::OptionsPageWindow);
+  {
+    win::ComPtr<rt::TOptionsPage> page(new rt::TOptionsPage(form));
+    ASSERT_EQ(window->Embed(page.get()), S_OK);
+  }
+  EXPECT_EQ(form->ParentWindow(), window->Window());
+  EXPECT_TRUE(form->Visible());
+  EXPECT_EQ(window->Apply(), S_OK);
+  EXPECT_EQ(window->Cancel(), win::E_UNEXPECTED);
+  EXPECT_EQ(form->calls, (std::vector<std::string>{"LoadOptions", "SaveOptions", "CancelChanges"}));
+  EXPECT_EQ(window->Close(), S_OK);
+  EXPECT_EQ(freed, 1);  // the last reference went with the window's
+  EXPECT_EQ(rt::PendingDelayedDestroyers(), 0);
 }
 
 }  // namespace
