@@ -177,3 +177,36 @@ TEST_F(ImportSetup, InTestModeTheDialogIsOneLine) {
 
 }  // namespace
 }  // namespace importtest
+
+namespace importtest {
+namespace {
+
+// Tab walks the controls in the tables' order and wraps (the page control's tabs are a stop of their own).
+TEST_F(ImportSetup, TabWalksTheTablesOrder) {
+  std::unique_ptr<ex::TDlgImportSetup> d(vcl::CreateForm<ex::TDlgImportSetup>(nullptr));
+  ex::TOptions options;
+  d->SetState_Controls(options, 0);
+  std::vector<std::string> seen;
+  auto step = std::make_shared<int>(0);
+  vcl::Application->OnIdle = [&, step](vcl::TObject*, bool& done) {
+    done = false;
+    if (*step == 0) {
+      d->Edit("ebSmallest")->SetFocus();
+    } else if (*step <= 8) {
+      vcl::TWinControl* c = vcl::FindControl(win::GetFocus());
+      // a radio group's focus is on one of its buttons
+      while (c && c->Name().empty()) c = c->Parent();
+      seen.push_back(c ? c->Name() : "?");
+      win::input::Key(win::VK_TAB);
+    } else {
+      d->ModalResult = vcl::mrCancel;
+    }
+    ++*step;
+  };
+  d->ShowModal();
+  EXPECT_EQ(seen, (std::vector<std::string>{"ebSmallest", "ebSmall", "ebMedium", "ebScale", "Button3", "Button2",
+                                             "PageControl1", "RGBlocks"}));
+}
+
+}  // namespace
+}  // namespace importtest
