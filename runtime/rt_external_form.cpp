@@ -274,6 +274,77 @@ HRESULT TOptionsPage::CancelChanges() {
   });
 }
 
+// ---- TDocumentOptionsView ----
+
+namespace {
+TDocumentOptionsForm* WithView(TDocumentOptionsForm* form, TDocumentOptionsView* view) {
+  if (form) form->View = view;
+  return form;
+}
+}  // namespace
+
+TDocumentOptionsView::TDocumentOptionsView(TDocumentOptionsForm* form)
+    : TExternalForm(WithView(form, this), false), optionsForm_(form) {}
+
+HRESULT TDocumentOptionsView::QueryInterface(const win::GUID& iid, void** out) {
+  if (out && iid == win::IID_of<hostapi::IDocumentOptionsView>) {
+    *out = static_cast<hostapi::IDocumentOptionsView*>(this);
+    AddRef();
+    return win::S_OK;
+  }
+  return TExternalForm::QueryInterface(iid, out);
+}
+
+HRESULT TDocumentOptionsView::SetDocumentKind(const std::u16string& kind) {
+  return HostCall([&] {
+    if (optionsForm_) optionsForm_->SetDocumentKind(WideToAnsi(kind));
+  });
+}
+HRESULT TDocumentOptionsView::GetModified(bool& modified) {
+  return HostCall([&] {
+    if (optionsForm_) modified = optionsForm_->GetModified();
+  });
+}
+HRESULT TDocumentOptionsView::LoadOptions() {
+  return HostCall([&] {
+    if (optionsForm_) optionsForm_->LoadOptions();
+  });
+}
+HRESULT TDocumentOptionsView::SaveOptions() {
+  return HostCall([&] {
+    if (optionsForm_) optionsForm_->SaveOptions();
+  });
+}
+HRESULT TDocumentOptionsView::GetCanApply(bool& canApply) {
+  return HostCall([&] {
+    if (optionsForm_) canApply = optionsForm_->GetCanApply();
+  });
+}
+HRESULT TDocumentOptionsView::SetDefaults() {
+  return HostCall([&] {
+    if (optionsForm_) optionsForm_->SetDefaults();
+  });
+}
+HRESULT TDocumentOptionsView::CancelChanges() {
+  return HostCall([&] {
+    if (optionsForm_) optionsForm_->CancelChanges();
+  });
+}
+HRESULT TDocumentOptionsView::SetOption(const std::u16string& name, const std::u16string& value) {
+  return HostCall([&] {
+    if (optionsForm_) optionsForm_->SetOption(WideToAnsi(name), WideToAnsi(value));
+  });
+}
+HRESULT TDocumentOptionsView::GetOption(const std::u16string& name, std::u16string& value) {
+  return HostCall([&] {
+    value.clear();
+    if (!optionsForm_) return;
+    std::string v;
+    optionsForm_->GetOption(WideToAnsi(name), v);
+    value = AnsiToWide(v);
+  });
+}
+
 namespace {
 // The forms still waiting go with the library: their hidden windows' procedure is in this code.
 const UnitRegistration externalFormsUnit(UnitOrder::Runtime, "RtExternalForms", nullptr,

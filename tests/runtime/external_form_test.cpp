@@ -186,4 +186,42 @@ TEST_F(ExternalForms, TheHostsPreferencesWindowCarriesThePage) {
   EXPECT_EQ(rt::PendingDelayedDestroyers(), 0);
 }
 
+struct KindForm : rt::TDocumentOptionsForm {
+  explicit KindForm(int* freed) : rt::TDocumentOptionsForm(nullptr), freed_(freed) {}
+  ~KindForm() override { ++*freed_; }
+  void SetDocumentKind(const std::string& kind) override { calls.push_back("kind " + kind); }
+  void SetOption(const std::string& n, const std::string& v) override { calls.push_back(n + "=" + v); }
+  void GetOption(const std::string& n, std::string& v) override { v = n == "Units" ? "mm" : ""; }
+  void CancelChanges() override { throw vcl::Exception("refused"); }
+  std::vector<std::string> calls;
+  int* freed_;
+};
+
+TEST_F(ExternalForms, ADocumentOptionsViewForwardsToItsForm) {
+  auto* form = new KindForm(&freed);
+  form->Create(nullptr);
+  win::ComPtr<rt::TDocumentOptionsView> view(new rt::TDocumentOptionsView(form));
+  EXPECT_EQ(form->View, view.get());
+  win::ComPtr<hostapi::IDocumentOptionsView> asHost;
+  ASSERT_EQ(view->QueryInterface(win::IID_of<hostapi::IDocumentOptionsView>, asHost.put_void()), S_OK);
+  EXPECT_EQ(asHost->SetDocumentKind(u"SCH"), S_OK);
+  EXPECT_EQ(asHost->SetOption(u"Scale", u"2"), S_OK);
+  std::u16string value = u"stale";
+  EXPECT_EQ(asHost->GetOption(u"Other", value), S_OK);
+  EXPECT_EQ(value, u"");
+  EXPECT_EQ(asHost->GetOption(u"Units", value), S_OK);
+  EXPECT_EQ(value, u"mm");
+  EXPECT_EQ(asHost->CancelChanges(), win::E_UNEXPECTED);
+  EXPECT_EQ(form->calls, (std::vector<std::string>{"kind SCH", "Scale=2"}));
+  int32_t l = 0, t = 0, w = 0, h = 0;
+  form->SetBounds(1, 2, 3, 4);
+  EXPECT_EQ(asHost->GetBounds(l, t, w, h), S_OK);
+  EXPECT_EQ(w, 3);
+  asHost.reset();
+  view.reset();
+  EXPECT_EQ(freed, 0);  // not its own: freed later
+  PumpMessages();
+  EXPECT_EQ(freed, 1);
+}
+
 }  // namespace
