@@ -754,7 +754,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
     double gx = ox + T.a * pen + T.b * base, gy = oy + T.c * pen + T.d * base;
     // A glyph reaches at most about two ems from its origin: glyphs wholly outside the clip are not made.
     const double reach = 2 * deviceEm + 2;
-    if (gx + reach < boxL || gx - reach > boxR || gy + reach < boxT || gy - reach > boxB) {
+    if (!(gx + reach >= boxL && gx - reach <= boxR && gy + reach >= boxT && gy - reach <= boxB)) {  // NaN too
       pen += adv[i];
       continue;
     }
