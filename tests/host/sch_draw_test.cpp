@@ -187,6 +187,25 @@ TEST_F(SchDraw, PictureFileIsWrittenWhole) {
   fs::remove_all(dir);
 }
 
+// Sheets the fuzzer found overflowing the drawing (caught by the sanitizer build): they render.
+TEST_F(SchDraw, FuzzFindingsRender) {
+  const fs::path folder = fs::path(CB_SOURCE_DIR) / "tests" / "data" / "sch" / "fuzz";
+  const fs::path dir = fs::temp_directory_path() / ("schfuzz-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  int rendered = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    SchPtr doc = LoadSchFile(entry.path().string(), server.Fonts());
+    ASSERT_TRUE(doc) << entry.path();
+    std::string error;
+    EXPECT_TRUE(RenderSchDocumentPNG(*doc, server.Fonts(), PictureOptions(*doc, server.Preferences()),
+                                     (dir / "f.png").string(), 200, &error))
+        << entry.path() << ": " << error;
+    ++rendered;
+  }
+  EXPECT_EQ(rendered, 1);
+  fs::remove_all(dir);
+}
+
 TEST_F(SchDraw, CadhostRendersADocument) {
   const fs::path dir = fs::temp_directory_path() / ("schrender-" + std::to_string(::getpid()));
   fs::create_directories(dir);

@@ -358,6 +358,32 @@ TEST(Emf, PlayingMapsTheFrameOntoTheRectangle) {
 
 // Metafiles written by other programs walk to their end and play; the damaged ones are refused
 // or walk and play with every record read inside the data.
+// Metafiles the fuzzer found overflowing or hanging the player: each plays onto a bitmap and into a
+// recording DC, and the recorded copy reads back.
+TEST(Emf, FuzzFindingsPlayAndRecord) {
+  const fs::path folder = fs::path(CB_SOURCE_DIR) / "tests" / "data" / "emf" / "fuzz";
+  int played = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    HENHMETAFILE h = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
+    ASSERT_NE(h, nullptr) << entry.path();
+    gditest::Canvas c(64, 48);
+    const RECT target{0, 0, 64, 48};
+    EXPECT_TRUE(PlayEnhMetaFile(c.dc, h, &target)) << entry.path();
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(rec, nullptr);
+    PlayEnhMetaFile(rec, h, &target);
+    HENHMETAFILE copy = CloseEnhMetaFile(rec);
+    ASSERT_NE(copy, nullptr) << entry.path();
+    EXPECT_GT(GetEnhMetaFileBits(copy, 0, nullptr), 0u) << entry.path();
+    DeleteEnhMetaFile(copy);
+    DeleteEnhMetaFile(h);
+    ++played;
+  }
+  EXPECT_EQ(played, 3);
+}
+
 TEST(Emf, CorpusMetafilesWalk) {
   const fs::path corpus = fs::path(CB_SOURCE_DIR) / ".." / "shared" / "corpus";
   if (!fs::exists(corpus / "emf")) GTEST_SKIP() << "no corpus at " << corpus;
