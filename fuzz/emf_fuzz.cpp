@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "win/emf.h"
+#include "fuzz_canvas.h"
 #include "win/gdi.h"
 
 namespace {
@@ -20,20 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t records = 0;
   const win::RECT frame{0, 0, 64, 48};
   win::EnumEnhMetaFile(nullptr, h, Count, &records, &frame);
-  win::HDC dc = win::CreateCompatibleDC(nullptr);
-  win::BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = 64;
-  bi.bmiHeader.biHeight = -48;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  win::HBITMAP bmp = win::CreateDIBSection(dc, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
-  win::HGDIOBJ old = win::SelectObject(dc, bmp);
-  win::PlayEnhMetaFile(dc, h, &frame);
-  win::SelectObject(dc, old);
-  win::DeleteObject(bmp);
-  win::DeleteDC(dc);
+  {
+    FuzzCanvas canvas(64, 48);
+    win::PlayEnhMetaFile(canvas.dc, h, &frame);
+  }
   // the recorder: everything the player does, written as a metafile again
   win::HDC rec = win::CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
   if (rec) {

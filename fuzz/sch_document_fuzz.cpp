@@ -1,8 +1,9 @@
-// libFuzzer entry: any bytes as a schematic sheet or library file, read, written again and read back.
+// libFuzzer entry: any bytes as a schematic sheet or library file, read and drawn small.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "fuzz_canvas.h"
 #include "host/sch_draw.h"
 #include "host/sch_server.h"
 #include "win/gdi.h"
@@ -17,21 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t l, b, r, t;
     host::SchPictureArea(*doc, l, b, r, t);
     // drawn small, as a picture of it would be
-    win::HDC dc = win::CreateCompatibleDC(nullptr);
-    win::BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = 96;
-    bi.bmiHeader.biHeight = -64;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    win::HBITMAP bmp = win::CreateDIBSection(dc, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
-    win::HGDIOBJ old = win::SelectObject(dc, bmp);
+    FuzzCanvas canvas(96, 64);
     const host::SchDrawOptions options = host::PictureOptions(*doc, host::SchServer::Instance().Preferences());
-    host::DrawSchDocument(dc, *doc, fonts, host::SchDrawMapping::Picture(l, b, r, t, 96, 64), options);
-    win::SelectObject(dc, old);
-    win::DeleteObject(bmp);
-    win::DeleteDC(dc);
+    host::DrawSchDocument(canvas.dc, *doc, fonts, host::SchDrawMapping::Picture(l, b, r, t, 96, 64), options);
   } catch (const std::exception&) {
   }
   return 0;

@@ -1,3 +1,4 @@
+#include "common/relative_path.h"
 #include "rt_settings.h"
 
 #include <vcl/sysutils.h>
@@ -49,20 +50,6 @@ bool ReadRegistryString(win::HKEY root, const std::string& path, const std::stri
   return true;
 }
 
-// A location names a folder below the settings folder: no empty, "." or ".." step may lead out of it.
-bool StaysInside(const std::string& location) {
-  if (location.empty()) return false;
-  size_t start = 0;
-  while (start <= location.size()) {
-    size_t end = location.find_first_of("\\/", start);
-    if (end == std::string::npos) end = location.size();
-    std::string step = location.substr(start, end - start);
-    if (step.empty() || step == "." || step == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string ReadPreferenceLocationFromIni(const std::string& key) {
@@ -76,8 +63,8 @@ std::string GetPreferenceLocation(const std::string& key) {
   std::string value;
   if ((ReadRegistryString(win::HKEY_CURRENT_USER, std::string("Software\\") + kDefaultLocation + "\\Preference Location",
                           key, value) &&
-       StaysInside(value)) ||
-      StaysInside(value = ReadPreferenceLocationFromIni(key)))
+       cb::StaysInside(value)) ||
+      cb::StaysInside(value = ReadPreferenceLocationFromIni(key)))
     return vcl::PathDelim + value;
   return vcl::PathDelim + std::string(kDefaultLocation);
 }

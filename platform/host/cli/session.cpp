@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/relative_path.h"
 #include "cli.h"
 #include "host/client.h"
 #include "host/record.h"
@@ -29,18 +30,6 @@ std::string ExeFolder() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
-// A location names a folder below the settings folder: no empty, "." or ".." step may lead out of it.
-bool StaysInside(const std::string& location) {
-  if (location.empty()) return false;
-  for (size_t start = 0; start <= location.size();) {
-    size_t end = std::min(location.find_first_of("\\/", start), location.size());
-    std::string step = location.substr(start, end - start);
-    if (step.empty() || step == "." || step == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 // The host's preference location: the registry's "Application" entry, else "Tarvex2004".
 std::string PreferenceLocation() {
   std::string location = "Tarvex2004";
@@ -50,7 +39,7 @@ std::string PreferenceLocation() {
     char value[256] = {};
     win::DWORD size = sizeof value - 1, type = 0;
     if (win::RegQueryValueExA(key, "Application", nullptr, &type, reinterpret_cast<win::BYTE*>(value), &size) == 0 &&
-        type == win::REG_SZ && StaysInside(value))
+        type == win::REG_SZ && cb::StaysInside(value))
       location = value;
     win::RegCloseKey(key);
   }
