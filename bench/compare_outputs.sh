@@ -26,7 +26,7 @@ if [ "$1" = "--one" ]; then
     [ ! -f "$d/s.SchLib" ] || host info "$d/s.SchLib" >>"$d/result" 2>&1 || echo "lib info failed" >>"$d/result"
     for rel in 4 6 7; do
       rc=0
-      host --set "ExportOptions.AcadVersion=$rel" export "$d/s.SchDoc" >/dev/null 2>&1 || rc=$?
+      host --set ExportOptions.Format=1 --set "ExportOptions.AcadVersion=$rel" export "$d/s.SchDoc" >/dev/null 2>&1 || rc=$?
       echo "export $rel exit $rc" >>"$d/result"
       [ ! -f "$d/s.dxf" ] || mv "$d/s.dxf" "$d/out$rel.dxf"
     done

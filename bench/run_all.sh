@@ -167,7 +167,7 @@ rm -f "$WORK/sheet.png"
 
 echo "== export: cadhost export of the imported sheet, best of 3"
 OUT=$WORK/sheet.dxf
-t=$(best_of_3 "$BIN/cadhost" --quiet --settings "$WORK/settings" export "$SHEET") || exit 1
+t=$(best_of_3 "$BIN/cadhost" --quiet --settings "$WORK/settings" --set ExportOptions.Format=1 export "$SHEET") || exit 1
 census=$("$BIN/dxf_write_bench" --census "$OUT")
 ents=$(top_level "$census")
 emb=$(size_mb "$OUT")

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using exporttest::Drawing;
 
 const char* const kAcadVer[8] = {"AC1002", "AC1003", "AC1004", "AC1006", "AC1009", "AC1012", "AC1014", "AC1015"};
+const char* const kReleaseName[5] = {"Version 2.5", "Version 2.6", "Release 9", "Release 10", "Release 11 & 12"};
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -161,6 +162,63 @@ TEST_F(CadhostExport, EveryReleaseAndBothUnits) {
   if (!librecad) GTEST_SKIP() << "librecad is not installed; the engine and ezdxf checked the files";
 }
 
+// DWG is the options' default format: Release 13, 14 (the default release) and 2000 are written, each
+// read back by the engine with what its DXF twin holds; GDAL sees every entity of the Release 2000 file.
+TEST_F(CadhostExport, DwgOfEachReleaseHoldsWhatItsDxfHolds) {
+  std::string probe;
+  const bool gdal = Shell("command -v ogrinfo", &probe) == 0;
+  const fs::path dwg = dir_ / "kinds.dwg";
+  for (int release = 5; release < 8; ++release) {
+    const std::string what = "release " + std::to_string(release);
+    std::string out;
+    const std::string set = release == 6 ? "" : "--set ExportOptions.AcadVersion=" + std::to_string(release) + " ";
+    ASSERT_EQ(Cadhost(set + "export " + Quote(Sheet()), &out), 0) << what << "\n" << out;
+    EXPECT_NE(out.find("Wrote '" + dwg.string() + "': "), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(Dxf())) << what;
+    ASSERT_EQ(FileText(dwg).substr(0, 6), kAcadVer[release]) << what;
+    const Drawing d = exporttest::ReadDrawing(dwg.string());
+    ASSERT_TRUE(d.loaded) << what;
+    EXPECT_NEAR(d.extMaxX, 11.0, 1e-9) << what;
+    ExpectSheetGeometry(d, what);
+    ASSERT_EQ(Export(release, 0, true, &out), 0) << what << "\n" << out;
+    const Drawing x = exporttest::ReadDrawing(Dxf().string());
+    ASSERT_TRUE(x.loaded) << what;
+    ASSERT_EQ(d.polys.size(), x.polys.size()) << what;
+    for (size_t i = 0; i < d.polys.size(); ++i) {
+      ASSERT_EQ(d.polys[i].v.size(), x.polys[i].v.size()) << what << " polyline " << i;
+      EXPECT_EQ(d.polys[i].closed, x.polys[i].closed) << what << " polyline " << i;
+      EXPECT_NEAR(d.polys[i].width, x.polys[i].width, 1e-3) << what << " polyline " << i;
+      for (size_t k = 0; k < d.polys[i].v.size(); ++k) {
+        EXPECT_NEAR(d.polys[i].v[k].x, x.polys[i].v[k].x, 1e-3) << what << " polyline " << i;
+        EXPECT_NEAR(d.polys[i].v[k].y, x.polys[i].v[k].y, 1e-3) << what << " polyline " << i;
+        EXPECT_NEAR(d.polys[i].v[k].bulge, x.polys[i].v[k].bulge, 1e-9) << what << " polyline " << i;
+      }
+    }
+    ASSERT_EQ(d.texts.size(), x.texts.size()) << what;
+    for (size_t i = 0; i < d.texts.size(); ++i) {
+      EXPECT_EQ(d.texts[i].text, x.texts[i].text) << what;
+      EXPECT_NEAR(d.texts[i].x, x.texts[i].x, 1e-3) << what;
+      EXPECT_NEAR(d.texts[i].height, x.texts[i].height, 1e-3) << what;
+    }
+    EXPECT_EQ(d.circles.size(), x.circles.size()) << what;
+    EXPECT_EQ(d.ellipses.size(), x.ellipses.size()) << what;
+    EXPECT_EQ(d.solids.size(), x.solids.size()) << what;
+    fs::remove(Dxf());
+    if (release == 7 && gdal) {
+      std::string info;
+      ASSERT_EQ(Shell("ogrinfo -ro -al -so " + Quote(dwg.string()), &info), 0) << info;
+      EXPECT_NE(info.find("using driver `CAD' successful"), std::string::npos) << info;
+      size_t features = 0;
+      for (size_t at = info.find("Feature Count: "); at != std::string::npos; at = info.find("Feature Count: ", at + 1))
+        features += std::stoul(info.substr(at + 15));
+      EXPECT_EQ(features, d.polys.size() + d.texts.size() + d.circles.size() + d.ellipses.size() + d.solids.size())
+          << info;
+    }
+    fs::remove(dwg);
+  }
+  if (!gdal) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed; the engine read the files back";
+}
+
 TEST_F(CadhostExport, ImportingTheDrawingGivesTheSheetBack) {
   std::string out;
   ASSERT_EQ(Export(7, 0, false, &out), 0) << out;
@@ -278,14 +336,26 @@ TEST_F(CadhostExport, FailuresExitWithAMessage) {
             0);
   EXPECT_NE(out.find("Unable to save"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(dir_ / "kinds.dwg"));
+  // cadhost export asks for DWG as the options do: a release without a DWG writer fails with the engine's
+  // reason and leaves the drawing that was there as it was
   out.clear();
-  // cadhost export writes DXF even when the options ask for DWG, and says what it wrote
-  EXPECT_EQ(Cadhost("--set ExportOptions.Format=0 export " + Quote(Sheet()), &out), 0) << out;
-  EXPECT_TRUE(fs::exists(dir_ / "kinds.dxf"));
-  EXPECT_NE(out.find("Wrote '" + Dxf().string() + "': "), std::string::npos) << out;
-  EXPECT_NE(out.find(" entities.\n"), std::string::npos) << out;
-  fs::remove(Dxf());
-  out.clear();
+  ASSERT_EQ(Cadhost("--set ExportOptions.AcadVersion=7 export " + Quote(Sheet()), &out), 0) << out;
+  const std::string good = FileText(dir_ / "kinds.dwg");
+  ASSERT_EQ(good.substr(0, 6), "AC1015");
+  for (int release = 0; release < 5; ++release) {
+    out.clear();
+    EXPECT_EQ(Cadhost("--set ExportOptions.AcadVersion=" + std::to_string(release) + " export " + Quote(Sheet()), &out), 1);
+    EXPECT_NE(out.find("Unable to save '" + (dir_ / "kinds.dwg").string() +
+                       "'. This DWG release is not supported: " + kReleaseName[release] +
+                       "; DWG is written for Release 13, 14 and 2000 only.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("cadhost: no drawing was written\n"), std::string::npos) << out;
+    EXPECT_EQ(FileText(dir_ / "kinds.dwg"), good) << release;
+    EXPECT_FALSE(fs::exists(dir_ / "kinds.dwg.saving"));
+    EXPECT_FALSE(fs::exists(Dxf()));
+  }
+  fs::remove(dir_ / "kinds.dwg");
   // a release the options file holds that no writer knows is refused before anything is written
   fs::create_directories(dir_ / "settings" / "Tarvex2004");
   std::ofstream(dir_ / "settings" / "Tarvex2004" / "CadBridgeK4LX.ini") << "[ExportOptions]\r\nAcadVersion=99\r\n";

@@ -231,10 +231,10 @@ TEST_F(CadhostImport, AnyFileNameWorksForImportExportRenderAndInfo) {
     EXPECT_NE(ReadAll((folder / "info.out").string()).find("SchComponent 4\n"), std::string::npos) << name;
     EXPECT_NE(ReadAll((folder / "library.out").string()).find("SchComponent 2\n"), std::string::npos) << name;
     const std::string exported = ReadAll((folder / "export.out").string());
-    EXPECT_NE(exported.find("Wrote '" + (folder / (name + ".dxf")).string() + "': "), std::string::npos)
+    EXPECT_NE(exported.find("Wrote '" + (folder / (name + ".dwg")).string() + "': "), std::string::npos)
         << name << ": " << exported;
     EXPECT_EQ(exported.substr(exported.size() - 2), "0\n") << name << ": " << exported;
-    EXPECT_GT(fs::file_size(folder / (name + ".dxf")), 1000u) << name;
+    EXPECT_GT(fs::file_size(folder / (name + ".dwg")), 1000u) << name;
     EXPECT_EQ(ReadAll((folder / "render.out").string()), "0\n") << name;
     EXPECT_GT(fs::file_size(folder / (name + ".png")), 1000u) << name;
   }

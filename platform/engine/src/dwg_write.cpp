@@ -1101,7 +1101,10 @@ std::vector<uint8_t> DwgWriter::run() {
 
 int dwgBytes(const Drawing& d, int release, std::vector<uint8_t>& bytes, std::string* reason) {
   if (release < EDA_R13 || release > EDA_R2000) {
-    if (reason) *reason = "DWG is written for Release 13, 14 and 2000 only";
+    static const char* const kNames[] = {"Version 2.5", "Version 2.6", "Release 9", "Release 10", "Release 11 & 12"};
+    if (reason)
+      *reason = std::string(release >= 0 && release < EDA_R13 ? kNames[release] : "this release") +
+                "; DWG is written for Release 13, 14 and 2000 only";
     return EDA_ERR_DWG;
   }
   try {

@@ -1,7 +1,7 @@
 // cadhost export SHEET | PROJECT: runs the plug-in's "ExportToDwg" command on the sheet, or on the
 // first sheet of a project (a .PrjSch file or a folder) with the project's sheets as the scope.
-// Each drawing is written beside its sheet as DXF, or as DWG when the options ask for DWG of
-// Release 2000 (the one DWG release the engine writes); the number of drawings written is printed.
+// Each drawing is written beside its sheet as DWG or DXF, as the options file's ExportOptions.Format
+// says, in the release it names; the number of drawings written is printed.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -121,17 +121,13 @@ int Export(const Options& options, const std::vector<std::string>& args) {
     if (host::SameTextA(key.substr(0, key.find('.')), kSetupDialog)) setupPressed = true;
   if (!setupPressed) vcl::dialog_answers::Press(std::string(kSetupDialog) + ".butOK");
 
-  // The format the options file holds (0 DWG, 1 DXF): DWG is exported for Release 2000 only, so that
-  // the options' default (DWG of Release 14) keeps giving the DXF that scripts around cadhost expect.
-  bool dwg = false;
+  // The format the options file holds, as the plug-in reads it (0 DWG, the default, or 1 DXF); the
+  // release is the plug-in's to check and the engine's to refuse.
+  bool dwg = true;
   {
     const std::string ini = (fs::path(session.PluginSettingsFolder()) / "CadBridgeK4LX.ini").string();
     vcl::TIniFile file(win::ResolvePathCase(ini));
-    if (file.ReadString("ExportOptions", "Format", "") == "0") {
-      dwg = file.ReadString("ExportOptions", "AcadVersion", "") == "7";
-      if (!dwg && !options.quiet)
-        std::fprintf(stderr, "cadhost: DWG is exported for Release 2000 (AcadVersion=7) only; writing DXF\n");
-    }
+    dwg = static_cast<uint8_t>(file.ReadInteger("ExportOptions", "Format", 0)) == 0;
   }
   const char* extension = dwg ? ".dwg" : ".dxf";
   std::string parameters =

@@ -24,7 +24,7 @@ struct OptionKey {
 const OptionKey kKeys[] = {
     {"ExportOptions", "AcadVersion", "6", "release of exported drawings: 0 Version 2.5, 1 Version 2.6, 2 Release 9, "
      "3 Release 10, 4 Release 11 & 12, 5 Release 13, 6 Release 14, 7 Release 2000", ValueKind::Integer, 0, 7},
-    {"ExportOptions", "Format", "0", "format of exported drawings: 0 DWG, 1 DXF", ValueKind::Integer, 0, 1},
+    {"ExportOptions", "Format", "0", "format of exported drawings: 0 DWG (written for Release 13, 14 and 2000), 1 DXF", ValueKind::Integer, 0, 1},
     {"ExportOptions", "Units", "0", "units of exported drawings: 0 inch, 1 mm", ValueKind::Integer, 0, 1},
     {"ExportOptions", "WidthSmallest", "0.0039", "exported width of the smallest line width, in Units", ValueKind::Real},
     {"ExportOptions", "WidthSmall", "0.0118", "exported width of the small line width, in Units", ValueKind::Real},
