@@ -98,8 +98,12 @@ void Drawing::addEntity(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
   if (recLen > EDA_ENTITY_RECORD_SIZE) recLen = EDA_ENTITY_RECORD_SIZE;
   if (arena.size() > 0xFFFFFFFFu - 2048) return;  // arena offsets are 32-bit
   EntRef r{static_cast<uint32_t>(arena.size()), static_cast<uint16_t>(recLen)};
-  arena.insert(arena.end(), hdr, hdr + EDA_ENTITY_HEADER_SIZE);
-  arena.insert(arena.end(), rec, rec + recLen);
+  if (rec == hdr + EDA_ENTITY_HEADER_SIZE) {
+    arena.insert(arena.end(), hdr, rec + recLen);
+  } else {
+    arena.insert(arena.end(), hdr, hdr + EDA_ENTITY_HEADER_SIZE);
+    arena.insert(arena.end(), rec, rec + recLen);
+  }
   blocks[block].ents.push_back(r);
 }
 

@@ -1,4 +1,5 @@
 // DXF reader: one pass over the file image into a Drawing.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -81,9 +82,11 @@ struct Loader {
   int64_t insunits = -1;
   uint64_t handseed = 0;
 
-  // scratch reused between entities
-  uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
-  uint8_t rec[EDA_ENTITY_RECORD_SIZE];
+  // scratch reused between entities: header and record side by side, as the arena keeps them
+  uint8_t buf[EDA_ENTITY_HEADER_SIZE + EDA_ENTITY_RECORD_SIZE];
+  uint8_t* const hdr = buf;
+  uint8_t* const rec = buf + EDA_ENTITY_HEADER_SIZE;
+  size_t recDirty = EDA_ENTITY_RECORD_SIZE;  // bytes of rec the last entity may have written
   std::vector<double> knots, ctrl, fit, weights, verts;
   std::vector<std::string> fixups;  // block names referenced before their definition
   std::unordered_map<std::string, uint64_t> recordHandles;  // block record handles by lower name
@@ -96,7 +99,7 @@ struct Loader {
   std::vector<Link> links;
 
   // strings reused from entity to entity, and the last layer looked up
-  std::string text, blockName, styleName, lastLayerName;
+  std::string text, blockName, styleName, lastLayerName, lastLayerRaw;
   int lastLayer = -1;
 
   // sequence state in one entity stream
@@ -504,8 +507,8 @@ void Loader::entity(int block, bool fromEntities) {
   if (k != kVertex && k != kSeqend) polyBlock = -1;
   skipAttribs = false;
   KindInfo info = infoOf(k);
-  std::memset(hdr, 0, sizeof hdr);
-  std::memset(rec, 0, sizeof rec);
+  std::memset(hdr, 0, EDA_ENTITY_HEADER_SIZE);
+  std::memset(rec, 0, recDirty);
   put<int16_t>(hdr, EDA_ENT_TYPE, info.type);
   put<int16_t>(hdr, EDA_ENT_KIND, info.kind);
   put<int16_t>(hdr, EDA_ENT_COLOR, 256);
@@ -567,14 +570,20 @@ void Loader::entity(int block, bool fromEntities) {
     // groups common to all entities
     switch (c) {
       case 5: own = g.toHandle(); continue;
-      case 8:
-        decode(g.trimmed(), tmp);
-        if (lastLayer < 0 || tmp != lastLayerName) {
-          lastLayer = d.layerFor(tmp);
-          lastLayerName = tmp;
+      case 8: {
+        // entities in a row mostly share their layer
+        const std::string_view raw = g.trimmed();
+        if (lastLayer < 0 || raw != lastLayerRaw) {
+          decode(raw, tmp);
+          if (lastLayer < 0 || tmp != lastLayerName) {
+            lastLayer = d.layerFor(tmp);
+            lastLayerName = tmp;
+          }
+          lastLayerRaw.assign(raw);
         }
         layer = lastLayer;
         continue;
+      }
       case 6: {
         decode(g.trimmed(), tmp);
         auto it = d.ltypeByName.find(lowerName(tmp));
@@ -947,7 +956,10 @@ void Loader::entity(int block, bool fromEntities) {
     links[i].block = static_cast<uint32_t>(target);
     links[i].index = static_cast<uint32_t>(d.blocks[target].ents.size());
   }
-  d.addEntity(static_cast<uint32_t>(target), hdr, rec, recordLength(info.type, rec));
+  const size_t len = recordLength(info.type, rec);
+  d.addEntity(static_cast<uint32_t>(target), hdr, rec, len);
+  // every fixed field lies in the first 0x100 bytes; texts are within the length
+  recDirty = std::max<size_t>(0x100, len);
 }
 
 // Entities that are parts of a multi-line text leave the lists; the text of a column joins its owner's.
@@ -976,7 +988,8 @@ void Loader::joinLinkedParts() {
     if (get<int16_t>(d.entityHeader(part), EDA_ENT_KIND) == EDA_KIND_MTEXT &&
         get<int16_t>(d.entityHeader(owner), EDA_ENT_KIND) == EDA_KIND_MTEXT) {
       std::memcpy(hdr, d.entityHeader(owner), EDA_ENTITY_HEADER_SIZE);
-      std::memset(rec, 0, sizeof rec);
+      std::memset(rec, 0, EDA_ENTITY_RECORD_SIZE);
+      recDirty = EDA_ENTITY_RECORD_SIZE;
       std::memcpy(rec, d.entityRecord(owner), owner.len);
       std::string joined(getStr(rec, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING));
       std::string_view more = getStr(d.entityRecord(part), EDA_TEXT_STRING,

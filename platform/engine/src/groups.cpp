@@ -32,34 +32,48 @@ static std::string_view trim(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-// Plain decimals ("-12.5", "0.25", "3") of at most 15 digits are exact as an integer over a power
-// of ten, and one division rounds them correctly; anything else goes to from_chars.
+// Plain decimals ("-12.5", "0.25", "3") whose digits make an integer of at most 2^53 are exact as
+// that integer over a power of ten (exact up to 10^22), and one division rounds them correctly;
+// anything else goes to from_chars.
 static bool fastDecimal(std::string_view s, double& out) {
-  static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char* p = s.data();
-  const char* e = p + s.size();
-  bool neg = false;
-  if (p < e && *p == '-') neg = true, ++p;
+  const char* const e = p + s.size();
+  const bool neg = p < e && *p == '-';
+  p += neg;
   uint64_t m = 0;
-  int digits = 0, frac = 0;
-  bool dot = false;
-  const char* start = p;
-  for (; p < e; ++p) {
-    const char c = *p;
-    if (c >= '0' && c <= '9') {
-      m = m * 10 + static_cast<uint64_t>(c - '0');
-      if (++digits > 15) return false;
-      frac += dot;
-    } else if (c == '.' && !dot) {
-      dot = true;
-    } else {
-      return false;
-    }
+  const char* const start = p;
+  unsigned digit;
+  while (p < e && (digit = static_cast<unsigned char>(*p) - '0') <= 9) m = m * 10 + digit, ++p;
+  const size_t whole = static_cast<size_t>(p - start);
+  size_t frac = 0;
+  if (p < e && *p == '.') {
+    const char* const f = ++p;
+    while (p < e && (digit = static_cast<unsigned char>(*p) - '0') <= 9) m = m * 10 + digit, ++p;
+    frac = static_cast<size_t>(p - f);
   }
-  if (digits == 0 || (p - start == 1 && dot)) return false;
+  // (more than 19 digits may have wrapped m: such numbers go the long way)
+  if (p != e || whole + frac == 0 || whole + frac > 19 || frac > 22 || m > (uint64_t(1) << 53)) return false;
   double v = static_cast<double>(m);
   if (frac) v /= kPow10[frac];
+  out = neg ? -v : v;
+  return true;
+}
+
+// Plain whole numbers ("-12", "7") of at most 18 digits.
+static bool fastInt(std::string_view s, int64_t& out) {
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  const bool neg = p < e && *p == '-';
+  p += neg;
+  if (p == e || e - p > 18) return false;
+  int64_t v = 0;
+  for (; p < e; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - '0';
+    if (digit > 9) return false;
+    v = v * 10 + digit;
+  }
   out = neg ? -v : v;
   return true;
 }
@@ -83,6 +97,7 @@ bool parseDouble(std::string_view s, double& out) {
 }
 
 bool parseInt(std::string_view s, int64_t& out) {
+  if (fastInt(s, out)) return true;
   s = trim(s);
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   if (s.empty()) return false;
@@ -96,7 +111,7 @@ bool parseInt(std::string_view s, int64_t& out) {
   return false;
 }
 
-std::string_view Group::trimmed() const { return trim(text); }
+std::string_view Group::trimSlow() const { return trim(text); }
 
 double Group::toDouble(bool* ok) const {
   if (binary && numeric) {
@@ -104,7 +119,7 @@ double Group::toDouble(bool* ok) const {
     return std::isfinite(num) ? num : 0.0;
   }
   double d = 0;
-  bool good = parseDouble(text, d);
+  bool good = fastDecimal(text, d) || parseDouble(text, d);
   if (ok) *ok = good;
   return good ? d : 0.0;
 }
@@ -122,10 +137,18 @@ int64_t Group::toInt(bool* ok) const {
 
 uint64_t Group::toHandle() const {
   std::string_view s = trimmed();
-  uint64_t v = 0;
   if (s.empty() || s.size() > 16) return 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v, 16);
-  if (r.ec != std::errc()) return 0;
+  // the hexadecimal digits it starts with, as from_chars reads them
+  uint64_t v = 0;
+  for (char c : s) {
+    unsigned x = static_cast<unsigned char>(c) - '0';
+    if (x > 9) {
+      x = (static_cast<unsigned char>(c) | 0x20) - 'a';
+      if (x > 5) break;
+      x += 10;
+    }
+    v = v << 4 | x;
+  }
   return v;
 }
 
@@ -162,18 +185,20 @@ bool GroupReader::line(std::string_view& out) {
 void GroupReader::drop() {
   // a window of 1 MB stays behind the reader (a group put back, a caller's view of the last value)
   constexpr size_t kStep = 8 << 20, kKeep = 1 << 20;
-  if (pos_ < dropped_ + kStep + kKeep) return;
+  if (pos_ < dropped_ + kStep + kKeep) {
+    dropAt_ = dropped_ + kStep + kKeep;
+    return;
+  }
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   const uintptr_t base = reinterpret_cast<uintptr_t>(data_);
   const uintptr_t from = (base + dropped_ + page - 1) / page * page;
   const uintptr_t to = (base + pos_ - kKeep) / page * page;
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
   dropped_ = pos_ - kKeep;
+  dropAt_ = dropped_ + kStep + kKeep;
 }
 
-bool GroupReader::next(Group& g) {
-  if (dropBehind_) drop();
-  prevPos_ = pos_;
+bool GroupReader::nextSlow(Group& g) {
   bool ok = !failed_ && (binary_ ? nextBinary(g) : nextAscii(g));
   lastOk_ = ok;
   if (!ok) {
@@ -185,31 +210,6 @@ bool GroupReader::next(Group& g) {
 }
 
 bool GroupReader::nextAscii(Group& g) {
-  // the common case: a code line of digits (spaces before them), then the value line
-  {
-    const char* p = data_ + pos_;
-    const char* e = data_ + size_;
-    while (p < e && *p == ' ') ++p;
-    int code = 0, n = 0;
-    bool neg = false;
-    if (p < e && *p == '-') neg = true, ++p;
-    while (p < e && *p >= '0' && *p <= '9' && n < 5) code = code * 10 + (*p++ - '0'), ++n;
-    if (n > 0 && p < e && (*p == '\n' || (*p == '\r' && p + 1 < e && p[1] == '\n'))) {
-      p += *p == '\r' ? 2 : 1;
-      if (neg) code = -code;
-      if (code >= -5 && code <= 1071 && p < e) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
-        const char* end = nl ? nl : e;
-        pos_ = static_cast<size_t>((nl ? nl + 1 : e) - data_);
-        if (end > p && end[-1] == '\r') --end;
-        g.code = code;
-        g.text = {p, static_cast<size_t>(end - p)};
-        g.binary = false;
-        g.numeric = false;
-        return true;
-      }
-    }
-  }
   std::string_view c;
   // blank lines before a group code are tolerated
   do {

@@ -2,6 +2,7 @@
 #pragma once
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace eng {
@@ -26,14 +27,28 @@ struct Group {
   // Handle value written as hexadecimal text; 0 when empty or bad.
   uint64_t toHandle() const;
   bool is(int c, std::string_view s) const { return code == c && trimmed() == s; }
-  std::string_view trimmed() const;
+  std::string_view trimmed() const {
+    // most values have nothing to trim
+    if (!text.empty() && text.front() != ' ' && text.front() != '\t' && text.back() != ' ' && text.back() != '\t' &&
+        text.back() != '\r')
+      return text;
+    return trimSlow();
+  }
+
+ private:
+  std::string_view trimSlow() const;
 };
 
 class GroupReader {
  public:
   GroupReader(const char* data, size_t size);
   // Next group; false at the end or on a malformed group (see failed()).
-  bool next(Group& g);
+  __attribute__((always_inline)) bool next(Group& g) {
+    if (dropBehind_ && pos_ >= dropAt_) drop();
+    prevPos_ = pos_;
+    if (!binary_ && !failed_ && plainAscii(g)) return lastOk_ = true;
+    return nextSlow(g);
+  }
   // Puts the last group back so the next call returns it again; nothing once the data has ended.
   void unget() {
     if (lastOk_) pos_ = prevPos_, lastOk_ = false;
@@ -46,7 +61,62 @@ class GroupReader {
   size_t offset() const { return pos_; }
 
  private:
+  bool nextSlow(Group& g);
   bool nextAscii(Group& g);
+  // The common ASCII group: a code line of digits (spaces before them) and its value line, well
+  // before the end of the data; false leaves everything as it was.
+  __attribute__((always_inline)) bool plainAscii(Group& g) {
+    const char* const data = data_;
+    const char* p = data + pos_;
+    const char* const e = data + size_;
+    if (e - p < 16) return false;
+    int code;
+    const unsigned c0 = static_cast<unsigned char>(p[0]), c1 = static_cast<unsigned char>(p[1]),
+                   c2 = static_cast<unsigned char>(p[2]);
+    const unsigned d0 = c0 - '0', d1 = c1 - '0', d2 = c2 - '0';
+    if (p[3] == '\n' && d2 <= 9 && (c0 == ' ' || d0 <= 9) && (c1 == ' ' ? c0 == ' ' : d1 <= 9)) {
+      // the usual right-aligned code of three places
+      code = static_cast<int>((c0 == ' ' ? 0 : d0 * 100) + (c1 == ' ' ? 0 : d1 * 10) + d2);
+      p += 4;
+    } else {
+      for (int i = 0; i < 6 && *p == ' '; ++i) ++p;
+      unsigned digit = static_cast<unsigned char>(*p) - '0';
+      if (digit > 9) return false;
+      code = static_cast<int>(digit);
+      ++p;
+      for (int i = 0; i < 3; ++i) {
+        digit = static_cast<unsigned char>(*p) - '0';
+        if (digit > 9) break;
+        code = code * 10 + static_cast<int>(digit);
+        ++p;
+      }
+      if (*p == '\r') ++p;
+      if (*p != '\n') return false;
+      ++p;
+    }
+    if (code > 1071) return false;
+    const char* nl = findNewline(p, e);
+    const char* end = nl ? nl : e;
+    pos_ = static_cast<size_t>((nl ? nl + 1 : e) - data);
+    if (end > p && end[-1] == '\r') --end;
+    g.code = code;
+    g.text = {p, static_cast<size_t>(end - p)};
+    g.binary = false;
+    g.numeric = false;
+    return true;
+  }
+  // The first newline in [p, e), eight bytes at a time; null when there is none.
+  __attribute__((always_inline)) static const char* findNewline(const char* p, const char* e) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    for (int i = 0; i < 4 && e - p >= 8; ++i, p += 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      const uint64_t x = w ^ (kOnes * '\n');
+      const uint64_t t = (x - kOnes) & ~x & kHigh;
+      if (t) return p + (__builtin_ctzll(t) >> 3);  // little-endian: the lowest byte comes first
+    }
+    return static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
+  }
   bool nextBinary(Group& g);
   bool line(std::string_view& out);
 
@@ -59,6 +129,7 @@ class GroupReader {
   bool lastOk_ = false;
   bool dropBehind_ = false;
   size_t dropped_ = 0;  // the data before this offset was given back
+  size_t dropAt_ = 0;   // the offset where drop() next has work
   void drop();
   size_t prevPos_ = 0;
 };
