@@ -215,6 +215,14 @@ TEST_F(SchFile, DamagedFilesAreRefusedAndChangeNothing) {
        R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Arc","location":[0]}]})"},
       {"coordinate too large",
        R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Arc","location":[0,3000000000]}]})"},
+      {"pin end past the coordinate range",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Pin","location":[2147483647,0],"length":1}]})"},
+      {"pin end past the coordinate range, turned",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Pin","location":[0,-2147483648],"length":1,"orientation":3}]})"},
+      {"arc radius past the coordinate range",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Arc","location":[0,-2147483000],"radius":1000}]})"},
+      {"ellipse secondary radius past the coordinate range",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Ellipse","location":[0,2147483000],"radius":5,"secondaryRadius":-1000}]})"},
       {"width class out of range",
        R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Arc","location":[0,0],"lineWidth":4}]})"},
       {"font id not listed",
@@ -277,6 +285,33 @@ TEST_F(SchFile, DamagedFilesAreRefusedAndChangeNothing) {
   EXPECT_EQ(SchObject::From(cur.get()), ok.get());
 
   EXPECT_THROW(s.OpenDocument((dir / "missing.SchDoc").string()), SchFileError);
+}
+
+// A pin or arc that reaches the edge of the coordinate range keeps its exact extent.
+TEST_F(SchFile, ExtentsUpToTheCoordinateRangeAreKeptExactly) {
+  const std::string path = (dir / "edge.SchDoc").string();
+  WriteAll(path, R"({"format":"cadhost-schematic","version":1,"kind":"SchLib","objects":[{"kind":"SchComponent","location":[0,0],)"
+                 R"("children":[{"kind":"Pin","location":[2147483600,0],"length":100,"orientation":2},)"
+                 R"({"kind":"Pin","location":[0,-2147483600],"length":48,"orientation":3},)"
+                 R"({"kind":"EllipticalArc","location":[0,0],"radius":2147483647,"secondaryRadius":2147483647}]}]})");
+  SchServer s;
+  SchPtr lib = s.OpenDocument(path);
+  const SchObject& pin = *lib->children[0]->children[0];
+  EXPECT_EQ(pin.pinLength, 100);
+  int32_t l, b, r, t;
+  ASSERT_TRUE(SchObjectBounds(*lib->children[0], l, b, r, t));
+  EXPECT_EQ(l, -2147483647);
+  EXPECT_EQ(b, -2147483647 - 1);  // the second pin's end
+  EXPECT_EQ(r, 2147483647);
+  EXPECT_EQ(t, 2147483647);
+  SchObject& comp = *lib->children[0];
+  comp.children.pop_back();  // without the arc, the first pin's end is the left edge
+  ASSERT_TRUE(SchObjectBounds(comp, l, b, r, t));
+  EXPECT_EQ(l, 0);
+  EXPECT_EQ(r, 2147483600);
+  comp.children.erase(comp.children.begin() + 1);
+  ASSERT_TRUE(SchObjectBounds(comp, l, b, r, t));
+  EXPECT_EQ(l, 2147483500);  // the pin points left from near the right edge
 }
 
 // Any layout, member order and escapes read the same; members the host does not know are skipped.

@@ -343,6 +343,7 @@ class Parser {
 
   void Fonts(const Value& v);
   SchPtr ReadObject(const char* at, const std::string& where, int depth);
+  void Extents(const SchData& d, const std::string& where) const;
 
   const char* begin_;
   const char* end_;
@@ -685,6 +686,23 @@ void Parser::Fonts(const Value& v) {
   });
 }
 
+// What is drawn from a point and an extent must lie in the coordinate range as the points do.
+void Parser::Extents(const SchData& d, const std::string& where) const {
+  auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  auto around = [&](int32_t c, int32_t r) { return fits(int64_t(c) - r) && fits(int64_t(c) + r); };
+  if (d.kind == ePin) {
+    int64_t x, y;
+    PinEnd(d.location, d.pinLength, d.orientation, x, y);
+    if (!fits(x) || !fits(y)) Fail(where, "its end (\"location\" + \"length\") is out of range");
+  }
+  if (d.kind == eEllipse || IsArc(d.kind)) {
+    const bool twoRadii = d.kind == eEllipse || d.kind == eEllipticalArc;
+    if (!around(d.location.X, d.radius) || !around(d.location.Y, twoRadii ? d.radius2 : d.radius))
+      Fail(where, std::string("\"location\" +/- \"") + (twoRadii && around(d.location.X, d.radius) ? "secondaryRadius" : "radius") +
+                      "\" is out of range");
+  }
+}
+
 SchPtr Parser::ReadObject(const char* at, const std::string& where, int depth) {
   if (depth > kMaxDepth) Fail(where, "objects are nested too deeply");
   if (*at != '{') Fail(where, "must be an object");
@@ -747,6 +765,7 @@ SchPtr Parser::ReadObject(const char* at, const std::string& where, int depth) {
   d.partCount = I32(m[fPartCount], "partCount", 1, at2, 0);
   d.currentPartId = I32(m[fCurrentPartId], "currentPartId", 1, at2);
   d.displayMode = static_cast<uint8_t>(Int(m[fDisplayMode], "displayMode", 0, 0, 255, at2));
+  Extents(d, at2);
   if (m[fChildren]) {
     if (k != eSchComponent) Fail(at2, "only components hold other objects");
     if (*m[fChildren].p != '[') Fail(at2, "\"children\" must be a list");

@@ -277,6 +277,13 @@ TLocation RotateQuarterTurns(TLocation p, TLocation c, int32_t turns) {
   return {Saturate(c.X + rx), Saturate(c.Y + ry)};
 }
 
+void PinEnd(TLocation from, int32_t length, int32_t orientation, int64_t& x, int64_t& y) {
+  static const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
+  const int q = ((orientation % 4) + 4) % 4;
+  x = int64_t(from.X) + int64_t(dx[q]) * length;
+  y = int64_t(from.Y) + int64_t(dy[q]) * length;
+}
+
 // ---- text -------------------------------------------------------------------------------------
 
 std::string ToUtf8(const std::u16string& s) {
@@ -1134,8 +1141,9 @@ void Bounds(const SchObject& o, int64_t& l, int64_t& b, int64_t& r, int64_t& t) 
       add(int64_t(c.location.X) + c.radius, int64_t(c.location.Y) + ry);
     }
     if (c.kind == ePin) {
-      TLocation f = RotateQuarterTurns({Saturate(int64_t(c.location.X) + c.pinLength), c.location.Y}, c.location, c.orientation);
-      add(f.X, f.Y);
+      int64_t x, y;
+      PinEnd(c.location, c.pinLength, c.orientation, x, y);
+      add(x, y);
     }
     Bounds(c, l, b, r, t);
   }
@@ -1173,8 +1181,9 @@ std::vector<SchConnectionPoint> ComputeConnections(SchObject& sheet, bool buses)
     if (o->kind == (buses ? eBus : eWire) && o->vertices.size() >= 2) lines.push_back(o.get());
     if (o->kind == eJunction) manual.push_back(o->location);
     if (!buses && o->kind == ePin) {
-      TLocation far{Saturate(int64_t(o->location.X) + o->pinLength), o->location.Y};
-      pinEnds.push_back(RotateQuarterTurns(far, o->location, o->orientation));
+      int64_t x, y;
+      PinEnd(o->location, o->pinLength, o->orientation, x, y);
+      pinEnds.push_back({Saturate(x), Saturate(y)});
     }
   }
   std::vector<TLocation> candidates;

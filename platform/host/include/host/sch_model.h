@@ -41,6 +41,9 @@ int32_t SheetStyleByName(const std::string& name);
 inline constexpr int32_t kLibraryExtent = 1'000'000'000;
 
 TLocation RotateQuarterTurns(TLocation p, TLocation centre, int32_t turns);
+// The far end of a pin `length` long at `from`, pointing `orientation` quarter turns from +X, in
+// 64 bits (the document reader refuses pins whose end does not fit 32 bits).
+void PinEnd(TLocation from, int32_t length, int32_t orientation, int64_t& x, int64_t& y);
 
 // The data of one object; SchObject adds the interfaces.
 struct SchData {
