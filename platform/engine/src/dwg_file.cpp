@@ -1,4 +1,5 @@
 // DWG container: R13-R2000 section locators; R2004 and later page maps with compressed pages.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -162,7 +163,8 @@ void readR2004(const uint8_t* data, size_t size, DwgSections& s) {
     sections.push_back(std::move(si));
   }
 
-  auto load = [&](const char* name, std::vector<uint8_t>& out) -> bool {
+  // A section's description, checked; null when the file has no such section.
+  auto section = [&](const char* name, uint64_t& room) -> const SectionInfo* {
     for (const SectionInfo& si : sections) {
       if (si.name != name) continue;
       if (si.encrypted == 1) dwgFail(EDA_ERR_NOT_SUPPORTED);
@@ -170,34 +172,84 @@ void readR2004(const uint8_t* data, size_t size, DwgSections& s) {
       uint64_t total = 0;
       for (const SectionPage& pg : si.pages) total = std::max<uint64_t>(total, pg.start + si.maxSize);
       if (total > kMaxSection) dwgCorrupt();
-      out.assign(static_cast<size_t>(std::max<uint64_t>(total, si.size)), 0);
-      for (const SectionPage& pg : si.pages) {
-        auto it = pages.find(pg.number);
-        if (it == pages.end()) dwgCorrupt();
-        uint64_t pa = it->second.address;
-        if (pa > size || size - pa < 32) dwgCorrupt();
-        uint8_t ph[32];
-        std::memcpy(ph, data + pa, 32);
-        uint32_t mask = 0x4164536Bu ^ static_cast<uint32_t>(pa);
-        for (int w = 0; w < 8; ++w) {
-          uint32_t v = le32(ph + 4 * w) ^ mask;
-          std::memcpy(ph + 4 * w, &v, 4);
-        }
-        if (le32(ph) != 0x4163043B) dwgCorrupt();
-        uint32_t csize = le32(ph + 8);
-        if (csize > size - pa - 32) dwgCorrupt();
-        uint8_t* dst = out.data() + pg.start;
-        if (si.compressed == 2) {
-          dwgDecompress(data + pa + 32, csize, dst, si.maxSize);
-        } else {
-          if (csize > si.maxSize) dwgCorrupt();
-          std::memcpy(dst, data + pa + 32, csize);
-        }
-      }
-      if (si.size < out.size()) out.resize(static_cast<size_t>(si.size));
-      return true;
+      room = std::max<uint64_t>(total, si.size);
+      return &si;
     }
-    return false;
+    return nullptr;
+  };
+  // A data page's body after its masked header, checked against the file.
+  auto body = [&](const SectionInfo& si, const SectionPage& pg, uint32_t& csize) -> const uint8_t* {
+    auto it = pages.find(pg.number);
+    if (it == pages.end()) dwgCorrupt();
+    uint64_t pa = it->second.address;
+    if (pa > size || size - pa < 32) dwgCorrupt();
+    uint8_t ph[32];
+    std::memcpy(ph, data + pa, 32);
+    uint32_t mask = 0x4164536Bu ^ static_cast<uint32_t>(pa);
+    for (int w = 0; w < 8; ++w) {
+      uint32_t v = le32(ph + 4 * w) ^ mask;
+      std::memcpy(ph + 4 * w, &v, 4);
+    }
+    if (le32(ph) != 0x4163043B) dwgCorrupt();
+    csize = le32(ph + 8);
+    if (csize > size - pa - 32) dwgCorrupt();
+    if (si.compressed != 2 && csize > si.maxSize) dwgCorrupt();
+    return data + pa + 32;
+  };
+  auto unpack = [](const SectionInfo& si, const uint8_t* src, uint32_t csize, uint8_t* dst) {
+    size_t n = csize;
+    if (si.compressed == 2) n = dwgDecompress(src, csize, dst, si.maxSize);
+    else std::memcpy(dst, src, csize);
+    std::memset(dst + n, 0, si.maxSize - n);
+  };
+  auto load = [&](const char* name, std::vector<uint8_t>& out) -> bool {
+    uint64_t room = 0;
+    const SectionInfo* si = section(name, room);
+    if (!si) return false;
+    out.assign(static_cast<size_t>(room), 0);
+    for (const SectionPage& pg : si->pages) {
+      uint32_t csize = 0;
+      const uint8_t* src = body(*si, pg, csize);
+      unpack(*si, src, csize, out.data() + pg.start);
+    }
+    if (si->size < out.size()) out.resize(static_cast<size_t>(si->size));
+    return true;
+  };
+  // The objects: their pages are decompressed as the objects in them are read (DwgSections::need),
+  // unless pages overlap, when they are all decompressed now in the map's order.
+  auto loadObjects = [&]() -> bool {
+    uint64_t room = 0;
+    const SectionInfo* si = section("AcDb:AcDbObjects", room);
+    if (!si) return false;
+    s.pagedStore.reset(new uint8_t[static_cast<size_t>(room)]);
+    uint8_t* buf = s.pagedStore.get();
+    s.objectPages.clear();
+    for (const SectionPage& pg : si->pages) {
+      uint32_t csize = 0;
+      const uint8_t* src = body(*si, pg, csize);
+      s.objectPages.push_back({static_cast<size_t>(pg.start), src, csize, si->compressed == 2, false});
+    }
+    std::vector<DwgSections::ObjectPage> inOrder = s.objectPages;
+    std::sort(s.objectPages.begin(), s.objectPages.end(),
+              [](const DwgSections::ObjectPage& a, const DwgSections::ObjectPage& b) { return a.start < b.start; });
+    bool overlap = false;
+    size_t at = 0;
+    for (const auto& pg : s.objectPages) {
+      if (pg.start < at) overlap = true;
+      else std::memset(buf + at, 0, pg.start - at);
+      at = std::max(at, pg.start + si->maxSize);
+    }
+    std::memset(buf + at, 0, static_cast<size_t>(room) - at);
+    s.pageSize = si->maxSize;
+    s.pending = s.objectPages.size();
+    if (overlap) {
+      for (const auto& pg : inOrder) unpack(*si, pg.src, pg.srcSize, buf + pg.start);
+      s.objectPages.clear();
+      s.pending = 0;
+    }
+    s.objects = buf;
+    s.objectsSize = static_cast<size_t>(si->size);
+    return true;
   };
 
   std::vector<uint8_t> raw;
@@ -205,7 +257,7 @@ void readR2004(const uint8_t* data, size_t size, DwgSections& s) {
   sentinelSection(raw.data(), raw.size(), kHeaderSentinel, s.header, s.ver, s.maint);
   if (load("AcDb:Classes", raw)) sentinelSection(raw.data(), raw.size(), kClassesSentinel, s.classes, s.ver, s.maint);
   if (!load("AcDb:Handles", s.handles)) dwgCorrupt();
-  if (!load("AcDb:AcDbObjects", s.objectStore)) dwgCorrupt();
+  if (!loadObjects()) dwgCorrupt();
   // the template section: a described length of text, then the measurement
   if (load("AcDb:Template", raw) && raw.size() >= 2) {
     size_t at = 2 + size_t(raw[0] | (raw[1] << 8));
@@ -214,8 +266,6 @@ void readR2004(const uint8_t* data, size_t size, DwgSections& s) {
       if (m <= 1) s.measurement = static_cast<int>(m);
     }
   }
-  s.objects = s.objectStore.data();
-  s.objectsSize = s.objectStore.size();
 }
 
 }  // namespace
@@ -230,6 +280,28 @@ void readDwgSections(const uint8_t* data, size_t size, DwgSections& s) {
   s.codepage = static_cast<uint16_t>(data[0x13] | (data[0x14] << 8));
   if (s.ver <= 15) readR13(data, size, s);
   else readR2004(data, size, s);
+}
+
+void DwgSections::needPages(size_t off, size_t len) const {
+  if (off >= objectsSize) return;
+  const size_t end = off + std::min(len, objectsSize - off);
+  auto it = std::upper_bound(objectPages.begin(), objectPages.end(), off,
+                             [](size_t v, const ObjectPage& p) { return v < p.start; });
+  if (it != objectPages.begin()) --it;
+  for (; it != objectPages.end() && it->start < end; ++it) {
+    if (it->done || it->start + pageSize <= off) continue;
+    uint8_t* dst = pagedStore.get() + it->start;
+    try {
+      size_t n = it->srcSize;
+      if (it->compressed) n = dwgDecompress(it->src, it->srcSize, dst, pageSize);
+      else std::memcpy(dst, it->src, it->srcSize);
+      std::memset(dst + n, 0, pageSize - n);
+    } catch (const DwgError&) {
+      dwgFail(EDA_ERR_CORRUPT);
+    }
+    it->done = true;
+    --pending;
+  }
 }
 
 // Literal run length after an opcode of the form 0000xxxx.
@@ -262,7 +334,7 @@ static size_t longCount(const uint8_t*& p, const uint8_t* end) {
   }
 }
 
-void dwgDecompress(const uint8_t* src, size_t srcSize, uint8_t* out, size_t outSize) {
+size_t dwgDecompress(const uint8_t* src, size_t srcSize, uint8_t* out, size_t outSize) {
   const uint8_t* p = src;
   const uint8_t* end = src + srcSize;
   size_t o = 0;
@@ -272,7 +344,8 @@ void dwgDecompress(const uint8_t* src, size_t srcSize, uint8_t* out, size_t outS
   };
   auto literal = [&](size_t n) {
     if (size_t(end - p) < n || outSize - o < n) dwgCorrupt();
-    std::memcpy(out + o, p, n);
+    if (n <= 16 && end - p >= 16 && outSize - o >= 16) std::memcpy(out + o, p, 16);  // room to copy wide
+    else std::memcpy(out + o, p, n);
     p += n;
     o += n;
   };
@@ -284,7 +357,7 @@ void dwgDecompress(const uint8_t* src, size_t srcSize, uint8_t* out, size_t outS
   for (;;) {
     size_t count, offset;
     unsigned lits;
-    if (op == 0x11) break;
+    if (op == 0x11) return o;
     if (op >= 0x40) {
       count = (op >> 4) - 1;
       uint8_t b = next();
@@ -316,10 +389,15 @@ void dwgDecompress(const uint8_t* src, size_t srcSize, uint8_t* out, size_t outS
     // back reference
     if (offset + 1 > o || outSize - o < count) dwgCorrupt();
     size_t from = o - offset - 1;
-    if (offset + 1 >= count) {
+    if (offset + 1 >= 16 && outSize - o >= count + 16) {
+      // 16 bytes at a time, past the end into room that later bytes overwrite
+      for (size_t i = 0; i < count; i += 16) std::memcpy(out + o + i, out + from + i, 16);
+    } else if (offset + 1 >= count) {
       std::memcpy(out + o, out + from, count);
     } else {
-      for (size_t i = 0; i < count; ++i) out[o + i] = out[from + i];  // a run repeating itself
+      // a run repeating its last offset + 1 bytes: each copy doubles the part made, which repeats too
+      for (size_t i = 0, d = offset + 1; i < count; i += d, d *= 2)
+        std::memcpy(out + o + i, out + from, std::min(d, count - i));
     }
     o += count;
     if (lits == 0) {

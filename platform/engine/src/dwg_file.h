@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,35 @@ struct DwgSections {
   // the objects: file image for R13-R2000 (offsets are file positions), decompressed after
   const uint8_t* objects = nullptr;
   size_t objectsSize = 0;
-  std::vector<uint8_t> objectStore;
+  std::vector<uint8_t> objectStore;            // the objects as one buffer (objectPages empty)
+  std::unique_ptr<uint8_t[]> pagedStore;       // or as pages filled by need()
+
+  // Makes objects[off, off + len) readable: R2004 and later pages are decompressed when first read.
+  // A page that does not decompress makes the whole file damaged (a fatal DwgError).
+  void need(size_t off, size_t len) const {
+    if (!pending) return;
+    needPages(off, len);
+  }
+
+  struct ObjectPage {
+    size_t start;  // in the section
+    const uint8_t* src;
+    uint32_t srcSize;
+    bool compressed, done;
+  };
+  mutable std::vector<ObjectPage> objectPages;  // sorted by start, not overlapping
+  size_t pageSize = 0;                          // room of each page in the section
+  mutable size_t pending = 0;                   // pages not decompressed yet
+
+ private:
+  void needPages(size_t off, size_t len) const;
 };
 
 // Reads the container; throws DwgError.
 void readDwgSections(const uint8_t* data, size_t size, DwgSections& s);
 
-// Decompresses an R2004-style page (the format's LZ77 variant) into out[0, outSize); throws DwgError.
-void dwgDecompress(const uint8_t* src, size_t srcSize, uint8_t* out, size_t outSize);
+// Decompresses an R2004-style page (the format's LZ77 variant) into out[0, outSize) and answers the
+// bytes written; throws DwgError.
+size_t dwgDecompress(const uint8_t* src, size_t srcSize, uint8_t* out, size_t outSize);
 
 }  // namespace eng

@@ -517,12 +517,14 @@ bool Translator::open(uint64_t handle, Obj& ob) {
   if (it == where.end()) return false;
   step();
   size_t off = it->second;
+  S.need(off, 16);  // the size fields
   BitReader r(S.objects + off, S.objectsSize - off);
   uint32_t size = r.MS();
   uint64_t hsize = 0;
   if (ver >= 24) hsize = r.UMC();
   size_t start = r.pos() / 8;
   if (size > S.objectsSize - off - start) dwgCorrupt();
+  S.need(off + start, size);
   ob = Obj();
   ob.d = BitReader(S.objects + off + start, size);
   ob.d.ver = ver;
