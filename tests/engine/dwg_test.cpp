@@ -209,7 +209,8 @@ void expectSameDrawing(const std::string& dwgPath, const std::string& dxfPath,
   auto* hb = static_cast<const uint8_t*>(Vrx2::get().edaHeaderPointer(b.h));
   EXPECT_EQ(get16(ha, EDA_HDR_FILEKIND), 0);
   // a twin of a later release serves the same records but for the release
-  bool sameRelease = std::memcmp(ha + EDA_HDR_ACADVER, "AC1024", 6) && std::memcmp(ha + EDA_HDR_ACADVER, "AC1027", 6);
+  bool sameRelease = std::memcmp(ha + EDA_HDR_ACADVER, "AC1021", 6) && std::memcmp(ha + EDA_HDR_ACADVER, "AC1024", 6) &&
+                     std::memcmp(ha + EDA_HDR_ACADVER, "AC1027", 6);
   if (sameRelease) {
     EXPECT_STREQ(reinterpret_cast<const char*>(ha + EDA_HDR_ACADVER), reinterpret_cast<const char*>(hb + EDA_HDR_ACADVER));
   }
@@ -282,6 +283,8 @@ TEST(EngineDwg, CorpusDrawingsServeTheRecordsOfTheirTwins) {
   expectSameDrawing(kCorpus + "sample_AC1015.dwg", kCorpus + "sample_AC1015_ascii.dxf");
   expectSameDrawing(kCorpus + "sample_AC1015.dwg", kCorpus + "sample_AC1015_binary.dxf");
   expectSameDrawing(kCorpus + "sample_AC1018.dwg", kCorpus + "sample_AC1018_ascii.dxf");
+  // R2007 has no twin of its own: the R2004 twin of the same drawing serves
+  expectSameDrawing(kCorpus + "sample_AC1021.dwg", kCorpus + "sample_AC1018_ascii.dxf");
   // R2013 and later: a spline made by fitting is not read yet; the twin's multi-line attribute definition writes a
   // second group 71 (its attachment) that DXF reading takes for the text generation flags
   expectSameDrawing(kCorpus + "sample_AC1032.dwg", kCorpus + "sample_AC1032_ascii.dxf", {0x434}, {0x796});
@@ -297,7 +300,8 @@ TEST(EngineDwg, CorpusDrawingsServeTheRecordsOfTheirTwins) {
 TEST(EngineDwg, DamagedDrawingsFailCleanly) {
   if (!fs::exists(kCorpus)) GTEST_SKIP() << "no DWG corpus at " << kCorpus;
   Vrx2& e = Vrx2::get();
-  for (const char* name : {"sample_AC1015.dwg", "sample_AC1014.dwg", "sample_AC1018.dwg", "sample_AC1032.dwg"}) {
+  for (const char* name :
+       {"sample_AC1015.dwg", "sample_AC1014.dwg", "sample_AC1018.dwg", "sample_AC1021.dwg", "sample_AC1032.dwg"}) {
     SCOPED_TRACE(name);
     std::ifstream f(kCorpus + name, std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

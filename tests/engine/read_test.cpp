@@ -322,7 +322,7 @@ TEST(EngineRead, UnreadableFilesFailWithCodeAndText) {
     int32_t code;
   } cases[] = {
       {fixture("fake.dwg"), EDA_ERR_CORRUPT},
-      {std::string(CB_TEST_DATA) + "/dwg/release_2007.dwg", EDA_ERR_DWG},
+      {std::string(CB_TEST_DATA) + "/dwg/release_2007.dwg", EDA_ERR_CORRUPT},
       {std::string(CB_TEST_DATA) + "/dwg/release_12.dwg", EDA_ERR_DWG},
       {fixture("does_not_exist.dxf"), EDA_ERR_OPEN},
       {std::string(CB_TEST_DATA) + "/dxf", EDA_ERR_OPEN},

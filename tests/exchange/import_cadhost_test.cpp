@@ -107,8 +107,10 @@ TEST_F(CadhostImport, EachDrawingThatFailsTheCheckSaysSoWithTheEnginesReason) {
       {write("empty.dxf", ""), "Not a DXF file: the file is empty."},
       {write("r2000.dwg", std::string("AC1015\0\0\0\0\0\0", 12) + std::string(200, '\x55')),
        "Damaged or truncated drawing file."},
-      {write("r2007.dwg", std::string("AC1021\0\0\0\0\0\0", 12) + std::string(200, '\x55')),
-       "This DWG release is not supported: release AC1021."},
+      {write("r2007.dwg", std::string("AC1021\0\0\0\0\0\0", 12) + std::string(2000, '\x55')),
+       "Damaged or truncated drawing file."},
+      {write("r12.dwg", std::string("AC1009\0\0\0\0\0\0", 12) + std::string(200, '\x55')),
+       "This DWG release is not supported: release AC1009."},
       {write("noise.dxf", std::string("\x13\x97 noise \xfe\xff\x01", 11)), "Not a DXF file: no section found"},
       {write("picture.dxf", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), "Not a DXF file: the file is a PNG image."},
       {write("cut.dxf", ReadAll(Fixture("lines.dxf")).substr(0, 300)),
@@ -298,13 +300,15 @@ TEST_F(CadhostImport, TwoImportsIntoOneSheetAtOnceKeepBothAndLeaveTheOptionsFile
 TEST_F(CadhostImport, DwgGivesTheSheetOfItsDxfTwin) {
   const std::string corpus = CB_SOURCE_DIR "/../shared/corpus/dwg/acadsharp/";
   if (!fs::exists(corpus)) GTEST_SKIP() << "no DWG corpus at " << corpus;
-  for (const char* release : {"AC1015", "AC1018", "AC1032"}) {
+  // the R2007 drawing has no twin of its own: the R2004 twin of the same drawing serves
+  for (auto [release, twin] : {std::pair{"AC1015", "AC1015"}, {"AC1018", "AC1018"}, {"AC1021", "AC1018"},
+                               {"AC1032", "AC1032"}}) {
     SCOPED_TRACE(release);
-    std::string base = corpus + "sample_" + release;
     std::string info[2];
     for (int i = 0; i < 2; ++i) {
       std::string sheet = Path(std::string(release) + (i ? "_dxf" : "_dwg") + ".SchDoc");
-      CadhostRunResult r = Cadhost("import " + Quote(base + (i ? "_ascii.dxf" : ".dwg")) + " " + Quote(sheet));
+      std::string drawing = corpus + "sample_" + (i ? std::string(twin) + "_ascii.dxf" : std::string(release) + ".dwg");
+      CadhostRunResult r = Cadhost("import " + Quote(drawing) + " " + Quote(sheet));
       ASSERT_EQ(r.exitCode, 0) << r.output;
       r = Cadhost("info " + Quote(sheet));
       ASSERT_EQ(r.exitCode, 0) << r.output;

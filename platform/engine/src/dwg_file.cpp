@@ -252,6 +252,13 @@ void readR2004(const uint8_t* data, size_t size, DwgSections& s) {
     return true;
   };
 
+  readNamedSections(s, load, loadObjects);
+}
+
+}  // namespace
+
+void readNamedSections(DwgSections& s, const std::function<bool(const char*, std::vector<uint8_t>&)>& load,
+                       const std::function<bool()>& loadObjects) {
   std::vector<uint8_t> raw;
   if (!load("AcDb:Header", raw)) dwgCorrupt();
   sentinelSection(raw.data(), raw.size(), kHeaderSentinel, s.header, s.ver, s.maint);
@@ -268,17 +275,15 @@ void readR2004(const uint8_t* data, size_t size, DwgSections& s) {
   }
 }
 
-}  // namespace
-
 void readDwgSections(const uint8_t* data, size_t size, DwgSections& s) {
   if (size < 0x19) dwgCorrupt();
   s.acadver.assign(reinterpret_cast<const char*>(data), 6);
   s.ver = versionOf(s.acadver);
-  // R2007 pages are encoded differently and are not read
-  if (s.ver == 0 || s.ver == 21) dwgFail(EDA_ERR_DWG);
+  if (s.ver == 0) dwgFail(EDA_ERR_DWG);
   s.maint = data[0x0B];
   s.codepage = static_cast<uint16_t>(data[0x13] | (data[0x14] << 8));
   if (s.ver <= 15) readR13(data, size, s);
+  else if (s.ver == 21) readR2007Sections(data, size, s);
   else readR2004(data, size, s);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,17 @@ struct DwgSections {
 
 // Reads the container; throws DwgError.
 void readDwgSections(const uint8_t* data, size_t size, DwgSections& s);
+
+// Fills the header, classes, object map and objects from named sections (R2004 and later);
+// load(name, out) answers false when the file has no such section, loadObjects() fills the objects.
+void readNamedSections(DwgSections& s, const std::function<bool(const char*, std::vector<uint8_t>&)>& load,
+                       const std::function<bool()>& loadObjects);
+
+// The R2007 container; throws DwgError.
+void readR2007Sections(const uint8_t* data, size_t size, DwgSections& s);
+
+// Decompresses an R2007 page into out[0, outSize); throws DwgError.
+void dwg2007Decompress(const uint8_t* src, size_t srcSize, uint8_t* out, size_t outSize);
 
 // Decompresses an R2004-style page (the format's LZ77 variant) into out[0, outSize) and answers the
 // bytes written; throws DwgError.
