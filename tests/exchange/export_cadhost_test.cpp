@@ -205,14 +205,22 @@ TEST_F(CadhostExport, DwgOfEachReleaseHoldsWhatItsDxfHolds) {
     EXPECT_EQ(d.solids.size(), x.solids.size()) << what;
     fs::remove(Dxf());
     if (release == 7 && gdal) {
+      // every entity, by kind, in GDAL's full listing
       std::string info;
-      ASSERT_EQ(Shell("ogrinfo -ro -al -so " + Quote(dwg.string()), &info), 0) << info;
+      ASSERT_EQ(Shell("ogrinfo -ro -al " + Quote(dwg.string()), &info), 0) << info;
       EXPECT_NE(info.find("using driver `CAD' successful"), std::string::npos) << info;
-      size_t features = 0;
-      for (size_t at = info.find("Feature Count: "); at != std::string::npos; at = info.find("Feature Count: ", at + 1))
-        features += std::stoul(info.substr(at + 15));
-      EXPECT_EQ(features, d.polys.size() + d.texts.size() + d.circles.size() + d.ellipses.size() + d.solids.size())
-          << info;
+      auto count = [&](const std::string& kind) {
+        size_t n = 0;
+        const std::string key = "cadgeom_type (String) = " + kind + "\n";
+        for (size_t at = info.find(key); at != std::string::npos; at = info.find(key, at + 1)) ++n;
+        return n;
+      };
+      EXPECT_EQ(count("CADLWPolyline"), d.polys.size()) << info;
+      EXPECT_EQ(count("CADText"), d.texts.size()) << info;
+      EXPECT_EQ(count("CADCircle"), d.circles.size()) << info;
+      EXPECT_EQ(count("CADEllipse"), d.ellipses.size()) << info;
+      EXPECT_EQ(count("CADSolid"), d.solids.size()) << info;
+      EXPECT_NE(info.find("text (String) = Hello\n"), std::string::npos) << info;
     }
     fs::remove(dwg);
   }
