@@ -1,8 +1,5 @@
 #include "xp_controls.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <vector>
 
@@ -132,44 +129,9 @@ win::HDC HookedGetWindowDC(win::HWND Window) {
   return dc;
 }
 
-namespace {
-
-// A jump to the replacement within 2 GB of the entry: the library may lie farther away than a
-// relative jump reaches (a program linking it statically), so the hook jumps to this stub, which
-// jumps on through an absolute address.
-void* NearStub(const void* near, const void* target) {
-  static void* stub = nullptr;
-  if (stub) return stub;
-  const long page = sysconf(_SC_PAGESIZE);
-  const uintptr_t base = reinterpret_cast<uintptr_t>(near) & ~uintptr_t(page - 1);
-  for (uintptr_t step = uintptr_t(page) * 16; step < (uintptr_t(1) << 31); step *= 2)
-    for (int dir : {-1, 1}) {
-      uintptr_t want = dir < 0 ? base - step : base + step;
-      void* p = mmap(reinterpret_cast<void*>(want), size_t(page), PROT_READ | PROT_WRITE | PROT_EXEC,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (p == MAP_FAILED) continue;
-      intptr_t d = reinterpret_cast<intptr_t>(p) - reinterpret_cast<intptr_t>(near) - 5;
-      if (d < INT32_MIN || d > INT32_MAX) {
-        munmap(p, size_t(page));
-        continue;
-      }
-      auto* code = static_cast<unsigned char*>(p);
-      const unsigned char jmp[6] = {0xFF, 0x25, 0, 0, 0, 0};  // jmp [rip+0]
-      std::memcpy(code, jmp, 6);
-      std::memcpy(code + 6, &target, 8);
-      return stub = p;
-    }
-  return nullptr;
-}
-
-}  // namespace
-
 bool InstallGetWindowDCHook() {
   unsigned char* entry = win::detail::GetWindowDCEntry();
-  const void* target = reinterpret_cast<const void*>(&HookedGetWindowDC);
-  intptr_t d = reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(entry) - 5;
-  if (d < INT32_MIN || d > INT32_MAX) target = NearStub(entry, target);
-  return target && rt::InstallCodeHook(entry, target, GetWindowDCHook);
+  return rt::InstallFarCodeHook(entry, reinterpret_cast<const void*>(&HookedGetWindowDC), GetWindowDCHook);
 }
 
 void RemoveGetWindowDCHook() {

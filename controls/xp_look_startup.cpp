@@ -1,5 +1,6 @@
 // The host's look preference, taken once at start-up.
 #include "rt_client_api.h"
+#include "rt_forms_hooks.h"
 #include "rt_settings.h"
 #include "rt_units.h"
 #include "win/kernel32.h"
@@ -8,8 +9,9 @@
 namespace ctl {
 
 namespace {
-// Inside a host the look follows the host's preference, once, at start-up.
+// Inside a host (not the form designer) the look follows the host's preference, once, at start-up.
 const rt::UnitRegistration unit(rt::UnitOrder::Controls, "XPUtils", [] {
+  if (rt::IsRunningInDevelopmentEnvironment()) return;
   if (win::GetProcAddress(rt::GetHostModuleHandle(), "ClientAPI_GetPrefUseLuna")) UseLunaLook = rt::GetPrefUseLuna();
 }, [] {});
 }  // namespace

@@ -59,6 +59,8 @@ TAttachThemeFormProc& AttachProc() {
 
 void ApplyHostDialogFont(vcl::TFont* Font) { CopyHostFont(QueryHostFont(), Font); }
 
+bool HostDialogFontValid() { return GetClient() && QueryHostFont().valid; }
+
 void SetAttachThemeFormProc(TAttachThemeFormProc Proc) { AttachProc() = std::move(Proc); }
 
 void AttachThemeForm(vcl::TCustomForm* Form) {
@@ -71,7 +73,7 @@ TFormWithHelp::TFormWithHelp(TComponent* AOwner) : vcl::TForm(AOwner) {}
 
 TFormWithHelp::~TFormWithHelp() = default;
 
-bool TFormWithHelp::UseHostDialogFont() { return GetClient() && QueryHostFont().valid; }
+bool TFormWithHelp::UseHostDialogFont() { return HostDialogFontValid(); }
 
 bool TFormWithHelp::UseSystemLocaleLanguage() { return GetUseSystemLocaleLanguage(); }
 
@@ -186,15 +188,18 @@ void TServerDialog::WMNCCreate(TMessage& Message) {
     vcl::TCustomForm::WMNCCreate(Message);
 }
 
-void TServerDialog::CenterOnActiveMonitor() {
+void CenterFormOnActiveMonitor(vcl::TCustomForm* Form) {
   win::HWND active = win::GetActiveWindow();
   win::HMONITOR monitor = win::MonitorFromWindow(active, win::MONITOR_DEFAULTTONEAREST);
   if (!monitor) return;
   win::MONITORINFO info;
   if (!win::GetMonitorInfoA(monitor, &info)) return;
   const win::RECT& m = info.rcMonitor;
-  SetBounds((m.left + m.right - Width()) / 2, (m.top + m.bottom - Height()) / 2, Width(), Height());
+  Form->SetBounds((m.left + m.right - Form->Width()) / 2, (m.top + m.bottom - Form->Height()) / 2, Form->Width(),
+                  Form->Height());
 }
+
+void TServerDialog::CenterOnActiveMonitor() { CenterFormOnActiveMonitor(this); }
 
 bool TServerDialog::IsResizable() const {
   return FDesignedResizable || BorderStyle() == vcl::bsSizeable || BorderStyle() == vcl::bsSizeToolWin;
@@ -223,17 +228,27 @@ void TServerDialog::CMShowingChanged(TMessage& Message) {
     return;
   }
   // Centred already: shown without the library's positioning.
-  FormState.Include(vcl::fsShowing);
+  ShowFormUnpositioned(this);
+}
+
+namespace {
+struct FormShowAccess : vcl::TCustomForm {
+  using vcl::TCustomForm::DoShow;
+};
+}  // namespace
+
+void ShowFormUnpositioned(vcl::TCustomForm* Form) {
+  Form->FormState.Include(vcl::fsShowing);
   try {
-    DoShow();
+    (Form->*(&FormShowAccess::DoShow))();
   } catch (...) {
-    vcl::Application->HandleException(this);
+    vcl::Application->HandleException(Form);
   }
-  const int command = WindowState == vcl::wsMaximized   ? win::SW_SHOWMAXIMIZED
-                      : WindowState == vcl::wsMinimized ? win::SW_SHOWMINNOACTIVE
-                                                        : win::SW_SHOWNORMAL;
-  win::ShowWindow(Handle(), command);
-  FormState.Exclude(vcl::fsShowing);
+  const int command = Form->WindowState == vcl::wsMaximized   ? win::SW_SHOWMAXIMIZED
+                      : Form->WindowState == vcl::wsMinimized ? win::SW_SHOWMINNOACTIVE
+                                                              : win::SW_SHOWNORMAL;
+  win::ShowWindow(Form->Handle(), command);
+  Form->FormState.Exclude(vcl::fsShowing);
 }
 
 void TServerDialog::CMDialogKey(TMessage& Message) {

@@ -85,6 +85,11 @@ class TServerDialog : public TFormWithHelp {
 
 // Copies the host's dialog font into the font when the host reports a valid one.
 void ApplyHostDialogFont(vcl::TFont* Font);
+bool HostDialogFontValid();
+// Centres the form on the full rectangle of the active window's monitor (nothing without one).
+void CenterFormOnActiveMonitor(vcl::TCustomForm* Form);
+// The library's showing step without its positioning: for a form that is placed already.
+void ShowFormUnpositioned(vcl::TCustomForm* Form);
 
 // The control library's themed frame: its unit installs the procedure that attaches the frame
 // to a dialog (it acts only in the look mode that asks for it); without one nothing happens.

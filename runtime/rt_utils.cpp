@@ -1,5 +1,8 @@
 #include "rt_utils.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <vcl/registry.h>
 #include <vcl/sysutils.h>
 #include <win/kernel32.h>
@@ -291,6 +294,76 @@ bool InstallCodeHook(void* code, const void* replacement, TCodeHook& hook) {
 
 void RemoveCodeHook(TCodeHook& hook) {
   if (hook.Address) WriteOwnCode(hook.Address, hook.Saved, 5);
+}
+
+namespace {
+
+bool InJumpRange(const void* from, const void* to) {
+  const intptr_t d = reinterpret_cast<intptr_t>(to) - reinterpret_cast<intptr_t>(from) - 5;
+  return d >= INT32_MIN && d <= INT32_MAX;
+}
+
+// Pages of 16-byte stubs "jmp [rip+0]; dq target", each placed near the code it serves; they stay
+// for the life of the process.
+struct StubPages {
+  struct Page {
+    uint8_t* base;
+    size_t used;
+  };
+  std::vector<Page> pages;
+  std::vector<std::pair<const void*, uint8_t*>> stubs;  // (target, stub)
+  size_t pageSize = size_t(sysconf(_SC_PAGESIZE));
+
+  uint8_t* PageNear(const void* code) {
+    for (Page& p : pages)
+      if (p.used + 16 <= pageSize && InJumpRange(code, p.base) && InJumpRange(code, p.base + pageSize)) return p.base + (p.used += 16) - 16;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(code) & ~uintptr_t(pageSize - 1);
+    for (uintptr_t step = uintptr_t(pageSize) * 16; step < (uintptr_t(1) << 31); step *= 2)
+      for (int dir : {-1, 1}) {
+        uintptr_t want = dir < 0 ? base - step : base + step;
+        void* m = mmap(reinterpret_cast<void*>(want), pageSize, PROT_READ | PROT_WRITE | PROT_EXEC,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) continue;
+        auto* p = static_cast<uint8_t*>(m);
+        if (!InJumpRange(code, p) || !InJumpRange(code, p + pageSize)) {
+          munmap(m, pageSize);
+          continue;
+        }
+        pages.push_back({p, 16});
+        return p;
+      }
+    return nullptr;
+  }
+};
+
+StubPages& Stubs() {
+  static StubPages* s = new StubPages;
+  return *s;
+}
+
+}  // namespace
+
+const void* NearJumpTarget(const void* code, const void* replacement) {
+  if (InJumpRange(code, replacement)) return replacement;
+  StubPages& s = Stubs();
+  for (auto& [target, stub] : s.stubs)
+    if (target == replacement && InJumpRange(code, stub)) return stub;
+  uint8_t* stub = s.PageNear(code);
+  if (!stub) return nullptr;
+  const uint8_t jmp[6] = {0xFF, 0x25, 0, 0, 0, 0};  // jmp [rip+0]
+  std::memcpy(stub, jmp, 6);
+  std::memcpy(stub + 6, &replacement, 8);
+  s.stubs.emplace_back(replacement, stub);
+  return stub;
+}
+
+bool InstallFarCodeHook(void* code, const void* replacement, TCodeHook& hook) {
+  const void* target = code ? NearJumpTarget(code, replacement) : nullptr;
+  if (!target) {
+    if (hook.Address != code) hook.Address = nullptr;
+    return false;
+  }
+  return InstallCodeHook(code, target, hook);
 }
 
 }  // namespace rt

@@ -72,5 +72,12 @@ bool WriteOwnCode(void* address, const void* bytes, size_t count);
 // Installing again over a hook that holds the same address keeps the bytes saved the first time.
 bool InstallCodeHook(void* code, const void* replacement, TCodeHook& hook);
 void RemoveCodeHook(TCodeHook& hook);
+// Where a patch at `code` should jump to reach `replacement`: the replacement itself when a relative
+// jump reaches it, else a stub within 2 GB of the code that jumps on through an absolute address (a
+// program that links the library statically lies farther from a shared library than that).
+// nullptr when no stub can be placed.
+const void* NearJumpTarget(const void* code, const void* replacement);
+// InstallCodeHook through NearJumpTarget.
+bool InstallFarCodeHook(void* code, const void* replacement, TCodeHook& hook);
 
 }  // namespace rt

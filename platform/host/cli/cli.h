@@ -25,6 +25,8 @@ struct Options {
   std::vector<std::string> presses;                   // --press DIALOG.BUTTON
   std::string dialogPng;                              // --dialog-png DIR
   int look = -1;                                      // --look N: 0 classic, 1 skinned, 2 themed
+  std::string language;                               // --language NAME|FILE
+  bool languageHints = false;                         // --language-hints
   std::string log;                                    // --log FILE
   std::string plugin;                                 // --plugin PATH
   std::vector<std::string> writes;                    // documents the command writes (locked for the run)
@@ -92,6 +94,7 @@ class Session {
  private:
   std::string OptionsFilePath() const;
   void ApplySetOptions();
+  void ApplyLanguage();
   Options options_;
   RunLocks locks_;
   win::ComPtr<hostapi::IServerModule> plugin_;

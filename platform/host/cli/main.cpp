@@ -21,6 +21,9 @@ void Usage(std::FILE* out) {
                "  --answer DIALOG.CONTROL=VALUE, --press DIALOG.BUTTON   dialog answers\n"
                "  --dialog-png DIR           save every dialog shown\n"
                "  --look N                   0 classic, 1 the library's skinned look, 2 themed\n"
+               "  --language NAME|FILE       show the plug-in's dialogs in a language: Languages/NAME.lng\n"
+               "                             beside cadhost, or a translation file\n"
+               "  --language-hints           with --language: dialogs keep their texts, translations as hints\n"
                "  --plugin PATH              the plug-in (default: CadBridge.so beside cadhost)\n"
                "  --log FILE                 write the host's call log\n"
                "  --quiet                    no progress display\n");
@@ -84,6 +87,10 @@ int main(int argc, char** argv) {
         std::string v = value();
         if (v != "0" && v != "1" && v != "2") throw cadhost::UsageError{"--look takes 0, 1 or 2, not '" + v + "'"};
         options.look = v[0] - '0';
+      } else if (a == "--language") {
+        options.language = value();
+      } else if (a == "--language-hints") {
+        options.languageHints = true;
       } else if (a == "--dialog-png") {
         options.dialogPng = value();
       } else if (a == "--log") {

@@ -172,6 +172,7 @@ Session::Session(const Options& options) : options_(options) {
                  info ? host::WideToUtf8(info->message).c_str() : "(no information)");
   });
   ApplyLook(options_.look);
+  ApplyLanguage();
   host::TheClient().CreateMainWindow();
   host::StartBuiltInServers();
   errorsBefore_ = host::ReportedErrors().size();
@@ -210,6 +211,19 @@ std::string Session::PluginSettingsFolder() const {
 
 std::string Session::OptionsFilePath() const {
   return win::ResolvePathCase((fs::path(PluginSettingsFolder()) / "CadBridgeK4LX.ini").string());
+}
+
+// A language by name is a file of the Languages folder beside cadhost; a bad file leaves the
+// dialogs as they are designed.
+void Session::ApplyLanguage() {
+  if (options_.language.empty()) return;
+  std::string path = options_.language;
+  std::error_code ec;
+  if (path.find('/') == std::string::npos && !fs::is_regular_file(path, ec))
+    path = (fs::path(ExeFolder()) / "Languages" / (path + ".lng")).string();
+  std::string error;
+  if (!host::TheClient().UseLanguage(path, options_.languageHints, &error))
+    std::fprintf(stderr, "cadhost: language: %s; the dialogs keep their own texts\n", error.c_str());
 }
 
 // --set values are this run's only: they stand over the file in memory and never reach it.

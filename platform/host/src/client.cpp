@@ -187,6 +187,19 @@ HRESULT Client::GetDialogFont(int32_t which, bool& valid, std::u16string& name, 
   return S_OK;
 }
 
+bool Client::UseLanguage(const std::string& path, bool hintsOnly, std::string* error) {
+  if (!translations_->LoadFile(path, error)) return false;
+  SetPrefBool("UseLocalizedDialogs", !hintsOnly);
+  const TranslationManager::Language& language = translations_->CurrentLanguage();
+  if (!language.fontFace.empty()) {
+    dialogFont_.valid = true;
+    dialogFont_.name = language.fontFace;
+    dialogFont_.size = language.fontSize;
+    dialogFont_.style = language.fontStyle;
+  }
+  return true;
+}
+
 HRESULT Client::GetHelpFileForTopic(const std::u16string& reference, std::u16string& helpFile) {
   if (HRESULT hr = Record("IClient.GetHelpFileForTopic", reference)) return hr;
   helpFile.clear();

@@ -163,7 +163,7 @@ void ClientAPI_GetOptionsManager(hostapi::IOptionsManager** manager) {
 
 int32_t ClientAPI_UpdateFont(win::LOGFONTA* font) {
   host::Record("ClientAPI_UpdateFont", static_cast<const void*>(font));
-  return 0;  // the host's fonts are the class library's: nothing to change
+  return font ? host::TheClient().Translations().UpdateFont(*font) : 0;
 }
 
 void ClientAPI_SetErrorInfo(const char16_t* message, const char16_t* report, void* address) {

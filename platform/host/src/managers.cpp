@@ -403,6 +403,7 @@ void TranslationManager::AddTranslation(const std::u16string& context, const std
 }
 
 void TranslationManager::Reset() {
+  language_ = Language();
   active_ = false;
   context_.clear();
   entries_.clear();

@@ -51,6 +51,25 @@ TMessageHandler SetMessageHandler(const TClass* cls, win::UINT msg, TMessageHand
   return old;
 }
 
+namespace {
+// Calls the routine through its address (never inlined), which is where a patch sits.
+struct RoutineCall {
+  TMessageRoutine routine;
+  void operator()(TObject* self, TMessage& m) const { routine(self, m); }
+};
+}  // namespace
+
+void RegisterMessageRoutine(const TClass* cls, win::UINT msg, TMessageRoutine routine) {
+  RegisterMessageHandler(cls, msg, RoutineCall{routine});
+}
+
+TMessageRoutine GetMessageRoutine(const TClass* cls, win::UINT msg) {
+  const TMessageHandler* h = GetMessageHandler(cls, msg);
+  if (!h || !*h) return nullptr;
+  const RoutineCall* call = h->target<RoutineCall>();
+  return call ? call->routine : nullptr;
+}
+
 const TMessageHandler* FindMessageHandler(const TClass* cls, win::UINT msg) {
   for (const TClass* c = cls; c; c = c->parent)
     if (const TMessageHandler* h = GetMessageHandler(c, msg); h && *h) return h;
@@ -712,7 +731,7 @@ win::LRESULT VclWindowProc(win::HWND hWnd, win::UINT Msg, win::WPARAM wParam, wi
   return m.Result;
 }
 
-void hooks::InsertControl(TWinControl* self, TControl* control) {
+__attribute__((noinline, used)) void hooks::InsertControl(TWinControl* self, TControl* control) {
   if (auto* w = dynamic_cast<TWinControl*>(control)) {
     self->FWinControls.push_back(w);
     self->FTabList.push_back(w);

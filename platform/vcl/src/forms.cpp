@@ -2,6 +2,7 @@
 #include "vcl/forms.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <map>
 
@@ -102,9 +103,13 @@ void Bind(win::UINT msg, void (TCustomForm::*m)(TMessage&)) {
   RegisterMessageHandler(TCustomForm::StaticClass(), msg,
                          [m](TObject* self, TMessage& message) { (static_cast<TCustomForm*>(self)->*m)(message); });
 }
+// The form's showing step is a routine of its own in the message table, where a library may patch it.
+__attribute__((noinline, used)) void FormShowingChanged(TObject* self, TMessage& message) {
+  (static_cast<TCustomForm*>(self)->*(&FormAccess::CMShowingChanged))(message);
+}
 const bool formHandlers = [] {
   RegisterFormProperties();
-  Bind(CM_SHOWINGCHANGED, &FormAccess::CMShowingChanged);
+  RegisterMessageRoutine(TCustomForm::StaticClass(), CM_SHOWINGCHANGED, &FormShowingChanged);
   Bind(CM_DIALOGKEY, &FormAccess::CMDialogKey);
   Bind(CM_ACTIVATE, &FormAccess::CMActivate);
   Bind(CM_DEACTIVATE, &FormAccess::CMDeactivate);
@@ -1085,6 +1090,11 @@ bool TApplication::ActivateHint(TControl* Control, TPoint CursorPos) {
   }
   CancelHint();
   return false;
+}
+
+void TApplication::FreeHintWindow() {
+  FLastHint.clear();
+  delete std::exchange(FHintWindow, nullptr);
 }
 
 void TApplication::CancelHint() {

@@ -813,6 +813,18 @@ std::shared_ptr<detail::Surface> CaptureScreen(const RECT& area) {
     auto surf = GetWindowSurface(top);
     if (!(tw = Find(top)) || !surf) continue;
     RECT r = ScreenWindowRect(tw);
+    // A window of a class with a drop shadow darkens a band below and right of it.
+    if (tw->cls && (tw->cls->style & CS_DROPSHADOW)) {
+      const int band = 4;
+      for (int y = r.top + band; y < r.bottom + band; y++)
+        for (int x = r.left + band; x < r.right + band; x++) {
+          if (x < r.right && y < r.bottom) continue;
+          int sx = x - area.left, sy = y - area.top;
+          if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
+          uint32_t& p = out->pixels[size_t(sy) * size_t(w) + size_t(sx)];
+          p = 0xFF000000u | ((p >> 1) & 0x7F7F7Fu);
+        }
+    }
     for (int y = 0; y < surf->height; y++) {
       int sy = r.top + y - area.top;
       if (sy < 0 || sy >= h) continue;

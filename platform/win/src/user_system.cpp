@@ -325,7 +325,23 @@ void ResetSettings() {
   s.caretBlink = 530;
   SetMonitors({});
 }
+
+namespace {
+bool g_ghosting = true;
+}
+bool WindowsGhosting() { return g_ghosting; }
+void SetWindowsGhosting(bool on) { g_ghosting = on; }
 }  // namespace settings
+
+void DisableProcessWindowsGhosting() { settings::SetWindowsGhosting(false); }
+
+// user32.dll answers GetProcAddress for the functions a program looks up by name.
+namespace {
+const bool kUser32 = [] {
+  RegisterModule("user32.dll", {{"DisableProcessWindowsGhosting", reinterpret_cast<void*>(&DisableProcessWindowsGhosting)}});
+  return true;
+}();
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Cursor and icons

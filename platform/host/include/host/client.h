@@ -14,6 +14,10 @@
 #include "host/document.h"
 #include "hostapi/interfaces.h"
 
+namespace win {
+struct LOGFONTA;
+}
+
 namespace host {
 
 // ---- status bar ----------------------------------------------------------------------------
@@ -121,7 +125,8 @@ class OptionsManager : public RefCounted, public hostapi::IOptionsManager {
 
 // ---- translation ---------------------------------------------------------------------------
 
-// Identity unless translations are added: Translate finds nothing and hands the key back.
+// Identity unless translations are added or a translation file is loaded: Translate finds
+// nothing and hands the key back.
 class TranslationManager : public RefCounted, public hostapi::ITranslationManager {
  public:
   win::HRESULT QueryInterface(const win::GUID& iid, void** out) override;
@@ -138,7 +143,24 @@ class TranslationManager : public RefCounted, public hostapi::ITranslationManage
   const std::u16string& Context() const { return context_; }
   void Reset();
 
+  // The language of a translation file: its name and the dialog font it asks for (no face: none).
+  struct Language {
+    std::u16string name;
+    std::u16string fontFace;
+    int32_t fontSize = 8;
+    int32_t fontStyle = 0;  // 1 bold, 2 italic
+  };
+  // Reads a translation file (platform/host/translations.md); it replaces the translations and
+  // makes the manager active. A file that cannot be read or is not well formed changes nothing
+  // and says why, with its line.
+  bool LoadFile(const std::string& path, std::string* error);
+  const Language& CurrentLanguage() const { return language_; }
+  // The font adjustment of ClientAPI_UpdateFont: the face of the language's dialog font; 1 when
+  // the description changed.
+  int32_t UpdateFont(win::LOGFONTA& font) const;
+
  private:
+  Language language_;
   bool active_ = false;
   std::u16string context_;
   std::map<std::pair<std::u16string, std::u16string>, std::u16string> entries_;
@@ -320,6 +342,11 @@ class Client : public RefCounted, public hostapi::IClient, public hostapi::IProc
     int32_t charset = 1;
   };
   void SetDialogFont(const DialogFont& font) { dialogFont_ = font; }
+  // Shows the plug-ins' dialogs in the language of a translation file: the translation manager
+  // reads it, dialogs are localised (with `hintsOnly`, they keep their texts and show the
+  // translations as hints) and a dialog font the file names becomes the host's dialog font. A bad
+  // file changes nothing and says why.
+  bool UseLanguage(const std::string& path, bool hintsOnly, std::string* error);
   void SetHelpFileForTopic(const std::u16string& reference, const std::u16string& helpFile);
 
   // Back to a fresh host: modules released, documents closed, managers emptied.

@@ -185,6 +185,12 @@ const TMessageHandler* GetMessageHandler(const TClass* cls, win::UINT msg);
 TMessageHandler SetMessageHandler(const TClass* cls, win::UINT msg, TMessageHandler handler);
 // The handler that dispatching finds for the class: its own or the nearest ancestor's.
 const TMessageHandler* FindMessageHandler(const TClass* cls, win::UINT msg);
+// A handler that is a plain routine of its own: dispatching calls the routine at its address, so
+// a library may patch it there. GetMessageRoutine answers the routine the class itself registered
+// this way (nullptr when none, or when the handler was replaced since).
+using TMessageRoutine = void (*)(TObject* Self, TMessage& Message);
+void RegisterMessageRoutine(const TClass* cls, win::UINT msg, TMessageRoutine routine);
+TMessageRoutine GetMessageRoutine(const TClass* cls, win::UINT msg);
 
 template <class T>
 void RegisterMessage(win::UINT msg, void (T::*method)(TMessage&)) {

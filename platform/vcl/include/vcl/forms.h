@@ -330,8 +330,10 @@ class TApplication : public TComponent {
   const std::string& LastHint() const { return FLastHint; }
   void CancelHint();
   // Makes the hint window (a THintWindow unless set); the window made last is HintWindow.
+  // The next hint makes its window with this class (a window made already stays until freed).
   THintWindowClass HintWindowClass;
   THintWindow* HintWindow() const { return FHintWindow; }
+  void FreeHintWindow();
   void BringToFront();
 
   TExceptionEvent OnException;

@@ -1257,6 +1257,8 @@ static_assert(sizeof(MONITORINFO) == 40);
 struct MONITORINFOEXA : MONITORINFO {
   CHAR szDevice[32] = {};
 };
+// Turns window ghosting off for the process (also found by name in "user32.dll").
+void DisableProcessWindowsGhosting();
 HMONITOR MonitorFromPoint(POINT pt, DWORD dwFlags);
 HMONITOR MonitorFromRect(const RECT* lprc, DWORD dwFlags);
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);

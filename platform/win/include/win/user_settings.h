@@ -24,6 +24,10 @@ void SetSystemParameter(unsigned action, unsigned value);
 // than the classic 3D look; the class library's theme services switch it with themes. Not reset.
 void SetVisualStyles(bool on);
 bool VisualStyles();
+// Whether a window that stops answering is replaced by a ghost window (on until the process calls
+// DisableProcessWindowsGhosting; not reset).
+bool WindowsGhosting();
+void SetWindowsGhosting(bool on);
 // Back to the defaults: monitors, metrics, parameters, double-click time, caret blink time.
 void ResetSettings();
 
