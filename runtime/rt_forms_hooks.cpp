@@ -349,9 +349,7 @@ void TRedirectorWindow::WndProc(vcl::TMessage& Message) {
 
 // ---- the unit ----
 
-namespace {
-
-void StartUp() {
+void InitializeRtForms() {
   TRtFormsState& s = RtForms();
   if (win::HMODULE user32 = win::GetModuleHandleA("user32.dll"))
     if (auto disable = reinterpret_cast<void (*)()>(win::GetProcAddress(user32, "DisableProcessWindowsGhosting")))
@@ -368,7 +366,7 @@ void StartUp() {
   }
 }
 
-void ShutDown() {
+void FinalizeRtForms() {
   TRtFormsState& s = RtForms();
   if (s.PatchesInstalled) RemoveFormHooks();
   s.CurrentContext.clear();
@@ -382,8 +380,8 @@ void ShutDown() {
   }
 }
 
-const UnitRegistration formsHooksUnit(UnitOrder::Runtime, "RtFormsHooks", &StartUp, &ShutDown);
-
+namespace {
+const UnitRegistration formsHooksUnit(UnitOrder::Runtime, "RtFormsHooks", &InitializeRtForms, &FinalizeRtForms);
 }  // namespace
 
 }  // namespace rt

@@ -48,6 +48,10 @@ bool IsRunningInDevelopmentEnvironment();
 // Whether the library runs in a program other than itself (the main module is not its own).
 bool RunsInsideAnotherProgram();
 
+// The unit's start-up and shut-down (run once each by the library's load and unload).
+void InitializeRtForms();
+void FinalizeRtForms();
+
 void InstallDialogHooks();
 void InstallFormHooks();
 void RemoveFormHooks();

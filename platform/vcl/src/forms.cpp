@@ -283,7 +283,12 @@ void TCustomForm::PositionForm() {
   switch (Position) {
     case poScreenCenter:
     case poDesktopCenter: {
-      TMonitor* m = Position == poDesktopCenter ? nullptr : Screen->MonitorFromWindow(win::GetActiveWindow());
+      // the monitor of this library's active form (a window of another program is not one), else the primary
+      TCustomForm* active = Screen->ActiveForm();
+      TMonitor* m = Position == poDesktopCenter                     ? nullptr
+                    : active && active != this && active->HandleAllocated() ? Screen->MonitorFromWindow(active->Handle())
+                    : Screen->MonitorCount() > 0                    ? Screen->Monitors(0)
+                                                                    : nullptr;
       area = m ? m->BoundsRect() : Screen->DesktopRect();
       break;
     }
