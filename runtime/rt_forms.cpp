@@ -9,6 +9,7 @@
 
 #include "rt_address.h"
 #include "rt_client_api.h"
+#include "rt_help.h"
 #include "rt_server_implementation.h"
 #include "rt_settings.h"
 #include "rt_strings.h"
@@ -89,6 +90,7 @@ void TFormWithHelp::CreateNew(TComponent* AOwner) {
   FWhatsThisTopicMap = std::make_unique<vcl::TStringList>();
   FWhatsThisTopicReferences = std::make_unique<vcl::TStringList>();
   FHelpEnabled = true;
+  BindFormHelpMessages();
   vcl::TForm::CreateNew(AOwner);
 }
 
@@ -120,30 +122,19 @@ vcl::TModalResult TFormWithHelp::ShowModal() {
 
 // The dialog's message handlers live in this library: they are registered with the class
 // library on first use and taken out again when the library unloads.
+static TMessageBinding<TServerDialog> gServerDialogMessages;
+
 struct ServerDialogAccess {
-  static constexpr win::UINT kMessages[] = {win::WM_NCCREATE, vcl::CM_SHOWINGCHANGED, vcl::CM_DIALOGKEY,
-                                            vcl::CM_CONTROLCHANGE};
-  static bool& Bound() {
-    static bool bound = false;
-    return bound;
-  }
   static void Bind() {
-    if (Bound()) return;
-    Bound() = true;
-    vcl::RegisterMessage<TServerDialog>(win::WM_NCCREATE, &TServerDialog::WMNCCreate);
-    vcl::RegisterMessage<TServerDialog>(vcl::CM_SHOWINGCHANGED, &TServerDialog::CMShowingChanged);
-    vcl::RegisterMessage<TServerDialog>(vcl::CM_DIALOGKEY, &TServerDialog::CMDialogKey);
-    vcl::RegisterMessage<TServerDialog>(vcl::CM_CONTROLCHANGE, &TServerDialog::CMControlChange);
-  }
-  static void Unbind() {
-    if (!Bound()) return;
-    Bound() = false;
-    for (win::UINT msg : kMessages) vcl::SetMessageHandler(TServerDialog::StaticClass(), msg, {});
+    gServerDialogMessages.Bind({{win::WM_NCCREATE, &TServerDialog::WMNCCreate},
+                                {vcl::CM_SHOWINGCHANGED, &TServerDialog::CMShowingChanged},
+                                {vcl::CM_DIALOGKEY, &TServerDialog::CMDialogKey},
+                                {vcl::CM_CONTROLCHANGE, &TServerDialog::CMControlChange}});
   }
 };
 
 namespace {
-const UnitRegistration formsUnit(UnitOrder::Runtime, "RtForms", nullptr, [] { ServerDialogAccess::Unbind(); });
+const UnitRegistration formsUnit(UnitOrder::Runtime, "RtForms", nullptr, [] { gServerDialogMessages.Unbind(); });
 }  // namespace
 
 void TServerDialog::Create(TComponent* AOwner) {
@@ -249,6 +240,11 @@ void ShowFormUnpositioned(vcl::TCustomForm* Form) {
                                                               : win::SW_SHOWNORMAL;
   win::ShowWindow(Form->Handle(), command);
   Form->FormState.Exclude(vcl::fsShowing);
+}
+
+void TServerDialog::DoShow() {
+  TFormWithHelp::DoShow();
+  UpdateDynamicHelpForControl(this, this);
 }
 
 void TServerDialog::CMDialogKey(TMessage& Message) {

@@ -3,9 +3,12 @@
 // frame, placement memory for resizable dialogs, Tab focus movement that works with owner-drawn
 // controls, and test mode (a modal dialog becomes one line on standard output).
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <vcl/classes.h>
 #include <vcl/forms.h>
@@ -23,10 +26,13 @@ class TFormWithHelp : public vcl::TForm {
   // In test mode: "Running modal dialog CLASS CAPTION" on standard output, then exit code 1.
   vcl::TModalResult ShowModal() override;
 
-  // Context help (topic maps and F1 are filled in by the help unit).
-  virtual std::string GetHelpTopic() { return {}; }
-  virtual std::string GetHelpKeyword() { return {}; }
-  virtual bool ShowContextHelp() { return false; }
+  // Context help (rt_help.cpp). GetHelpTopic: the context of the control's topic (0: none), the
+  // topic and the help file to show it in; forms look in the compiled help's map, other controls
+  // in the what's-this map.
+  virtual int GetHelpTopic(vcl::TControl* Control, std::string& Topic, std::string& HelpFile);
+  virtual std::string GetHelpKeyword(vcl::TComponent* Component);
+  // F1: the topic of the nearest help container, else the general help's popup.
+  virtual void ShowContextHelp(vcl::TControl* Control);
   virtual bool UseHostDialogFont();
   virtual bool UseSystemLocaleLanguage();
   virtual void ApplyHostDialogFont(vcl::TFont* Font);
@@ -38,14 +44,24 @@ class TFormWithHelp : public vcl::TForm {
   bool SystemLocaleLanguage() const { return FSystemLocaleLanguage; }
   vcl::TFont* HostDialogFont() const { return FHostDialogFont.get(); }
   bool HelpEnabled() const { return FHelpEnabled; }
+  // F1 from a child: true (handled) when help is enabled and the key is F1.
+  bool HandleHelpKey(win::WORD Key, vcl::TControl* Sender);
+  // The what's-this popup of the control of the window, at the screen position (x low, y high).
+  void ShowWhatsThisHelp(win::HWND Window, uint32_t MousePos);
 
  protected:
+  void CMChildKey(vcl::TMessage& Message);
+  void WMHelp(vcl::TMessage& Message);
+  void F1Done(vcl::TMessage& Message);
   std::unique_ptr<vcl::TStringList> FChmTopicMap, FChmTopicReferences, FWhatsThisTopicMap, FWhatsThisTopicReferences;
   bool FF1Handled = false;
   bool FHelpEnabled = false;
   bool FHostFontUsed = false;
   bool FSystemLocaleLanguage = false;
   std::unique_ptr<vcl::TFont> FHostDialogFont;
+
+ private:
+  friend struct FormHelpAccess;
 };
 
 class TServerDialog : public TFormWithHelp {
@@ -70,6 +86,7 @@ class TServerDialog : public TFormWithHelp {
 
  protected:
   void CreateParams(vcl::TCreateParams& Params) override;
+  void DoShow() override;
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
   void WMNCCreate(vcl::TMessage& Message);
@@ -81,6 +98,28 @@ class TServerDialog : public TFormWithHelp {
   bool IsResizable() const;
   friend struct ServerDialogAccess;
   bool FDesignedResizable = false;
+};
+
+// Message handlers of this library's classes, registered with the class library on first use and
+// taken out again when the library unloads.
+template <class T>
+class TMessageBinding {
+ public:
+  using TMethod = void (T::*)(vcl::TMessage&);
+  void Bind(std::initializer_list<std::pair<win::UINT, TMethod>> handlers) {
+    if (!FMessages.empty()) return;
+    for (const auto& [msg, method] : handlers) {
+      vcl::RegisterMessage<T>(msg, method);
+      FMessages.push_back(msg);
+    }
+  }
+  void Unbind() {
+    for (win::UINT msg : FMessages) vcl::SetMessageHandler(T::StaticClass(), msg, {});
+    FMessages.clear();
+  }
+
+ private:
+  std::vector<win::UINT> FMessages;
 };
 
 // Copies the host's dialog font into the font when the host reports a valid one.

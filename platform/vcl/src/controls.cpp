@@ -571,6 +571,8 @@ void TControl::WMLButtonDblClk(TMessage& Message) {
 }
 
 void TControl::WMLButtonUp(TMessage& Message) {
+  // the window's default first: a caption button pressed with the mouse fires on its release
+  if (auto* win = dynamic_cast<TWinControl*>(this); win && win->HandleAllocated()) DefaultHandler(Message);
   bool clicked = ControlState.Contains(csClicked);
   ControlState.Exclude(csClicked);
   ControlState.Exclude(csLButtonDown);

@@ -231,6 +231,8 @@ static LRESULT DefProc(HWND h, UINT m, WPARAM wp, LPARAM lp, bool wide) {
         SendMessageA(h, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lp);
       else if (wp == WPARAM(HTSYSMENU))
         SendMessageA(h, WM_SYSCOMMAND, SC_CLOSE, lp);
+      else if (CaptionButton(LRESULT(wp)))
+        return DefWindowProcA(h, WM_NCLBUTTONDOWN, wp, lp);  // a quick second press presses again
       return 0;
     case WM_SYSCOMMAND:
       switch (wp & 0xFFF0) {
@@ -244,6 +246,11 @@ static LRESULT DefProc(HWND h, UINT m, WPARAM wp, LPARAM lp, bool wide) {
             SetCapture(h);
             SendMessageA(h, WM_ENTERSIZEMOVE, 0, 0);
           }
+          break;
+        case SC_CONTEXTHELP:
+          // without a loop of its own: the input path turns the next click into WM_HELP
+          s.contextHelp.root = Root(h);
+          SetCursor(LoadCursorA(nullptr, IDC_HELP));
           break;
         case SC_CLOSE: SendMessageA(h, WM_CLOSE, 0, 0); break;
         case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); break;

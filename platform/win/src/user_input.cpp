@@ -95,8 +95,49 @@ void TakePhysical(const InputEvent& e) {
 
 POINT PhysicalCursor() { return S().input.empty() ? S().cursor : S().takenCursor; }
 
+// In context-help mode a press ends the mode and is eaten (its release too): a left press in the
+// client area of a window of the mode's top-level window sends that window WM_HELP.
+static bool ContextHelpClick(InputEvent& e, int mode, bool& discard) {
+  auto& s = S();
+  if (s.contextHelp.eatUp && e.message == s.contextHelp.eatUp) {
+    if (mode != 0) {
+      s.contextHelp.eatUp = 0;
+      discard = true;
+    }
+    return true;
+  }
+  if (!s.contextHelp.root || !IsDown(e.message)) return false;
+  if (mode == 0) return true;
+  discard = true;
+  HWND root = s.contextHelp.root;
+  s.contextHelp.root = nullptr;
+  s.contextHelp.eatUp = e.message + 1;
+  s.lastClick.valid = false;
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  LRESULT ht = HTNOWHERE;
+  HWND target = WindowAt(e.pt, &ht);
+  if (e.message != WM_LBUTTONDOWN || !target || ht != HTCLIENT || !Find(root) || Root(target) != root) return true;
+  Window* w = Find(target);
+  HELPINFO hi;
+  hi.iContextType = 1;  // HELPINFO_WINDOW
+  hi.iCtrlId = w ? int(w->id) : 0;
+  hi.hItemHandle = target;
+  hi.MousePos = e.pt;
+  Send(target, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+  return true;
+}
+
 static bool TranslateMouse(InputEvent& e, MSG* out, int mode, bool& discard) {
   auto& s = S();
+  if ((s.contextHelp.root || s.contextHelp.eatUp) && ContextHelpClick(e, mode, discard)) {
+    if (mode == 0 || !discard) {
+      // seen but not taken yet: it stands for its window until it is taken and eaten
+      *out = MSG{s.active, e.message, 0, MAKELPARAM(WORD(SHORT(e.pt.x)), WORD(SHORT(e.pt.y))), e.time, e.pt};
+      return s.active != nullptr;
+    }
+    *out = MSG{s.active, e.message, 0, 0, e.time, e.pt};
+    return true;
+  }
   HWND target = nullptr;
   LRESULT ht = HTCLIENT;
   BYTE keys[256];
@@ -235,6 +276,15 @@ static bool TranslateMouse(InputEvent& e, MSG* out, int mode, bool& discard) {
 
 static bool TranslateKey(InputEvent& e, MSG* out, int mode, bool& discard) {
   auto& s = S();
+  if (s.contextHelp.root && e.vk == VK_ESCAPE && s.active) {
+    // Escape leaves context-help mode and goes no further
+    *out = MSG{s.active, e.message == WM_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, e.vk, 0, e.time, e.pt};
+    if (mode == 0) return true;
+    if (mode == 2) UpdateKeyState(s.keys, e.vk, e.message == WM_KEYDOWN);
+    if (e.message == WM_KEYDOWN) s.contextHelp.root = nullptr;
+    discard = true;
+    return true;
+  }
   bool down = e.message == WM_KEYDOWN;
   HWND target = s.focus;
   bool sys = false;

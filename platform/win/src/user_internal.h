@@ -211,6 +211,11 @@ struct State {
     HWND hwnd = nullptr;
     DWORD flags = 0;
   } track;
+  // Context-help mode (SC_CONTEXTHELP): the next click in this top-level window asks for help.
+  struct {
+    HWND root = nullptr;
+    UINT eatUp = 0;  // the release of the click that ended the mode
+  } contextHelp;
 
   // settings
   std::vector<Monitor> monitors;
