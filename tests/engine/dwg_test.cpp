@@ -127,7 +127,16 @@ std::string blockName(uint32_t d, const uint8_t* handle) {
 
 // Differences between two records, as text ("" when the same). Layers and blocks are compared by
 // name: a twin saved later may hold some of them under new handles.
-std::string compare(uint32_t da, const Ent& a, uint32_t db, const Ent& b, uint64_t seed) {
+// What a DWG may serve otherwise than its twin.
+struct Allowed {
+  std::vector<uint64_t> missing;  // entities the DWG reading leaves out
+  std::vector<uint64_t> unlike;   // entities not compared
+  std::vector<uint64_t> fitMade;  // splines the file keeps as fit data only, without their tolerances
+  bool derivedFlat = false;       // a spline's planar and linear flags come from its points (the twin may not set them)
+};
+
+std::string compare(uint32_t da, const Ent& a, uint32_t db, const Ent& b, uint64_t seed, bool fitMade,
+                    bool derivedFlat) {
   std::ostringstream out;
   uint8_t ha[64], hb[64];
   std::memcpy(ha, &a.h, 64);
@@ -169,6 +178,12 @@ std::string compare(uint32_t da, const Ent& a, uint32_t db, const Ent& b, uint64
   }
   // flags of later releases' splines (fit method, knot parameters) have no place in older files
   if (t == EDA_TYPE_SPLINE) ra[EDA_SPLINE_FLAGS] &= 0x7F, rb[EDA_SPLINE_FLAGS] &= 0x7F;
+  if (t == EDA_TYPE_SPLINE && derivedFlat) ra[EDA_SPLINE_FLAGS] &= ~0x18, rb[EDA_SPLINE_FLAGS] &= ~0x18;
+  if (t == EDA_TYPE_SPLINE && fitMade)
+    for (size_t off : {EDA_SPLINE_KNOTTOL, EDA_SPLINE_CTRLTOL}) {
+      std::memset(ra + off, 0, 8);
+      std::memset(rb + off, 0, 8);
+    }
   for (size_t off : doubles(t)) {
     double x, y;
     std::memcpy(&x, ra + off, 8);
@@ -197,9 +212,8 @@ std::string compare(uint32_t da, const Ent& a, uint32_t db, const Ent& b, uint64
 }
 
 // Compares a DWG with its twin. The twins were saved after the DWG: objects the saving program made
-// anew have handles past the DWG's handle seed; `missing` lists entities the DWG reading leaves out.
-void expectSameDrawing(const std::string& dwgPath, const std::string& dxfPath,
-                       const std::vector<uint64_t>& missing = {}, const std::vector<uint64_t>& unlike = {}) {
+// anew have handles past the DWG's handle seed.
+void expectSameDrawing(const std::string& dwgPath, const std::string& dxfPath, const Allowed& allowed = {}) {
   SCOPED_TRACE(dwgPath);
   Loaded a(dwgPath);
   ASSERT_NE(a.h, 0u) << Vrx2::get().edaErrorStr(Vrx2::get().edaError());
@@ -260,8 +274,10 @@ void expectSameDrawing(const std::string& dwgPath, const std::string& dxfPath,
       }
       EXPECT_GE(it->second, last) << x.Name << ": order of " << std::hex << h;
       last = it->second;
-      if (std::find(unlike.begin(), unlike.end(), h) != unlike.end()) continue;
-      std::string diff = compare(a.h, wa.ents[i][it->second], b.h, e, seed);
+      auto listed = [h](const std::vector<uint64_t>& l) { return std::find(l.begin(), l.end(), h) != l.end(); };
+      if (listed(allowed.unlike)) continue;
+      std::string diff =
+          compare(a.h, wa.ents[i][it->second], b.h, e, seed, listed(allowed.fitMade), allowed.derivedFlat);
       if (!diff.empty() && reported++ < 40)
         ADD_FAILURE() << x.Name << " #" << k << " handle " << std::hex << h << std::dec << " type "
                       << e.h.EntType << " kind " << kindOf(e) << ":" << diff;
@@ -271,7 +287,7 @@ void expectSameDrawing(const std::string& dwgPath, const std::string& dxfPath,
     }
   }
   std::sort(left.begin(), left.end());
-  std::vector<uint64_t> want = missing;
+  std::vector<uint64_t> want = allowed.missing;
   std::sort(want.begin(), want.end());
   EXPECT_EQ(left, want) << "entities of the twin the DWG does not serve";
 }
@@ -285,14 +301,22 @@ TEST(EngineDwg, CorpusDrawingsServeTheRecordsOfTheirTwins) {
   expectSameDrawing(kCorpus + "sample_AC1018.dwg", kCorpus + "sample_AC1018_ascii.dxf");
   // R2007 has no twin of its own: the R2004 twin of the same drawing serves
   expectSameDrawing(kCorpus + "sample_AC1021.dwg", kCorpus + "sample_AC1018_ascii.dxf");
-  // R2013 and later: a spline made by fitting is not read yet; the twin's multi-line attribute definition writes a
-  // second group 71 (its attachment) that DXF reading takes for the text generation flags
-  expectSameDrawing(kCorpus + "sample_AC1032.dwg", kCorpus + "sample_AC1032_ascii.dxf", {0x434}, {0x796});
+  // R2013 and later keep the spline 0x434, made by fitting, as fit data without tolerances; the twin's multi-line
+  // attribute definition writes a second group 71 (its attachment) that DXF reading takes for the text generation
+  // flags
+  expectSameDrawing(kCorpus + "sample_AC1032.dwg", kCorpus + "sample_AC1032_ascii.dxf", {.unlike = {0x796}, .fitMade = {0x434}});
   // R2010 and R2013 have no twin of their own: the R2018 twin of the same drawing serves
-  expectSameDrawing(kCorpus + "sample_AC1024.dwg", kCorpus + "sample_AC1032_ascii.dxf", {}, {0x796});
-  expectSameDrawing(kCorpus + "sample_AC1027.dwg", kCorpus + "sample_AC1032_ascii.dxf", {0x434}, {0x796});
+  expectSameDrawing(kCorpus + "sample_AC1024.dwg", kCorpus + "sample_AC1032_ascii.dxf", {.unlike = {0x796}});
+  expectSameDrawing(kCorpus + "sample_AC1027.dwg", kCorpus + "sample_AC1032_ascii.dxf", {.unlike = {0x796}, .fitMade = {0x434}});
   expectSameDrawing(kCorpus + "BLOCKFLIPPARAMETER.dwg", kCorpus + "BLOCKFLIPPARAMETER.dxf");
   expectSameDrawing(kCorpus + "BLOCKXYPARAMETER.dwg", kCorpus + "BLOCKXYPARAMETER.dxf");
+}
+
+// A small drawing the engine wrote as Release 2000 DWG serves the records of the DXF it was written from:
+// the reader's paths checked without the corpus. The writer leaves hatches out.
+TEST(EngineDwg, ProjectDrawingServesTheRecordsOfItsSource) {
+  expectSameDrawing(std::string(CB_TEST_DATA) + "/dwg/entities_r2000.dwg", fixture("entities_r2000.dxf"),
+                    {.missing = {0x4B}, .derivedFlat = true});
 }
 
 // Damaged copies of real drawings: truncated, bit-flipped, sizes and offsets made hostile. Each either

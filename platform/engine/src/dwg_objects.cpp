@@ -10,6 +10,7 @@
 #include "dwg_bits.h"
 #include "drawing.h"
 #include "engine/vrx2.h"
+#include "spline_fit.h"
 #include "text.h"
 
 namespace eng {
@@ -1473,12 +1474,15 @@ uint64_t Translator::readEntity(uint64_t handle, bool paper, bool seqend) {
     }
     case 36: {
       int scenario = d.BL();
-      bool fitData = scenario == 2, ctrlData = scenario == 1;
+      int spacing = 0;
       if (ver >= 27) {
-        // splines made by fitting keep their data in a form not read yet: such a spline is left out
-        if (d.BL() & 1) dwgCorrupt();
-        d.BL();
+        // later releases say by flag whether the spline was made by fitting, and how its knots are spaced
+        unsigned made = d.BL();
+        spacing = d.BL();
+        if (made & 1) scenario = 2;
+        if (spacing == 15) scenario = 1;
       }
+      bool fitData = scenario == 2, ctrlData = scenario == 1;
       int degree = d.BL();
       double fittol = 0, knottol = 0, ctrltol = 0, bt[3] = {0, 0, 0}, et[3] = {0, 0, 0};
       bool rational = false, closed = false, periodic = false, weight = false;
@@ -1508,6 +1512,22 @@ uint64_t Translator::readEntity(uint64_t handle, bool paper, bool seqend) {
         if (weight) w.push_back(d.BD());
       }
       for (int32_t i = 0; i < nfit; ++i) d.B3D(&fit[3 * i]);
+      // later releases keep only the fit data of such a spline: it is served as the cubic through the
+      // points, as those releases' DXF has it
+      if (fitData && ver >= 27 && degree == 3 &&
+          cubicThroughPoints(fit, bt, et, spacing == 2 ? KnotSpacing::Uniform
+                                          : spacing == 1 ? KnotSpacing::SqrtChord
+                                                         : KnotSpacing::Chord,
+                             knots, ctrl)) {
+        nknots = static_cast<int32_t>(knots.size());
+        nctrl = static_cast<int32_t>(ctrl.size() / 3);
+        g.i16(70, flatness(ctrl));
+        g.i16(71, degree);
+        g.i16(72, nknots), g.i16(73, nctrl), g.i16(74, 0);
+        for (double k : knots) g.dbl(40, k);
+        for (int32_t i = 0; i < nctrl; ++i) g.pt(10, &ctrl[3 * i]);
+        break;
+      }
       int fl = (closed ? 1 : 0) | (periodic ? 2 : 0) | (rational ? 4 : 0) | flatness(nctrl ? ctrl : fit);
       g.i16(70, fl);
       g.i16(71, degree);
