@@ -492,6 +492,47 @@ TEST(EngineWrite, Release2000DwgReadsBackAndOpensInGdal) {
   std::remove(path.c_str());
 }
 
+// Model and paper space get the names of the release written, also from a Release 12 drawing that calls
+// them "$MODEL_SPACE" and "$PAPER_SPACE" (other readers look for the release's own names).
+TEST(EngineWrite, DwgNamesModelAndPaperSpaceAsItsReleaseDoes) {
+  Vrx2& e = Vrx2::get();
+  const std::string dxf = tempPath("r12_spaces.dxf");
+  std::string text;
+  for (const char* line :
+       {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "0", "ENDSEC", "0", "SECTION", "2", "BLOCKS",
+        "0", "BLOCK", "8", "0", "2", "$MODEL_SPACE", "70", "0", "10", "0.0", "20", "0.0", "30", "0.0", "3",
+        "$MODEL_SPACE", "0", "ENDBLK", "8", "0", "0", "BLOCK", "8", "0", "2", "$PAPER_SPACE", "70", "0", "10", "0.0",
+        "20", "0.0", "30", "0.0", "3", "$PAPER_SPACE", "0", "ENDBLK", "8", "0", "0", "ENDSEC", "0", "SECTION", "2",
+        "ENTITIES", "0", "LINE", "8", "0", "10", "1.0", "20", "2.0", "30", "0.0", "11", "3.0", "21", "4.0", "31", "0.0",
+        "0", "ENDSEC", "0", "EOF"})
+    text += std::string(line) + "\n";
+  std::ofstream(dxf) << text;
+  uint32_t d = e.edaLoadFile(dxf.c_str(), 1, 0);
+  ASSERT_NE(d, 0u) << e.edaErrorStr(e.edaError());
+  for (int16_t rel : {EDA_R13, EDA_R14, EDA_R2000}) {
+    SCOPED_TRACE(rel);
+    std::string path = tempPath("spaces" + std::to_string(rel) + ".dwg");
+    ASSERT_EQ(e.edaSaveFile(d, path.c_str(), 0, rel, 0, 6, 1, 49), 1) << e.edaErrorStr(e.edaError());
+    uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
+    ASSERT_NE(back, 0u) << e.edaErrorStr(e.edaError());
+    Walked w = walk(back);
+    const bool r2000 = rel == EDA_R2000;
+    const std::vector<Ent>* ms = w.byName(r2000 ? "*Model_Space" : "*MODEL_SPACE");
+    ASSERT_NE(ms, nullptr);
+    EXPECT_EQ(std::string(w.blocks[ms - w.ents.data()].Name), r2000 ? "*Model_Space" : "*MODEL_SPACE");
+    ASSERT_EQ(ms->size(), 2u);  // the line and the end record
+    EXPECT_EQ(ms->front().h.EntType, EDA_TYPE_LINE);
+    const std::vector<Ent>* ps = w.byName(r2000 ? "*Paper_Space" : "*PAPER_SPACE");
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(std::string(w.blocks[ps - w.ents.data()].Name), r2000 ? "*Paper_Space" : "*PAPER_SPACE");
+    for (const auto& b : w.blocks) EXPECT_NE(b.Name[0], '$') << b.Name;
+    e.edaCloseFile(back);
+    std::remove(path.c_str());
+  }
+  e.edaCloseFile(d);
+  std::remove(dxf.c_str());
+}
+
 // Release 13 and 14 DWG read back with the records written (plain polylines stay polylines there).
 TEST(EngineWrite, Release13And14DwgReadBack) {
   Vrx2& e = Vrx2::get();

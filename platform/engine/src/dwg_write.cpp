@@ -979,12 +979,17 @@ std::vector<uint8_t> DwgWriter::run() {
   if (!wroteStandard) styleEntry(standard, nullptr);
 
   // blocks: header, block and end entities, the entities between
+  // Model and paper space go by the names of the release, whatever the drawing read called them
+  // ("$MODEL_SPACE" in Release 12 files).
+  const char* modelName = ver >= 15 ? "*Model_Space" : "*MODEL_SPACE";
+  const char* paperName = ver >= 15 ? "*Paper_Space" : "*PAPER_SPACE";
   auto blockEntry = [&](uint64_t h, const Block* b, const char* name) {
     uint64_t be = keep(0), ee = keep(0), first = 0, last = 0;
     if (b) list(*b, h, h == modelSpace ? 2 : h == paperSpace ? 1 : 0, first, last);
+    if (h == modelSpace || h == paperSpace) name = h == modelSpace ? modelName : paperName;
     BitWriter d = start(49, h, false), hs;
     d.BL(0);
-    d.TV(b ? std::string_view(b->name) : std::string_view(name)), d.B(true), d.BS(0), d.B(false);
+    d.TV(name ? std::string_view(name) : std::string_view(b->name)), d.B(true), d.BS(0), d.B(false);
     uint8_t fl = b ? b->flags : 0;
     d.B(fl & 1), d.B(false), d.B(false), d.B(false);
     if (ver >= 15) d.B(false);  // loaded
@@ -1001,7 +1006,7 @@ std::vector<uint8_t> DwgWriter::run() {
     object(h, 49, d, hs);
     BitWriter bd = start(4, be), bh;
     entityCommon(bd, bh, nullptr, 0, h, 0, 0);
-    bd.TV(b ? std::string_view(b->name) : std::string_view(name));
+    bd.TV(name ? std::string_view(name) : std::string_view(b->name));
     object(be, 4, bd, bh);
     BitWriter ed = start(5, ee), eh;
     entityCommon(ed, eh, nullptr, 0, h, 0, 0);
@@ -1013,8 +1018,8 @@ std::vector<uint8_t> DwgWriter::run() {
     if (b.skip && h != modelSpace && h != paperSpace) continue;
     blockEntry(h, &b, nullptr);
   }
-  if (D.modelSpace < 0) blockEntry(modelSpace, nullptr, "*Model_Space");
-  if (D.paperSpace < 0) blockEntry(paperSpace, nullptr, "*Paper_Space");
+  if (D.modelSpace < 0) blockEntry(modelSpace, nullptr, modelName);
+  if (D.paperSpace < 0) blockEntry(paperSpace, nullptr, paperName);
 
   // the file: header, locators, sections, objects, object map
   std::vector<uint8_t> hdr = header();
