@@ -18,7 +18,6 @@ class TDlgExportSetup : public rt::TServerDialog {
  public:
   using TServerDialog::TServerDialog;
   const vcl::TComponentDesc* FormDescription() const override;
-  vcl::TBorderIcons GetBorderIcons() override { return {}; }
 
   void SetState_Controls(TOptions& options);
   // A combo left as it was shown, or whose typed text names no item, keeps the option's value.

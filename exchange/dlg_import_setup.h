@@ -31,7 +31,6 @@ class TDlgImportSetup : public rt::TServerDialog {
  public:
   using TServerDialog::TServerDialog;
   const vcl::TComponentDesc* FormDescription() const override;
-  vcl::TBorderIcons GetBorderIcons() override { return {}; }
 
   void SetState_Controls(TOptions& options, int16_t measurement);
   // Every field is checked first; a wrong one gives a message naming it and changes nothing.
