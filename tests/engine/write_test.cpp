@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -554,5 +556,104 @@ TEST(EngineWrite, Release13And14DwgReadBack) {
     e.edaCloseFile(back);
     e.edaCloseFile(m.d);
     std::remove(path.c_str());
+  }
+}
+
+// The group pairs of a DXF text.
+std::vector<std::pair<int, std::string>> groupsOf(const std::string& text) {
+  std::vector<std::pair<int, std::string>> out;
+  std::istringstream in(text);
+  std::string code, value;
+  while (std::getline(in, code) && std::getline(in, value)) out.emplace_back(std::stoi(code), value);
+  return out;
+}
+
+// Every number goes out in the shortest text that reads back as the same value.
+TEST(EngineWrite, NumbersAreWrittenShortestAndExact) {
+  Vrx2& e = Vrx2::get();
+  std::vector<double> values = {0.0118, 1.2345678, -0.4999999999999998, 0.001, -0.001, 0.0005, 0.005, 1e-7,
+                                123456789.125, 1e15, 1e14 + 0.5, 99999999999999.9, 1000000, 100, 25.4, 0.1 + 0.2,
+                                -2.5, 0.7071067811865476, 5e-324, 1.7976931348623157e308, 12345678901234567.0,
+                                0.09999999999999999, 0.1, 9.999999999999998, 10, 0.9999999999999999};
+  uint64_t state = 12345;
+  for (int i = 0; i < 400; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const int64_t host = int64_t(state >> 30) % 20000000000ll - 10000000000ll;
+    values.push_back(double(host) / 10000000.0 * (i % 2 ? 25.4 : 1.0));  // host units to inches or millimetres
+  }
+  Made m;
+  m.d = e.edaNewFile(0, 0, 0, EDA_R12);
+  ASSERT_NE(m.d, 0u);
+  ObjectHandle ms;
+  ASSERT_EQ(e.edaFindBlockheaderByName(m.d, "*MODEL_SPACE", ms.Bytes), 1);
+  m.ms = e.edaEntityList(m.d, ms.Bytes);
+  static double x;
+  for (double v : values) {
+    x = v;
+    add(m, EntLine, [](uint8_t* r) { reinterpret_cast<LineRecord*>(r)->Start = {x, 1, 0}; }, false);
+  }
+  std::string path = tempPath("numbers_out.dxf");
+  ASSERT_EQ(e.edaSaveFile(m.d, path.c_str(), 1, EDA_R12, 0, 6, 1, 49), 1);
+  std::vector<std::string> written;
+  bool inEntities = false;
+  for (const auto& [code, value] : groupsOf(slurp(path))) {
+    if (code == 2) inEntities = value == "ENTITIES";
+    if (inEntities && code == 10) written.push_back(value);
+  }
+  ASSERT_EQ(written.size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    char b[40];
+    auto r = std::to_chars(b, b + sizeof b, values[i]);
+    std::string shortest(b, r.ptr);
+    if (shortest.find_first_of(".e") == std::string::npos) shortest += ".0";
+    EXPECT_EQ(written[i], shortest) << values[i];
+    EXPECT_EQ(std::strtod(written[i].c_str(), nullptr), values[i]) << written[i];
+  }
+  e.edaCloseFile(m.d);
+  std::remove(path.c_str());
+}
+
+// The header's next free handle lies above every handle written, also when entities that share a
+// handle, or a sequence end the list lacked, need new ones (some enough to add a digit to it).
+TEST(EngineWrite, TheHandleSeedIsAboveEveryHandleWritten) {
+  Vrx2& e = Vrx2::get();
+  for (int shared : {0, 3, 300}) {
+    for (int16_t release : {EDA_R13, EDA_R2000}) {
+      SCOPED_TRACE(std::to_string(shared) + " shared, release " + std::to_string(release));
+      Made m;
+      m.d = e.edaNewFile(0, 0, 0, release);
+      ASSERT_NE(m.d, 0u);
+      ObjectHandle ms;
+      ASSERT_EQ(e.edaFindBlockheaderByName(m.d, "*MODEL_SPACE", ms.Bytes), 1);
+      m.ms = e.edaEntityList(m.d, ms.Bytes);
+      add(m, EntPolyline, nullptr, false);
+      add(m, EntVertex, nullptr, false);
+      add(m, EntVertex, nullptr, false);
+      for (int i = 0; i < shared; ++i) {
+        EntityHeader h{};
+        uint8_t rec[EntityRecordSize];
+        h.EntType = EntLine;
+        ASSERT_EQ(e.edaSetEntityDefaults(m.d, &h, rec), 1);
+        h.Handle.Bytes[0] = 0x40;  // one handle for all of them
+        ASSERT_EQ(e.edaAddEntityToList(m.d, m.ms, &h, rec), 1);
+      }
+      std::string path = tempPath("seed.dxf");
+      ASSERT_EQ(e.edaSaveFile(m.d, path.c_str(), 1, release, 0, 6, 1, 49), 1);
+      const auto groups = groupsOf(slurp(path));
+      uint64_t seed = 0;
+      std::vector<uint64_t> handles;
+      for (size_t i = 0; i + 1 < groups.size(); ++i) {
+        if (groups[i].first == 9 && groups[i].second == "$HANDSEED")
+          seed = std::stoull(groups[++i].second, nullptr, 16);
+        else if (groups[i].first == 5 || groups[i].first == 105)
+          handles.push_back(std::stoull(groups[i].second, nullptr, 16));
+      }
+      ASSERT_FALSE(handles.empty());
+      std::sort(handles.begin(), handles.end());
+      EXPECT_EQ(std::adjacent_find(handles.begin(), handles.end()), handles.end()) << "a handle written twice";
+      EXPECT_GT(seed, handles.back());
+      e.edaCloseFile(m.d);
+      std::remove(path.c_str());
+    }
   }
 }

@@ -1,7 +1,8 @@
 // DXF writer for the releases AC1002 ... AC1015.
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -32,19 +33,134 @@ bool validLineweight(int16_t lw) {
   return false;
 }
 
+const std::string kEof = "  0\nEOF\n";
+
+constexpr double kPow10[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
+}  // namespace
+
+// Decimal digits of m (below 10^16) at the end of a buffer; answers where they start.
+char* digitsBefore(char* end, uint64_t m) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  while (m >= 100) {
+    const unsigned r = unsigned(m % 100);
+    m /= 100;
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * r, 2);
+  }
+  if (m >= 10) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * m, 2);
+  } else {
+    *--end = char('0' + m);
+  }
+  return end;
+}
+
+// The shortest text that reads back as v, as std::to_chars writes it; values of at most 15
+// significant digits from 0.001 on (nearly all a drawing holds) take a fast path of integer
+// arithmetic. Negative zero is written as 0. Answers the length written (at most 32).
+size_t shortestDecimal(double v, char* out) {
+  if (v == 0) {
+    out[0] = '0';
+    return 1;
+  }
+  const double a = std::fabs(v);
+  if (a >= 1e-3 && a < 1e15) {
+    char* p = out;
+    if (v < 0) *p++ = '-';
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    if (a == std::floor(a)) {
+      // an integer: plain unless the exponent form is shorter (1e+06)
+      const uint64_t m = uint64_t(a);
+      const char* first = digitsBefore(end, m);
+      const size_t n = size_t(end - first);
+      size_t zeros = 0;
+      while (zeros + 1 < n && end[-1 - std::ptrdiff_t(zeros)] == '0') ++zeros;
+      const size_t sig = n - zeros;
+      if (n <= sig + (sig > 1 ? 1 : 0) + 4) {
+        std::memcpy(p, first, n);
+        return size_t(p - out) + n;
+      }
+    } else {
+      // v = m / 10^k with k as large as 15 digits allow; m's trailing zeros then give the
+      // shortest form, which is unique at this precision
+      int k;
+      if (a >= 1) {
+        int e = 0;
+        while (e < 14 && a >= kPow10[e + 1]) ++e;
+        k = 14 - e;
+      } else {
+        k = a >= 0.1 ? 15 : a >= 0.01 ? 16 : 17;
+      }
+      const double scaled = std::nearbyint(a * kPow10[k]);
+      if (k > 0 && scaled < 1e15 && scaled / kPow10[k] == a) {
+        uint64_t m = uint64_t(scaled);
+        for (int step : {8, 4, 2, 1}) {
+          static constexpr uint64_t kDiv[9] = {1, 10, 100, 1000, 10000, 0, 0, 0, 100000000};
+          if (k >= step && m % kDiv[step] == 0) m /= kDiv[step], k -= step;
+        }
+        const char* first = digitsBefore(end, m);
+        const size_t n = size_t(end - first);
+        if (size_t(k) >= n) {
+          *p++ = '0';
+          *p++ = '.';
+          for (size_t z = n; z < size_t(k); ++z) *p++ = '0';
+          std::memcpy(p, first, n);
+          return size_t(p - out) + n;
+        }
+        const size_t whole = n - size_t(k);
+        std::memcpy(p, first, whole);
+        p += whole;
+        *p++ = '.';
+        std::memcpy(p, first + whole, size_t(k));
+        return size_t(p - out) + size_t(k);
+      }
+    }
+  }
+  auto r = std::to_chars(out, out + 32, v);
+  return size_t(r.ptr - out);
+}
+
+namespace {
+
 class Out {
  public:
   std::string s;
   std::string enc;
+  int fd = -1;  // where the text goes once it grows past a chunk; -1 keeps it all
+  int err = 0;  // the errno value of a failed write
 
+  void flush() {
+    if (fd < 0) return;
+    if (!err) err = cb::WriteAllBytes(fd, s.data(), s.size());
+    s.clear();
+  }
+  void spill() {
+    if (fd >= 0 && s.size() >= (1u << 20)) flush();
+  }
+
+  // The group code line, right-aligned in three columns as most writers do; answers its end.
+  static char* codeLine(char* p, int c) {
+    if (c >= 0 && c < 1000) {
+      p[0] = c >= 100 ? char('0' + c / 100) : ' ';
+      p[1] = c >= 10 ? char('0' + c / 10 % 10) : ' ';
+      p[2] = char('0' + c % 10);
+      p[3] = '\n';
+      return p + 4;
+    }
+    auto r = std::to_chars(p, p + 12, c);
+    *r.ptr = '\n';
+    return r.ptr + 1;
+  }
   void code(int c) {
     char b[16];
-    auto r = std::to_chars(b, b + sizeof b, c);
-    // group codes right-aligned in three columns, as most writers do
-    size_t n = r.ptr - b;
-    for (size_t i = n; i < 3; ++i) s += ' ';
-    s.append(b, n);
-    s += '\n';
+    s.append(b, size_t(codeLine(b, c) - b));
   }
   void str(int c, std::string_view v) {
     code(c);
@@ -53,31 +169,33 @@ class Out {
     s += '\n';
   }
   void num(int c, double v) {
-    code(c);
     if (!std::isfinite(v)) v = 0;
-    if (v == 0) v = 0;  // no negative zero
-    char b[32];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    std::string_view t(b, r.ptr - b);
-    s += t;
-    if (t.find_first_of(".en") == std::string_view::npos) s += ".0";
-    s += '\n';
+    char b[64];
+    char* p = codeLine(b, c);
+    const size_t n = shortestDecimal(v, p);
+    if (!std::memchr(p, '.', n) && !std::memchr(p, 'e', n)) {
+      p[n] = '.';
+      p[n + 1] = '0';
+      p += 2;
+    }
+    p[n] = '\n';
+    s.append(b, size_t(p + n + 1 - b));
   }
   void integer(int c, int64_t v) {
-    code(c);
-    char b[24];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    s.append(b, r.ptr - b);
-    s += '\n';
+    char b[40];
+    char* p = codeLine(b, c);
+    auto r = std::to_chars(p, p + 24, v);
+    *r.ptr = '\n';
+    s.append(b, size_t(r.ptr + 1 - b));
   }
   void handle(int c, uint64_t h) {
-    code(c);
-    char b[24];
-    auto r = std::to_chars(b, b + sizeof b, h, 16);
-    for (char* p = b; p < r.ptr; ++p)
-      if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
-    s.append(b, r.ptr - b);
-    s += '\n';
+    char b[40];
+    char* p = codeLine(b, c);
+    auto r = std::to_chars(p, p + 24, h, 16);
+    for (char* q = p; q < r.ptr; ++q)
+      if (*q >= 'a' && *q <= 'f') *q = static_cast<char>(*q - 'a' + 'A');
+    *r.ptr = '\n';
+    s.append(b, size_t(r.ptr + 1 - b));
   }
   void pt(int c, const Vec3& p, bool z = true) {
     num(c, p.x);
@@ -93,7 +211,13 @@ struct Writer {
   bool r2000;
   bool hasLwpline;
   uint64_t next = 1;
-  std::unordered_set<uint64_t> used;
+  uint64_t seed = 0;  // $HANDSEED when it is known before the header is written; else next
+  // Entity handles written so far: the first entity to be written with a handle keeps it. Fresh
+  // handles are numbered above every entity handle, so they never meet one. A bit per handle
+  // up to the highest when that is small enough, else a set.
+  uint64_t top = 0;
+  std::vector<uint64_t> keptBits;
+  std::unordered_set<uint64_t> keptSet;
   Out hdr, tables, blocks, ents, objects;
 
   // handles of the fixed objects
@@ -110,18 +234,18 @@ struct Writer {
     hasLwpline = rel >= 6;
   }
 
-  uint64_t fresh() {
-    while (used.count(next)) ++next;
-    used.insert(next);
-    return next++;
-  }
+  uint64_t fresh() { return next++; }
   // keeps a loaded handle when it is free, else makes a new one
   uint64_t keep(uint64_t h) {
-    if (h && !used.count(h)) {
-      used.insert(h);
+    if (!h) return fresh();
+    if (h <= top && !keptBits.empty()) {
+      uint64_t& word = keptBits[h >> 6];
+      const uint64_t bit = 1ull << (h & 63);
+      if (word & bit) return fresh();
+      word |= bit;
       return h;
     }
-    return fresh();
+    return keptSet.insert(h).second ? h : fresh();
   }
 
   uint64_t polyOwner = 0;  // the polyline whose vertices are being written
@@ -149,14 +273,11 @@ struct Writer {
   void writeEntities();
   void writeObjects();
   void writeHeader();
-  // Builds every section; text() joins them, writeTo() writes them in order.
-  void run();
-  std::string text() const;
-  bool writeTo(FILE* f) const;
-  std::array<const std::string*, 6> parts() const {
-    static const std::string kEof = "  0\nEOF\n";
-    return {&hdr.s, &tables.s, &blocks.s, &ents.s, &objects.s, &kEof};
-  }
+  // Names, handles and the small sections (tables, blocks, objects).
+  void prepare();
+  // The whole file as text, or written to fd with the entities streamed (0 or an errno value).
+  std::string text();
+  int stream(int fd);
 };
 
 std::string Writer::layerName(const uint8_t* h) const {
@@ -648,6 +769,7 @@ void Writer::list(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool 
       if (inPoly) seqend(o, nullptr, owner, paper), inPoly = false;
       if (size_t next = lightPolyline(o, ents, i, owner, paper); next != i) {
         i = next - 1;
+        o.spill();
         continue;
       }
     }
@@ -660,6 +782,7 @@ void Writer::list(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool 
     }
     if (t == EDA_TYPE_POLYLINE) inPoly = true;
     entity(o, h, d.entityRecord(e), e.len, owner, paper);
+    o.spill();
   }
   if (inPoly) seqend(o, nullptr, owner, paper);
   polyOwner = 0;
@@ -1086,7 +1209,7 @@ void Writer::writeHeader() {
   }
   if (r13) {
     o.str(9, "$HANDSEED");
-    o.handle(5, next);
+    o.handle(5, seed ? seed : next);
   }
   o.str(0, "ENDSEC");
   if (r13) {
@@ -1096,7 +1219,7 @@ void Writer::writeHeader() {
   }
 }
 
-void Writer::run() {
+void Writer::prepare() {
   size_t nb = d.blocks.size();
   blockRecord.assign(nb, 0);
   writeBlock.assign(nb, false);
@@ -1128,12 +1251,12 @@ void Writer::run() {
   for (const Style& st : d.styles) styleNames.push_back(validName(st.name, false, snames));
   if (r13) {
     // entity handles are kept where they are unique; everything else is numbered after them
-    uint64_t top = 0;
     for (const Block& b : d.blocks)
       for (const EntRef& e : b.ents) {
         uint64_t h = getHandle(d.entityHeader(e), EDA_ENT_HANDLE);
         if (h < (1ull << 60)) top = std::max(top, h);
       }
+    if (top < (1ull << 26)) keptBits.assign(top / 64 + 1, 0);
     next = top + 1;
     hRootDict = fresh();
     hVportTab = fresh(), hLtypeTab = fresh(), hLayerTab = fresh(), hStyleTab = fresh(), hViewTab = fresh(),
@@ -1144,42 +1267,76 @@ void Writer::run() {
   }
   writeTables();
   writeBlocks();
-  writeEntities();
   writeObjects();
-  writeHeader();
 }
 
-std::string Writer::text() const {
+std::string Writer::text() {
+  prepare();
+  writeEntities();
+  writeHeader();
   std::string out;
   out.reserve(hdr.s.size() + tables.s.size() + blocks.s.size() + ents.s.size() + objects.s.size() + 16);
-  for (const std::string* part : parts()) out += *part;
-  return out;
+  for (const std::string* part : {&hdr.s, &tables.s, &blocks.s, &ents.s, &objects.s}) out += *part;
+  return out + kEof;
 }
 
-bool Writer::writeTo(FILE* f) const {
-  for (const std::string* part : parts())
-    if (std::fwrite(part->data(), 1, part->size(), f) != part->size()) return false;
-  return true;
+int Writer::stream(int fd) {
+  prepare();
+  // the header says the next free handle: the one after the objects, unless an entity needs a
+  // new handle of its own, when the header is written again once the entities are out
+  if (!seed) seed = next;
+  writeHeader();
+  for (const std::string* part : {&hdr.s, &tables.s, &blocks.s})
+    if (int e = cb::WriteAllBytes(fd, part->data(), part->size())) return e;
+  ents.fd = fd;
+  writeEntities();
+  ents.flush();
+  if (ents.err) return ents.err;
+  objects.s += kEof;
+  if (int e = cb::WriteAllBytes(fd, objects.s.data(), objects.s.size())) return e;
+  if (next == seed) return 0;
+  const size_t written = hdr.s.size();
+  seed = next;
+  hdr.s.clear();
+  writeHeader();
+  if (hdr.s.size() != written) return ESPIPE;  // the caller writes it all again with this seed
+  for (size_t at = 0; at < written;) {
+    ssize_t n = ::pwrite(fd, hdr.s.data() + at, written - at, off_t(at));
+    if (n < 0 && errno != EINTR) return errno;
+    if (n > 0) at += size_t(n);
+  }
+  return 0;
 }
 
 }  // namespace
 
 std::string dxfText(const Drawing& d, int release) {
   Writer w(d, release);
-  w.run();
   return w.text();
 }
 
 int saveDxf(const Drawing& d, const std::string& path, int release, std::string* reason) {
   if (release < 0 || release > 7) return EDA_ERR_RELEASE;
-  Writer w(d, release);
-  try {
-    w.run();
-  } catch (const std::bad_alloc&) {
-    return EDA_ERR_MEMORY;
-  }
   // written beside the target, then put in its place: a failed save leaves the old file
-  int e = cb::SaveFileStdio(path, [&](FILE* f) { return w.writeTo(f); });
+  bool noMemory = false;
+  int e = cb::SaveFileWith(path, [&](int fd) {
+    try {
+      uint64_t seed = 0;
+      for (;;) {
+        Writer w(d, release);
+        w.seed = seed;
+        int r = w.stream(fd);
+        if (r != ESPIPE || seed) return r;
+        // the seed grew by a digit: everything again, now with the seed known
+        seed = w.next;
+        if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return errno;
+      }
+    } catch (const std::bad_alloc&) {
+      noMemory = true;
+      return ENOMEM;
+    }
+  });
+  if (noMemory) return EDA_ERR_MEMORY;
   if (e) {
     if (reason) *reason = cb::SaveErrorText(e);
     return EDA_ERR_WRITE;

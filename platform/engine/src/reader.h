@@ -25,6 +25,8 @@ bool looksLikeDwg(const char* data, size_t size);
 // Writes the drawing as DXF of a release index 0..7; returns an EDA_ error code, with the
 // system's reason for a failed write in `reason`.
 int saveDxf(const Drawing& d, const std::string& path, int release, std::string* reason = nullptr);
+// The shortest text of a number that reads back as the same value (at most 32 characters).
+size_t shortestDecimal(double v, char* out);
 // The DXF text of the drawing for a release.
 std::string dxfText(const Drawing& d, int release);
 
