@@ -40,19 +40,25 @@ void add(Made& m, int16_t type, void (*fill)(uint8_t* rec), bool withLayer = tru
   ASSERT_EQ(e.edaAddEntityToList(m.d, m.ms, &h, rec), 1);
 }
 
-Made makeDrawing(int16_t release) {
+// A new drawing with nothing in its model space; ms 0 when that failed.
+Made emptyDrawing(int16_t release) {
   Vrx2& e = Vrx2::get();
   Made m;
   m.d = e.edaNewFile(0, 0, 0, release);
-  if (!m.d) return m;
+  ObjectHandle ms;
+  if (m.d && e.edaFindBlockheaderByName(m.d, "*MODEL_SPACE", ms.Bytes)) m.ms = e.edaEntityList(m.d, ms.Bytes);
+  return m;
+}
+
+Made makeDrawing(int16_t release) {
+  Vrx2& e = Vrx2::get();
+  Made m = emptyDrawing(release);
+  if (!m.ms) return m;
   auto* hdr = static_cast<DrawingHeader*>(e.edaHeaderPointer(m.d));
   hdr->ExtMin = {0, 0, 0};
   hdr->ExtMax = {11, 8.5, 0};
   hdr->Measurement = 1;
   hdr->Field126B = 1;
-  ObjectHandle ms;
-  if (!e.edaFindBlockheaderByName(m.d, "*MODEL_SPACE", ms.Bytes)) return m;
-  m.ms = e.edaEntityList(m.d, ms.Bytes);
   LayerRecord l;
   e.edaSetDefaultLayer(m.d, &l);
   l.Color = 250;
@@ -357,12 +363,8 @@ TEST(EngineWrite, PolylineSequencesAreMadeWhole) {
   Vrx2& e = Vrx2::get();
   // R13 has no light polylines: the sequence is written whole; R2000 takes the vertices into one
   for (int16_t release : {EDA_R13, EDA_R2000}) {
-    Made m;
-    m.d = e.edaNewFile(0, 0, 0, release);
-    ASSERT_NE(m.d, 0u);
-    ObjectHandle ms;
-    ASSERT_EQ(e.edaFindBlockheaderByName(m.d, "*MODEL_SPACE", ms.Bytes), 1);
-    m.ms = e.edaEntityList(m.d, ms.Bytes);
+    Made m = emptyDrawing(release);
+    ASSERT_NE(m.ms, 0u);
     auto vertex = [](uint8_t* r) { reinterpret_cast<VertexRecord*>(r)->X = 1; };
     // a polyline left open by a line, and a vertex with no polyline
     add(m, EntPolyline, nullptr, false);
@@ -581,12 +583,8 @@ TEST(EngineWrite, NumbersAreWrittenShortestAndExact) {
     const int64_t host = int64_t(state >> 30) % 20000000000ll - 10000000000ll;
     values.push_back(double(host) / 10000000.0 * (i % 2 ? 25.4 : 1.0));  // host units to inches or millimetres
   }
-  Made m;
-  m.d = e.edaNewFile(0, 0, 0, EDA_R12);
-  ASSERT_NE(m.d, 0u);
-  ObjectHandle ms;
-  ASSERT_EQ(e.edaFindBlockheaderByName(m.d, "*MODEL_SPACE", ms.Bytes), 1);
-  m.ms = e.edaEntityList(m.d, ms.Bytes);
+  Made m = emptyDrawing(EDA_R12);
+  ASSERT_NE(m.ms, 0u);
   static double x;
   for (double v : values) {
     x = v;
@@ -620,12 +618,8 @@ TEST(EngineWrite, TheHandleSeedIsAboveEveryHandleWritten) {
   for (int shared : {0, 3, 300}) {
     for (int16_t release : {EDA_R13, EDA_R2000}) {
       SCOPED_TRACE(std::to_string(shared) + " shared, release " + std::to_string(release));
-      Made m;
-      m.d = e.edaNewFile(0, 0, 0, release);
-      ASSERT_NE(m.d, 0u);
-      ObjectHandle ms;
-      ASSERT_EQ(e.edaFindBlockheaderByName(m.d, "*MODEL_SPACE", ms.Bytes), 1);
-      m.ms = e.edaEntityList(m.d, ms.Bytes);
+      Made m = emptyDrawing(release);
+      ASSERT_NE(m.ms, 0u);
       add(m, EntPolyline, nullptr, false);
       add(m, EntVertex, nullptr, false);
       add(m, EntVertex, nullptr, false);
