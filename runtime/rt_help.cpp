@@ -114,7 +114,13 @@ struct FormHelpAccess {
 };
 
 namespace {
-const UnitRegistration helpUnit(UnitOrder::Runtime, "RtHelp", nullptr, [] { gFormHelpMessages.Unbind(); });
+// The dynamic help follows the hints of the library's dialogs.
+const UnitRegistration helpUnit(
+    UnitOrder::Runtime, "RtHelp", [] { InstallDynamicHelpHint(); },
+    [] {
+      gFormHelpMessages.Unbind();
+      if (vcl::Application) vcl::Application->OnShowHint = nullptr;
+    });
 }  // namespace
 
 void BindFormHelpMessages() { FormHelpAccess::Bind(); }
@@ -195,6 +201,10 @@ void UpdateDynamicHelpForControl(TFormWithHelp* Form, TControl* Control) {
   if (!Form) return;
   std::string topic, file;
   if (Form->GetHelpTopic(Control, topic, file) != 0) ShowHelpTopic(vcl::ChangeFileExt(file, ".chm"), topic, true);
+}
+
+void InstallDynamicHelpHint() {
+  if (vcl::Application) vcl::Application->OnShowHint = DynamicHelpForHint;
 }
 
 void DynamicHelpForHint(std::string&, bool&, vcl::THintInfo& HintInfo) {

@@ -40,6 +40,8 @@ void ShowDynamicHelp(const std::string& Address, bool Force);
 void UpdateDynamicHelpForControl(TFormWithHelp* Form, vcl::TControl* Control);
 // The application's show-hint event: dynamic help for the hinted control; the hint is unchanged.
 void DynamicHelpForHint(std::string& HintStr, bool& CanShow, vcl::THintInfo& HintInfo);
+// Makes it the application's show-hint event (at the library's start-up).
+void InstallDynamicHelpHint();
 // A WinHelp popup at the screen position (x low, y high 16 bits); the host's floating panels
 // stay shown while it opens.
 void ShowWinHelpPopup(win::HWND Window, uint32_t Position, const std::string& HelpFile, int Context);

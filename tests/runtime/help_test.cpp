@@ -119,6 +119,8 @@ TEST_F(Help, AReferenceLeadsIntoTheOtherModulesHelp) {
                                                   "::/Other_Topic.htm"});
   EXPECT_EQ(Find("Dlg_Unnamed"), 0) << "the host names no help for it";
   EXPECT_EQ(Find("Dlg_Gone"), 0) << "its help file does not exist";
+  host::FailOn("IClient.GetHelpFileForTopic", win::E_FAIL);
+  EXPECT_THROW(Find("Dlg_Ref"), vcl::EOleSysError);
 }
 
 TEST_F(Help, ReferencesThatComeBackEnd) {
@@ -208,7 +210,8 @@ struct HelpDialog : Help {
     Help::SetUp();
     folder->Write(Module() + ".id", "Dlg_PagesDialog=10\n");
     folder->Write(Module() + "wth.id",
-                  "Dlg_General=20\nDlg_Edit1=22\nDlg_PagesDialog_Edit1=21\nDlg_PagesDialog_Close=23\n");
+                  "Dlg_General=20\nDlg_Edit1=22\nDlg_PagesDialog_Edit1=21\nDlg_PagesDialog_Close=23\n"
+                  "Dlg_PagesDialog_More=24\n");
   }
   std::string Chm(const std::string& topic) const { return InHelp(Module() + ".chm") + "::/" + topic + ".htm"; }
   std::string Forced(const std::string& topic) const {
@@ -335,9 +338,26 @@ TEST_F(HelpDialog, WhatsThisClicksShowTheControlsPopup) {
   rt::SetAttachThemeFormProc(nullptr);
 }
 
+TEST_F(HelpDialog, WhatsThisTriesTheFormsClassNameThenTheParent) {
+  auto d = Shown();
+  d->SetName("Renamed");
+  auto ask = [&](const char* name) {
+    win::calllog::Clear();
+    win::HELPINFO hi;
+    hi.iContextType = 1;
+    hi.hItemHandle = d->Win(name)->Handle();
+    win::SendMessageA(d->Win(name)->Handle(), win::WM_HELP, 0, reinterpret_cast<win::LPARAM>(&hi));
+    return Popups().at(0).context;
+  };
+  EXPECT_EQ(ask("Edit1"), 21);  // Dlg_Renamed_Edit1 is not there: Dlg_PagesDialog_Edit1
+  EXPECT_EQ(ask("Edit2"), 24);  // neither key for the edit: its page's
+  EXPECT_EQ(ask("Pages"), 0);   // nothing at all: a popup all the same
+  EXPECT_EQ(host::CallsTo("IGUIManager.SetStatusBarState(-1").size(), 3u);
+}
+
 TEST_F(HelpDialog, AHintPointsTheDynamicHelpAtItsControl) {
   auto d = Shown();
-  Application->OnShowHint = rt::DynamicHelpForHint;
+  rt::InstallDynamicHelpHint();
   auto* edit = d->Win("Edit1");
   edit->SetHint("Type here");
   edit->SetShowHint(true);
