@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -55,74 +56,105 @@ bool IsArc(int32_t k) { return k == eArc || k == eEllipticalArc || k == ePie; }
 
 // ---- writing ----
 
-// JSON text made piece by piece into a buffer that a sink empties when it fills up.
+// JSON text made piece by piece into a buffer that a sink empties when it fills up. Each piece
+// makes room for itself first and is then written through a bare pointer.
 class JsonOut {
  public:
   // sink(data, size) takes the text so far; 0 or an errno value (the first failure is kept).
   using Sink = int (*)(void* context, const char* data, size_t size);
-  JsonOut(Sink sink, void* context) : sink_(sink), context_(context) { buf_.reserve(kChunk + 4096); }
+  JsonOut(Sink sink, void* context) : sink_(sink), context_(context) { Grow(kChunk + 4096); }
 
-  void Raw(std::string_view t) { buf_.append(t); }
-  void Char(char c) { buf_ += c; }
+  void Raw(std::string_view t) {
+    Need(t.size());
+    std::memcpy(w_, t.data(), t.size());
+    w_ += t.size();
+  }
+  void Char(char c) {
+    Need(1);
+    *w_++ = c;
+  }
   // `,"key":` (without the comma for the first member)
   void Key(const char* key) {
-    if (!first_) buf_ += ',';
+    const size_t n = std::strlen(key);
+    Need(n + 4);
+    if (!first_) *w_++ = ',';
     first_ = false;
-    buf_ += '"';
-    buf_ += key;
-    buf_ += "\":";
+    *w_++ = '"';
+    std::memcpy(w_, key, n);
+    w_ += n;
+    *w_++ = '"';
+    *w_++ = ':';
   }
-  void Open() { buf_ += '{', first_ = true; }
-  void Close() { buf_ += '}', first_ = false; }
+  void Open() { Char('{'), first_ = true; }
+  void Close() { Char('}'), first_ = false; }
   void Int(int64_t v) {
-    char b[24];
-    buf_.append(b, std::to_chars(b, b + sizeof b, v).ptr);
+    Need(24);
+    w_ = std::to_chars(w_, w_ + 24, v).ptr;
   }
   void Real(double v) {
-    char b[40];
-    char* e = std::to_chars(b, b + sizeof b, v).ptr;
-    buf_.append(b, e);
-    if (std::find_if(b, e, [](char c) { return c == '.' || c == 'e' || c == 'n' || c == 'i'; }) == e) buf_ += ".0";
+    Need(48);
+    char* const b = w_;
+    w_ = std::to_chars(b, b + 40, v).ptr;
+    if (std::find_if(b, w_, [](char c) { return c == '.' || c == 'e' || c == 'n' || c == 'i'; }) == w_)
+      *w_++ = '.', *w_++ = '0';
   }
-  void Bool(bool v) { buf_ += v ? "true" : "false"; }
+  void Bool(bool v) { Raw(v ? "true" : "false"); }
   void Point(TLocation p) {
-    buf_ += '[';
-    Int(p.X);
-    buf_ += ',';
-    Int(p.Y);
-    buf_ += ']';
+    Need(2 * 24 + 3);
+    *w_++ = '[';
+    w_ = std::to_chars(w_, w_ + 24, p.X).ptr;
+    *w_++ = ',';
+    w_ = std::to_chars(w_, w_ + 24, p.Y).ptr;
+    *w_++ = ']';
   }
-  void Text(const std::string& utf8) {
-    buf_ += '"';
+  void Text(std::string_view utf8) {
+    Need(utf8.size() * 6 + 2);
+    *w_++ = '"';
     for (char ch : utf8) {
       const auto c = static_cast<unsigned char>(ch);
       if (c == '"' || c == '\\') {
-        buf_ += '\\';
-        buf_ += ch;
+        *w_++ = '\\';
+        *w_++ = ch;
       } else if (c < 0x20) {
         static const char hex[] = "0123456789abcdef";
         const char esc[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-        buf_.append(esc, sizeof esc);
+        std::memcpy(w_, esc, sizeof esc);
+        w_ += sizeof esc;
       } else {
-        buf_ += ch;
+        *w_++ = ch;
       }
     }
-    buf_ += '"';
+    *w_++ = '"';
   }
-  void Text(const std::u16string& s) { Text(ToUtf8(s)); }
+  void Text(const std::u16string& s) { Text(std::string_view(ToUtf8(s))); }
 
   // Hands a full buffer to the sink; call between objects.
   void Flush(bool all = false) {
-    if (buf_.size() < (all ? 1 : kChunk)) return;
-    if (!error_ && sink_) error_ = sink_(context_, buf_.data(), buf_.size());
-    if (sink_) buf_.clear();
+    const size_t used = static_cast<size_t>(w_ - buf_.get());
+    if (used < (all ? 1 : kChunk) || !sink_) return;
+    if (!error_) error_ = sink_(context_, buf_.get(), used);
+    w_ = buf_.get();
   }
   int Error() const { return error_; }
-  std::string& Buffer() { return buf_; }
+  std::string Contents() const { return std::string(buf_.get(), static_cast<size_t>(w_ - buf_.get())); }
 
  private:
   static constexpr size_t kChunk = 1 << 20;
-  std::string buf_;
+  void Need(size_t n) {
+    if (static_cast<size_t>(end_ - w_) < n) Grow(n);
+  }
+  void Grow(size_t n) {
+    const size_t used = static_cast<size_t>(w_ - buf_.get());
+    const size_t cap = std::max(2 * static_cast<size_t>(end_ - buf_.get()), used + n);
+    std::unique_ptr<char[]> b(new char[cap]);
+    if (used) std::memcpy(b.get(), buf_.get(), used);
+    buf_ = std::move(b);
+    w_ = buf_.get() + used;
+    end_ = buf_.get() + cap;
+  }
+  std::unique_ptr<char[]> buf_;
+  char* w_ = nullptr;
+  char* end_ = nullptr;
   Sink sink_;
   void* context_;
   bool first_ = true;
@@ -222,12 +254,12 @@ void WriteDocument(JsonOut& j, const SchObject& document, const SchFontManager& 
   std::vector<int32_t> order;
   for (const auto& c : document.children) NumberFonts(*c, used, order);
   j.Open();
-  j.Key("format"), j.Text(std::string(kFormat));
+  j.Key("format"), j.Text(std::string_view(kFormat));
   j.Key("version"), j.Int(kVersion);
-  j.Key("kind"), j.Text(std::string(document.kind == eSchLib ? "SchLib" : "Sheet"));
+  j.Key("kind"), j.Text(std::string_view(document.kind == eSchLib ? "SchLib" : "Sheet"));
   j.Raw(",\n\"sheet\":");
   j.Open();
-  j.Key("style"), j.Text(std::string(SheetStyleName(document.sheetStyle)));
+  j.Key("style"), j.Text(std::string_view(SheetStyleName(document.sheetStyle)));
   j.Key("useCustomSheet"), j.Bool(document.useCustomSheet);
   j.Key("customWidth"), j.Int(document.customWidth);
   j.Key("customHeight"), j.Int(document.customHeight);
@@ -270,6 +302,29 @@ struct Value {
   explicit operator bool() const { return p != nullptr; }
 };
 
+// Where in the document a field is read: "top level", "sheet", "font 2", "object 3.1 (Pin)". The
+// text is made only for a message.
+struct Where {
+  Where(const char* l) : label(l) {}  // a fixed place
+  Where(const char* l, size_t i) : label(l), index(i) {}
+  Where(const Where* p, size_t i) : parent(p), index(i) {}
+  const char* label = nullptr;
+  const Where* parent = nullptr;  // the object holding this one
+  size_t index = 0;               // 1, 2, ... (0: none)
+  int32_t kind = -1;              // shown after it, when set
+
+  std::string Path() const {
+    std::string s = parent ? parent->Path() + "." : std::string(label ? label : "");
+    if (index) s += (parent ? "" : " ") + std::to_string(index);
+    return s;
+  }
+  std::string Str() const {
+    std::string s = Path();
+    if (kind >= 0) s += std::string(" (") + SchKindName(kind) + ")";
+    return s;
+  }
+};
+
 class Parser {
  public:
   Parser(const char* data, size_t size, const std::string& name, SchFontManager& fonts)
@@ -294,6 +349,8 @@ class Parser {
   [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
     throw SchFileError("'" + name_ + "' is not a valid schematic file: " + where + ": " + what);
   }
+  [[noreturn]] void Fail(const Where& where, const std::string& what) const { Fail(where.Str(), what); }
+  [[noreturn]] void Fail(const char* where, const std::string& what) const { Fail(std::string(where), what); }
   [[noreturn]] void Syntax(const char* p, const char* what) const {
     size_t line = 1 + static_cast<size_t>(std::count(begin_, p, '\n'));
     Fail("line " + std::to_string(line), what);
@@ -322,18 +379,18 @@ class Parser {
   enum class NumKind { None, Integer, Real };
   // The number at p (its syntax checked already); end is set after it.
   NumKind Number(const char* p, const char*& end, int64_t& i, bool& big, double& d) const;
-  int64_t Int(const Value& v, const char* key, int64_t fallback, int64_t lo, int64_t hi, const std::string& where);
-  int32_t I32(const Value& v, const char* key, int32_t fallback, const std::string& where, int64_t lo = INT32_MIN,
+  int64_t Int(const Value& v, const char* key, int64_t fallback, int64_t lo, int64_t hi, const Where& where);
+  int32_t I32(const Value& v, const char* key, int32_t fallback, const Where& where, int64_t lo = INT32_MIN,
               int64_t hi = INT32_MAX) {
     return static_cast<int32_t>(Int(v, key, fallback, lo, hi, where));
   }
-  bool Bool(const Value& v, const char* key, bool fallback, const std::string& where);
-  double Real(const Value& v, const char* key, double fallback, const std::string& where);
+  bool Bool(const Value& v, const char* key, bool fallback, const Where& where);
+  double Real(const Value& v, const char* key, double fallback, const Where& where);
   bool IsString(const Value& v) const { return v && *v.p == '"'; }
   std::string Utf8(const Value& v);
-  std::u16string Text(const Value& v, const char* key, const std::string& where);
-  TLocation Pt(const char* p, const std::string& where, const char* what);
-  TLocation PtField(const Value& v, const char* key, TLocation fallback, const std::string& where) {
+  std::u16string Text(const Value& v, const char* key, const Where& where);
+  TLocation Pt(const char* p, const Where& where, const char* what);
+  TLocation PtField(const Value& v, const char* key, TLocation fallback, const Where& where) {
     return v ? Pt(v.p, where, key) : fallback;
   }
   // Calls each(p, index) at every element of the list at v, which leaves p_ after the element;
@@ -342,8 +399,10 @@ class Parser {
   size_t List(const Value& v, Each&& each);
 
   void Fonts(const Value& v);
-  SchPtr ReadObject(const char* at, const std::string& where, int depth);
-  void Extents(const SchData& d, const std::string& where) const;
+  // The object kind a text names; -1 when none.
+  int32_t KindOf(const Value& v);
+  SchPtr ReadObject(const char* at, const Where& where, int depth);
+  void Extents(const SchData& d, const Where& where) const;
 
   const char* begin_;
   const char* end_;
@@ -358,7 +417,11 @@ class Parser {
 };
 
 int Parser::FieldOf(std::string_view key) {
-  static const std::unordered_map<std::string_view, int> names = {
+  struct Name {
+    std::string_view name;
+    int field;
+  };
+  static const Name kNames[] = {
       {"format", fFormat}, {"version", fVersion}, {"kind", fKind}, {"sheet", fSheet}, {"locked", fLocked},
       {"fonts", fFonts}, {"objects", fObjects}, {"location", fLocation}, {"color", fColor},
       {"areaColor", fAreaColor}, {"ownerPartId", fOwnerPartId}, {"ownerPartDisplayMode", fOwnerPartDisplayMode},
@@ -376,8 +439,19 @@ int Parser::FieldOf(std::string_view key) {
       {"border", fBorder}, {"templateGraphics", fTemplateGraphics}, {"grid", fGrid}, {"id", fId},
       {"rotation", fRotation}, {"underline", fUnderline}, {"italic", fItalic}, {"bold", fBold},
       {"strikeOut", fStrikeOut}};
-  auto it = names.find(key);
-  return it == names.end() ? -1 : it->second;
+  // by length and first letter: a few candidates at most
+  constexpr size_t kLongest = 24;
+  using Slot = std::vector<const Name*>;
+  static const std::vector<Slot> table = [] {
+    std::vector<Slot> t(kLongest * 26);
+    for (const Name& n : kNames) t[n.name.size() * 26 + static_cast<size_t>(n.name[0] - 'a')].push_back(&n);
+    return t;
+  }();
+  const size_t first = static_cast<unsigned char>(key.empty() ? 0 : key[0]) - 'a';
+  if (key.size() >= kLongest || first >= 26) return -1;
+  for (const Name* n : table[key.size() * 26 + first])
+    if (n->name == key) return n->field;
+  return -1;
 }
 
 std::string_view Parser::RawString(bool* escaped) {
@@ -433,7 +507,7 @@ void Parser::SkipNumber() {
 
 // Skips any value, nested lists and objects included, without recursion.
 void Parser::SkipValue() {
-  std::vector<char> open;  // the closing brackets awaited
+  std::string open;  // the closing brackets awaited (short: no allocation)
   for (;;) {
     Space();
     if (p_ >= end_) Syntax(p_, "unexpected end of the text");
@@ -504,11 +578,18 @@ void Parser::Object(Members& m) {
 Parser::NumKind Parser::Number(const char* p, const char*& end, int64_t& i, bool& big, double& d) const {
   end = p;
   if (*p != '-' && (*p < '0' || *p > '9')) return NumKind::None;
-  const char* e = p + (*p == '-');
-  while (e < end_ && *e >= '0' && *e <= '9') ++e;
+  const bool neg = *p == '-';
+  const char* const digits = p + neg;
+  const char* e = digits;
+  uint64_t m = 0;
+  while (e < end_ && *e >= '0' && *e <= '9') m = m * 10 + static_cast<uint64_t>(*e - '0'), ++e;
   big = false;
   if (e == end_ || (*e != '.' && *e != 'e' && *e != 'E')) {
     end = e;
+    if (e > digits && e - digits <= 18) {
+      i = neg ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+      return NumKind::Integer;
+    }
     if (std::from_chars(p, e, i).ec == std::errc()) return NumKind::Integer;
     // past the 64-bit range: a whole number that fits no field
     big = true;
@@ -527,7 +608,7 @@ Parser::NumKind Parser::Number(const char* p, const char*& end, int64_t& i, bool
 }
 
 int64_t Parser::Int(const Value& v, const char* key, int64_t fallback, int64_t lo, int64_t hi,
-                    const std::string& where) {
+                    const Where& where) {
   if (!v) return fallback;
   int64_t x = 0;
   bool big = false;
@@ -538,13 +619,13 @@ int64_t Parser::Int(const Value& v, const char* key, int64_t fallback, int64_t l
   return x;
 }
 
-bool Parser::Bool(const Value& v, const char* key, bool fallback, const std::string& where) {
+bool Parser::Bool(const Value& v, const char* key, bool fallback, const Where& where) {
   if (!v) return fallback;
   if (*v.p == 't' || *v.p == 'f') return *v.p == 't';  // the words were checked while skipping
   Fail(where, std::string("\"") + key + "\" must be true or false");
 }
 
-double Parser::Real(const Value& v, const char* key, double fallback, const std::string& where) {
+double Parser::Real(const Value& v, const char* key, double fallback, const Where& where) {
   if (!v) return fallback;
   int64_t i = 0;
   bool big = false;
@@ -617,7 +698,7 @@ std::string Parser::Utf8(const Value& v) {
   return out;
 }
 
-std::u16string Parser::Text(const Value& v, const char* key, const std::string& where) {
+std::u16string Parser::Text(const Value& v, const char* key, const Where& where) {
   if (!v) return {};
   if (!IsString(v)) Fail(where, std::string("\"") + key + "\" must be a text");
   return FromUtf8(Utf8(v));
@@ -641,7 +722,7 @@ size_t Parser::List(const Value& v, Each&& each) {
   }
 }
 
-TLocation Parser::Pt(const char* p, const std::string& where, const char* what) {
+TLocation Parser::Pt(const char* p, const Where& where, const char* what) {
   auto bad = [&] { Fail(where, std::string("\"") + what + "\" must be a pair of whole numbers"); };
   if (*p != '[') bad();
   p_ = p + 1;
@@ -660,11 +741,25 @@ TLocation Parser::Pt(const char* p, const std::string& where, const char* what) 
   return {static_cast<int32_t>(xy[0]), static_cast<int32_t>(xy[1])};
 }
 
+int32_t Parser::KindOf(const Value& v) {
+  static const std::unordered_map<std::string_view, int32_t> kinds = [] {
+    std::unordered_map<std::string_view, int32_t> t;
+    for (int32_t k = 0; k <= 60; ++k) t.emplace(SchKindName(k), k);
+    return t;
+  }();
+  p_ = v.p;
+  bool escaped = false;
+  const std::string_view raw = RawString(&escaped);
+  if (escaped) return SchKindByName(Utf8(v));
+  const auto it = kinds.find(raw);
+  return it == kinds.end() ? -1 : it->second;
+}
+
 void Parser::Fonts(const Value& v) {
   if (!v) return;
   if (*v.p != '[') Fail("fonts", "must be a list");
   List(v, [&](const char* at, size_t i) {
-    const std::string where = "font " + std::to_string(i + 1);
+    const Where where("font", i + 1);
     if (*at != '{') Fail(where, "must be an object");
     p_ = at;
     Members m;
@@ -687,7 +782,7 @@ void Parser::Fonts(const Value& v) {
 }
 
 // What is drawn from a point and an extent must lie in the coordinate range as the points do.
-void Parser::Extents(const SchData& d, const std::string& where) const {
+void Parser::Extents(const SchData& d, const Where& where) const {
   auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
   auto around = [&](int32_t c, int32_t r) { return fits(int64_t(c) - r) && fits(int64_t(c) + r); };
   if (d.kind == ePin) {
@@ -703,7 +798,7 @@ void Parser::Extents(const SchData& d, const std::string& where) const {
   }
 }
 
-SchPtr Parser::ReadObject(const char* at, const std::string& where, int depth) {
+SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
   if (depth > kMaxDepth) Fail(where, "objects are nested too deeply");
   if (*at != '{') Fail(where, "must be an object");
   p_ = at;
@@ -711,13 +806,13 @@ SchPtr Parser::ReadObject(const char* at, const std::string& where, int depth) {
   Object(m);
   const char* const after = p_;
   if (!IsString(m[fKind])) Fail(where, "has no \"kind\"");
-  const std::string kindName = Utf8(m[fKind]);
-  const int32_t k = SchKindByName(kindName);
-  if (k < 0 || !IsPlaceableKind(k) || k == eSheet) Fail(where, "unknown object kind \"" + kindName + "\"");
+  const int32_t k = KindOf(m[fKind]);
+  if (k < 0 || !IsPlaceableKind(k) || k == eSheet) Fail(where, "unknown object kind \"" + Utf8(m[fKind]) + "\"");
   SchPtr o = SchObject::Create(k);
   o->children.clear();  // the file holds a component's parts
   SchObject& d = *o;
-  const std::string at2 = where + " (" + SchKindName(k) + ")";
+  Where at2 = where;
+  at2.kind = k;
   if (!m[fLocation]) Fail(at2, "has no \"location\"");
   d.location = PtField(m[fLocation], "location", {}, at2);
   d.color = static_cast<TColor>(Int(m[fColor], "color", d.color, 0, 0xFFFFFFFF, at2));
@@ -770,7 +865,7 @@ SchPtr Parser::ReadObject(const char* at, const std::string& where, int depth) {
     if (k != eSchComponent) Fail(at2, "only components hold other objects");
     if (*m[fChildren].p != '[') Fail(at2, "\"children\" must be a list");
     List(m[fChildren], [&](const char* p, size_t i) {
-      SchPtr child = ReadObject(p, where + "." + std::to_string(i + 1), depth + 1);
+      SchPtr child = ReadObject(p, Where(&where, i + 1), depth + 1);
       child->owner = o.get();
       d.children.push_back(child);
     });
@@ -820,7 +915,7 @@ SchPtr Parser::Document() {
   if (const Value objs = top[fObjects]) {
     if (*objs.p != '[') Fail("objects", "must be a list");
     List(objs, [&](const char* p, size_t i) {
-      SchPtr o = ReadObject(p, "object " + std::to_string(i + 1), 0);
+      SchPtr o = ReadObject(p, Where("object", i + 1), 0);
       o->owner = d.get();
       d->children.push_back(o);
     });
@@ -838,7 +933,7 @@ int WriteToFd(void* context, const char* data, size_t size) {
 std::string FormatSchDocument(const SchObject& document, const SchFontManager& fonts) {
   JsonOut j(nullptr, nullptr);
   WriteDocument(j, document, fonts);
-  return std::move(j.Buffer());
+  return j.Contents();
 }
 
 SchPtr ParseSchDocument(const std::string& text, const std::string& name, SchFontManager& fonts) {
