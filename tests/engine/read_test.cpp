@@ -509,3 +509,80 @@ TEST(EngineRead, ALargeDrawingReadsWholeAsTheReaderGivesBackWhatItPassed) {
   e.edaCloseFile(h);
   std::remove(path.c_str());
 }
+
+namespace {
+
+// Every record of every list, header and record bytes, with the drawing's header.
+std::string recordsOf(uint32_t h) {
+  Vrx2& e = Vrx2::get();
+  std::string all(static_cast<const char*>(e.edaHeaderPointer(h)), sizeof(DrawingHeader));
+  Walked w = walk(h);
+  for (const auto& list : w.ents)
+    for (const Ent& x : list) {
+      all.append(reinterpret_cast<const char*>(&x.h), sizeof x.h);
+      all.append(reinterpret_cast<const char*>(x.rec), sizeof x.rec);
+    }
+  return all;
+}
+
+}  // namespace
+
+// A drawing closed with only its header looked at may serve the next load of its file; whatever
+// was changed since, in the drawing or in the file, the load gives the file as it is.
+TEST(EngineRead, LoadingAFileAgainGivesTheFileAsItIs) {
+  Vrx2& e = Vrx2::get();
+  const std::string path = fixture("entities_r12.dxf");  // a file unchanged for long
+  uint32_t h = e.edaLoadFile(path.c_str(), 2, 0);
+  ASSERT_NE(h, 0u);
+  const std::string original = recordsOf(h);
+  e.edaCloseFile(h);
+
+  // closed unread, then loaded again
+  h = e.edaLoadFile(path.c_str(), 2, 0);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(static_cast<const DrawingHeader*>(e.edaHeaderPointer(h))->Measurement,
+            reinterpret_cast<const DrawingHeader*>(original.data())->Measurement);
+  e.edaCloseFile(h);
+  h = e.edaLoadFile(path.c_str(), 2, 0);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(recordsOf(h), original);
+  e.edaCloseFile(h);
+
+  // changed in memory (an entity added, the header written), then loaded again
+  h = e.edaLoadFile(path.c_str(), 2, 0);
+  ASSERT_NE(h, 0u);
+  ObjectHandle ms;
+  ASSERT_EQ(e.edaFindBlockheaderByName(h, "*MODEL_SPACE", ms.Bytes), 1);
+  EntityHeader eh{};
+  uint8_t rec[EntityRecordSize];
+  eh.EntType = EDA_TYPE_POINT;
+  ASSERT_EQ(e.edaSetEntityDefaults(h, &eh, rec), 1);
+  ASSERT_EQ(e.edaAddEntityToList(h, e.edaEntityList(h, ms.Bytes), &eh, rec), 1);
+  e.edaCloseFile(h);
+  h = e.edaLoadFile(path.c_str(), 2, 0);
+  ASSERT_NE(h, 0u);
+  static_cast<DrawingHeader*>(e.edaHeaderPointer(h))->Measurement ^= 1;
+  e.edaCloseFile(h);
+  h = e.edaLoadFile(path.c_str(), 2, 0);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(recordsOf(h), original);
+  e.edaCloseFile(h);
+
+  // a file written just now and rewritten at once, to the same size
+  const std::string fresh = tempPath("rewritten.dxf");
+  const std::string a = slurp(path);
+  writeFile(fresh, a);
+  h = e.edaLoadFile(fresh.c_str(), 2, 0);
+  ASSERT_NE(h, 0u);
+  e.edaCloseFile(h);
+  std::string b = a;
+  const size_t at = b.find("LINE", b.find("ENTITIES"));
+  ASSERT_NE(at, std::string::npos);
+  b.replace(at, 4, "LINX");  // an entity of no kind the engine knows
+  writeFile(fresh, b);
+  h = e.edaLoadFile(fresh.c_str(), 2, 0);
+  ASSERT_NE(h, 0u);
+  EXPECT_NE(recordsOf(h), original);
+  e.edaCloseFile(h);
+  std::remove(fresh.c_str());
+}

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -28,6 +29,34 @@ struct BlobReader {
   bool used = false;
 };
 
+// What tells one version of a file from another.
+struct FileKey {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  timespec mtime{}, ctime{};
+  bool valid() const { return size >= 0; }
+  bool operator==(const FileKey& o) const {
+    return valid() && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+// The key of a file that has not changed for a while: file times are coarse (a few milliseconds, or
+// seconds on some file systems), so a file changed just now could change again within the same
+// time stamp; such a file gets no key and its drawing is never kept.
+FileKey keyOf(const char* path) {
+  FileKey k;
+  struct stat st;
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return k;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  constexpr time_t kSettled = 3;  // seconds
+  if (now.tv_sec - st.st_mtim.tv_sec <= kSettled || now.tv_sec - st.st_ctim.tv_sec <= kSettled) return k;
+  k.dev = st.st_dev, k.ino = st.st_ino, k.size = st.st_size, k.mtime = st.st_mtim, k.ctime = st.st_ctim;
+  return k;
+}
+
 struct Engine {
   bool started = false;
   int32_t error = EDA_OK;
@@ -35,6 +64,11 @@ struct Engine {
   std::unique_ptr<Drawing> slots[256];
   uint32_t gen[256] = {};
   std::vector<BlobReader> readers;
+  // The last drawing closed without anything but its header looked at, and its file: a program
+  // that checks a drawing and then loads it again reads the file once.
+  std::unique_ptr<Drawing> kept;
+  FileKey keptKey;
+  FileKey keys[256];  // the file of each slot's drawing, when it was loaded from one
 };
 
 Engine& E() {
@@ -48,13 +82,20 @@ int16_t fail(int32_t code, std::string detail = {}) {
   return 0;
 }
 
-Drawing* drawing(uint32_t h) {
+// The drawing of a handle, not marked as reached (the header and closing only).
+Drawing* drawingOnly(uint32_t h) {
   uint32_t slot = h & 0xFF;
   if (slot == 0 || !E().slots[slot] || (h >> 8) != E().gen[slot]) {
     E().error = EDA_ERR_BAD_HANDLE;
     return nullptr;
   }
   return E().slots[slot].get();
+}
+
+Drawing* drawing(uint32_t h) {
+  Drawing* d = drawingOnly(h);
+  if (d) d->touched = true;
+  return d;
 }
 
 // Drawing and block of a list id.
@@ -65,6 +106,7 @@ Drawing* listOwner(uint32_t list, Block** b) {
     return nullptr;
   }
   Drawing* d = E().slots[slot].get();
+  d->touched = true;
   uint32_t i = idIndex(list);
   if (i >= d->blocks.size()) {
     E().error = EDA_ERR_BAD_HANDLE;
@@ -78,6 +120,7 @@ const BlobSpan* blobOf(uint32_t blob, Drawing** dOut) {
   uint32_t slot = idSlot(blob);
   if (blob == 0 || slot == 0 || !E().slots[slot]) return nullptr;
   Drawing* d = E().slots[slot].get();
+  d->touched = true;
   uint32_t i = idIndex(blob);
   if (i >= d->blobs.size()) return nullptr;
   *dOut = d;
@@ -104,10 +147,21 @@ uint32_t storeDrawing(std::unique_ptr<Drawing> d) {
         }
       orderBlocks(*d);
       E().slots[s] = std::move(d);
+      E().keys[s] = FileKey();
       return (E().gen[s] << 8) | s;
     }
   E().error = EDA_ERR_MEMORY;
   return 0;
+}
+
+// A drawing read from the file of that key.
+uint32_t storeLoaded(std::unique_ptr<Drawing> d, const FileKey& key) {
+  d->touched = false;
+  uint32_t h = storeDrawing(std::move(d));
+  if (!h) return 0;
+  E().keys[h & 0xFF] = key;
+  E().error = EDA_OK;
+  return h;
 }
 
 bool readWholeFile(const char* path, std::vector<char>& buf, int32_t& err, std::string& detail) {
@@ -349,6 +403,11 @@ EDA_API uint32_t edaLoadFile(const char* path, int16_t, int32_t) {
   if (!E().started) return fail(EDA_ERR_NOT_STARTED);
   if (!path) return fail(EDA_ERR_ARGUMENT);
   try {
+    const FileKey key = keyOf(path);
+    if (E().kept) {
+      std::unique_ptr<Drawing> kept = std::move(E().kept);
+      if (key == E().keptKey) return storeLoaded(std::move(kept), key);
+    }
     FileImage buf;
     int32_t err = EDA_OK;
     std::string detail;
@@ -360,9 +419,8 @@ EDA_API uint32_t edaLoadFile(const char* path, int16_t, int32_t) {
       int rc = loadDwg(*d, buf.data(), buf.size());
       if (rc == EDA_ERR_DWG) return fail(rc, "release " + std::string(buf.data(), 6));
       if (rc != EDA_OK) return fail(rc);
-      uint32_t h = storeDrawing(std::move(d));
-      if (h) E().error = EDA_OK;
-      return h;
+      d->loadedHeader.assign(d->header, d->header + EDA_HEADER_SIZE);
+      return storeLoaded(std::move(d), key);
     }
     size_t where = 0;
     int rc = loadDxf(*d, buf.data(), buf.size(), &where, buf.mapped());
@@ -370,9 +428,8 @@ EDA_API uint32_t edaLoadFile(const char* path, int16_t, int32_t) {
     if (rc != EDA_OK) return fail(rc);
     if (!endsComplete(buf))
       return fail(EDA_ERR_CORRUPT, "it ends at byte " + std::to_string(buf.size()) + " inside a section (truncated)");
-    uint32_t h = storeDrawing(std::move(d));
-    if (h) E().error = EDA_OK;
-    return h;
+    d->loadedHeader.assign(d->header, d->header + EDA_HEADER_SIZE);
+    return storeLoaded(std::move(d), key);
   } catch (const std::bad_alloc&) {
     return fail(EDA_ERR_MEMORY);
   } catch (...) {
@@ -410,13 +467,22 @@ EDA_API int16_t edaSaveFile(uint32_t h, const char* path, int16_t kind, int16_t 
 }
 
 EDA_API int16_t edaCloseFile(uint32_t h) {
-  if (!drawing(h)) return 0;
-  E().slots[h & 0xFF].reset();
+  Drawing* d = drawingOnly(h);
+  if (!d) return 0;
+  std::unique_ptr<Drawing>& slot = E().slots[h & 0xFF];
+  // the last drawing loaded, closed as it was read, is kept for loading its file again
+  const bool asRead = !d->touched && d->loadedHeader.size() == EDA_HEADER_SIZE &&
+                      std::memcmp(d->loadedHeader.data(), d->header, EDA_HEADER_SIZE) == 0;
+  if (asRead && E().keys[h & 0xFF].valid()) {
+    E().kept = std::move(slot);
+    E().keptKey = E().keys[h & 0xFF];
+  }
+  slot.reset();
   return 1;
 }
 
 EDA_API void* edaHeaderPointer(uint32_t h) {
-  Drawing* d = drawing(h);
+  Drawing* d = drawingOnly(h);
   return d ? d->header : nullptr;
 }
 

@@ -84,6 +84,11 @@ class Drawing {
   int paperSpace = -1;
   std::vector<uint32_t> order;  // blocks in the order callers get them
 
+  // Loaded from a file: the header as read, and whether anything but the header was reached
+  // since (a drawing closed untouched may serve the next load of the same file).
+  std::vector<uint8_t> loadedHeader;
+  bool touched = false;
+
   // lookups by handle and by lower-case name
   std::unordered_map<uint64_t, uint32_t> blockByHandle, layerByHandle, styleByHandle;
   std::unordered_map<std::string, uint32_t> blockByName, layerByName, styleByName, ltypeByName;
