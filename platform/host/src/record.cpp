@@ -26,11 +26,13 @@ Recorder& R() {
   return *r;
 }
 
-std::atomic<bool> gActive{true};
+}  // namespace
+std::atomic<bool> gRecordingActive{true};
+namespace {
 
 // Called with the mutex held after any change of what is recorded.
 void UpdateActive() {
-  gActive.store(R().memory || R().file.is_open() || !R().failures.empty(), std::memory_order_relaxed);
+  gRecordingActive.store(R().memory || R().file.is_open() || !R().failures.empty(), std::memory_order_relaxed);
 }
 
 
@@ -110,7 +112,7 @@ void ClearFailures() {
   UpdateActive();
 }
 
-bool RecordingActive() { return gActive.load(std::memory_order_relaxed); }
+
 
 win::HRESULT FailureFor(const std::string& method) {
   std::lock_guard lock(R().mutex);

@@ -546,8 +546,7 @@ win::ULONG SchObject::Release() {
   return r;
 }
 
-const char* SchObject::InterfaceOf(const char* method) const {
-  if (!RecordingActive()) return "";  // only call records need it
+const char* SchObject::InterfaceName(const char* method) const {
   struct Entry {
     const char* iface;
     std::initializer_list<const char*> methods;

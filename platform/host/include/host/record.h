@@ -1,6 +1,7 @@
 // The host's call record: every call a plug-in makes on a host interface or export is logged as
 // one line, "IClient.GetDocumentByPath("a.SchDoc")", and any method can be made to fail.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,7 +61,8 @@ std::string BoundedText(const char* text, int32_t size);
 // failure, so a method starts with `if (HRESULT hr = host::Record("IClient.X", a)) return hr;`.
 // True while calls are logged (in memory or to a file) or failures are set; otherwise Record only
 // answers S_OK, without building the line.
-bool RecordingActive();
+extern std::atomic<bool> gRecordingActive;
+inline bool RecordingActive() { return gRecordingActive.load(std::memory_order_relaxed); }
 
 template <class... A>
 win::HRESULT Record(const char* method, const A&... args) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/record.h"
 #include "hostapi/sch.h"
 
 namespace host {
@@ -277,7 +278,8 @@ class SchObject final : public SchData,
  private:
   SchObject();
   // The interface a call of the method is recorded under.
-  const char* InterfaceOf(const char* method) const;
+  const char* InterfaceOf(const char* method) const { return RecordingActive() ? InterfaceName(method) : ""; }
+  const char* InterfaceName(const char* method) const;
   HRESULT Insert(SchObject* o);
   HRESULT Take(SchObject* o);
   std::atomic<win::ULONG> refs_{0};
