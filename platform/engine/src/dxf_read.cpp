@@ -497,7 +497,7 @@ double normAngle(double a) {
   return a;
 }
 
-void Loader::entity(int block, bool fromEntities) {
+__attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
   Kind k = kindOf(g.trimmed());
   if (k == kAttrib || (k == kSeqend && skipAttribs)) {
     if (k == kSeqend) skipAttribs = false;

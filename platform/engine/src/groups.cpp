@@ -25,6 +25,18 @@ ValueType groupValueType(int c) {
   return ValueType::String;
 }
 
+namespace {
+struct TypeTable {
+  uint8_t t[kTypedCodes];
+  TypeTable() {
+    for (int c = 0; c < kTypedCodes; ++c) t[c] = static_cast<uint8_t>(groupValueType(c));
+  }
+};
+const TypeTable kTypes;
+}  // namespace
+
+const uint8_t* const kGroupValueTypes = kTypes.t;
+
 static std::string_view trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
@@ -233,90 +245,6 @@ bool GroupReader::nextAscii(Group& g) {
   g.binary = false;
   g.numeric = false;
   return true;
-}
-
-bool GroupReader::nextBinary(Group& g) {
-  auto need = [&](size_t n) { return pos_ + n <= size_; };
-  int code;
-  if (shortCodes_) {
-    if (!need(1)) return false;
-    code = (uint8_t)data_[pos_++];
-    if (code == 255) {
-      if (!need(2)) return failed_ = true, false;
-      code = (uint8_t)data_[pos_] | ((uint8_t)data_[pos_ + 1] << 8);
-      pos_ += 2;
-    }
-  } else {
-    if (!need(2)) return false;
-    code = (int16_t)((uint8_t)data_[pos_] | ((uint8_t)data_[pos_ + 1] << 8));
-    pos_ += 2;
-  }
-  g.code = code;
-  g.binary = true;
-  g.numeric = true;
-  g.text = {};
-  switch (groupValueType(code)) {
-    case ValueType::Double: {
-      if (!need(8)) return failed_ = true, false;
-      std::memcpy(&g.num, data_ + pos_, 8);
-      pos_ += 8;
-      if (!std::isfinite(g.num)) g.num = 0;
-      g.inum = std::fabs(g.num) < 9.2e18 ? (int64_t)g.num : 0;
-      return true;
-    }
-    case ValueType::Int16: {
-      if (!need(2)) return failed_ = true, false;
-      int16_t v;
-      std::memcpy(&v, data_ + pos_, 2);
-      pos_ += 2;
-      g.inum = v;
-      g.num = v;
-      return true;
-    }
-    case ValueType::Int32: {
-      if (!need(4)) return failed_ = true, false;
-      int32_t v;
-      std::memcpy(&v, data_ + pos_, 4);
-      pos_ += 4;
-      g.inum = v;
-      g.num = v;
-      return true;
-    }
-    case ValueType::Int64: {
-      if (!need(8)) return failed_ = true, false;
-      int64_t v;
-      std::memcpy(&v, data_ + pos_, 8);
-      pos_ += 8;
-      g.inum = v;
-      g.num = (double)v;
-      return true;
-    }
-    case ValueType::Bool: {
-      if (!need(1)) return failed_ = true, false;
-      g.inum = (uint8_t)data_[pos_++];
-      g.num = (double)g.inum;
-      return true;
-    }
-    case ValueType::Binary: {
-      if (!need(1)) return failed_ = true, false;
-      size_t n = (uint8_t)data_[pos_++];
-      if (!need(n)) return failed_ = true, false;
-      g.text = {data_ + pos_, n};
-      pos_ += n;
-      g.numeric = false;
-      return true;
-    }
-    case ValueType::String:
-    default: {
-      const void* z = std::memchr(data_ + pos_, 0, size_ - pos_);
-      if (!z) return failed_ = true, false;
-      size_t n = static_cast<const char*>(z) - (data_ + pos_);
-      g.text = {data_ + pos_, n};
-      pos_ += n + 1;
-      g.numeric = false;
-      return true;
-    }
-  }
 }
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 // DXF group reader over a file image in memory: ASCII or binary, no allocation per group.
 #pragma once
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -10,6 +11,9 @@ namespace eng {
 enum class ValueType { String, Double, Int16, Int32, Int64, Bool, Binary };
 
 ValueType groupValueType(int code);
+// The value types of codes 0 to kTypedCodes - 1, as groupValueType gives them.
+constexpr int kTypedCodes = 1072;
+extern const uint8_t* const kGroupValueTypes;
 
 // Code of the group returned past the end of the data.
 constexpr int kEndCode = -100;
@@ -46,7 +50,13 @@ class GroupReader {
   __attribute__((always_inline)) bool next(Group& g) {
     if (dropBehind_ && pos_ >= dropAt_) drop();
     prevPos_ = pos_;
-    if (!binary_ && !failed_ && plainAscii(g)) return lastOk_ = true;
+    if (!failed_) {
+      if (!binary_) {
+        if (plainAscii(g)) return lastOk_ = true;
+      } else {
+        return finishBinary(g, nextBinary(g));
+      }
+    }
     return nextSlow(g);
   }
   // Puts the last group back so the next call returns it again; nothing once the data has ended.
@@ -62,6 +72,15 @@ class GroupReader {
 
  private:
   bool nextSlow(Group& g);
+  bool finishBinary(Group& g, bool ok) {
+    lastOk_ = ok;
+    if (!ok) {
+      // past the end: a group that no loop takes for a real one
+      g = Group();
+      g.code = kEndCode;
+    }
+    return ok;
+  }
   bool nextAscii(Group& g);
   // The common ASCII group: a code line of digits (spaces before them) and its value line, well
   // before the end of the data; false leaves everything as it was.
@@ -117,7 +136,89 @@ class GroupReader {
     }
     return static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
   }
-  bool nextBinary(Group& g);
+  __attribute__((always_inline)) bool nextBinary(Group& g) {
+    auto need = [&](size_t n) { return pos_ + n <= size_; };
+    int code;
+    if (shortCodes_) {
+      if (!need(1)) return false;
+      code = (uint8_t)data_[pos_++];
+      if (code == 255) {
+        if (!need(2)) return failed_ = true, false;
+        code = (uint8_t)data_[pos_] | ((uint8_t)data_[pos_ + 1] << 8);
+        pos_ += 2;
+      }
+    } else {
+      if (!need(2)) return false;
+      code = (int16_t)((uint8_t)data_[pos_] | ((uint8_t)data_[pos_ + 1] << 8));
+      pos_ += 2;
+    }
+    g.code = code;
+    g.binary = true;
+    g.numeric = true;
+    g.text = {};
+    switch (code >= 0 && code < kTypedCodes ? static_cast<ValueType>(kGroupValueTypes[code]) : groupValueType(code)) {
+      case ValueType::Double: {
+        if (!need(8)) return failed_ = true, false;
+        std::memcpy(&g.num, data_ + pos_, 8);
+        pos_ += 8;
+        if (!std::isfinite(g.num)) g.num = 0;
+        g.inum = std::fabs(g.num) < 9.2e18 ? (int64_t)g.num : 0;
+        return true;
+      }
+      case ValueType::Int16: {
+        if (!need(2)) return failed_ = true, false;
+        int16_t v;
+        std::memcpy(&v, data_ + pos_, 2);
+        pos_ += 2;
+        g.inum = v;
+        g.num = v;
+        return true;
+      }
+      case ValueType::Int32: {
+        if (!need(4)) return failed_ = true, false;
+        int32_t v;
+        std::memcpy(&v, data_ + pos_, 4);
+        pos_ += 4;
+        g.inum = v;
+        g.num = v;
+        return true;
+      }
+      case ValueType::Int64: {
+        if (!need(8)) return failed_ = true, false;
+        int64_t v;
+        std::memcpy(&v, data_ + pos_, 8);
+        pos_ += 8;
+        g.inum = v;
+        g.num = (double)v;
+        return true;
+      }
+      case ValueType::Bool: {
+        if (!need(1)) return failed_ = true, false;
+        g.inum = (uint8_t)data_[pos_++];
+        g.num = (double)g.inum;
+        return true;
+      }
+      case ValueType::Binary: {
+        if (!need(1)) return failed_ = true, false;
+        size_t n = (uint8_t)data_[pos_++];
+        if (!need(n)) return failed_ = true, false;
+        g.text = {data_ + pos_, n};
+        pos_ += n;
+        g.numeric = false;
+        return true;
+      }
+      case ValueType::String:
+      default: {
+        const void* z = std::memchr(data_ + pos_, 0, size_ - pos_);
+        if (!z) return failed_ = true, false;
+        size_t n = static_cast<const char*>(z) - (data_ + pos_);
+        g.text = {data_ + pos_, n};
+        pos_ += n + 1;
+        g.numeric = false;
+        return true;
+      }
+    }
+  }
   bool line(std::string_view& out);
 
   const char* data_;
