@@ -469,8 +469,11 @@ TEST(EngineExports, AllNamesBindAndStubsFailCleanly) {
   Vrx2& e = Vrx2::get();
   ASSERT_EQ(std::size(kAllNames), 330u);
   for (const char* n : kAllNames) EXPECT_NE(e.sym(n), nullptr) << n;
-  // a function the engine does not provide fails with "not supported"
+  // a function the engine does not provide fails with "not supported", without the reason of an
+  // earlier failure
   for (const char* n : {"edaAudit", "edaAddBlockheader", "edaWriteBlobDouble"}) {
+    EXPECT_EQ(e.edaLoadFile("/nonexistent/drawing.dxf", 2, 0), 0u);
+    EXPECT_NE(std::string(e.edaErrorStr(e.edaError())).find(':'), std::string::npos);
     auto f = reinterpret_cast<int32_t (*)()>(e.sym(n));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f(), 0) << n;

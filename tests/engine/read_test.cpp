@@ -364,7 +364,11 @@ TEST(EngineRead, TruncatedFilesLoadWhatTheyCanOrFail) {
 TEST(EngineRead, BadHandlesAreRefused) {
   Vrx2& e = Vrx2::get();
   uint8_t rec[EDA_BLOCKHEADER_SIZE];
+  // (after a failure whose reason the engine knew: that reason is not this failure's)
+  EXPECT_EQ(e.edaLoadFile("/nonexistent/drawing.dxf", 2, 0), 0u);
   EXPECT_EQ(e.edaHeaderPointer(12345), nullptr);
+  EXPECT_EQ(e.edaError(), EDA_ERR_BAD_HANDLE);
+  EXPECT_EQ(std::string(e.edaErrorStr(e.edaError())).find(':'), std::string::npos) << e.edaErrorStr(e.edaError());
   EXPECT_EQ(e.edaGetBlockheader(0, rec), 0);
   EXPECT_EQ(e.edaError(), EDA_ERR_BAD_HANDLE);
   EXPECT_EQ(e.edaStartEntityGet(0x7F000001), 0);

@@ -86,7 +86,7 @@ int16_t fail(int32_t code, std::string detail = {}) {
 Drawing* drawingOnly(uint32_t h) {
   uint32_t slot = h & 0xFF;
   if (slot == 0 || !E().slots[slot] || (h >> 8) != E().gen[slot]) {
-    E().error = EDA_ERR_BAD_HANDLE;
+    E().error = EDA_ERR_BAD_HANDLE, E().detail.clear();
     return nullptr;
   }
   return E().slots[slot].get();
@@ -102,14 +102,14 @@ Drawing* drawing(uint32_t h) {
 Drawing* listOwner(uint32_t list, Block** b) {
   uint32_t slot = idSlot(list);
   if (list == 0 || slot == 0 || !E().slots[slot]) {
-    E().error = EDA_ERR_BAD_HANDLE;
+    E().error = EDA_ERR_BAD_HANDLE, E().detail.clear();
     return nullptr;
   }
   Drawing* d = E().slots[slot].get();
   d->touched = true;
   uint32_t i = idIndex(list);
   if (i >= d->blocks.size()) {
-    E().error = EDA_ERR_BAD_HANDLE;
+    E().error = EDA_ERR_BAD_HANDLE, E().detail.clear();
     return nullptr;
   }
   *b = &d->blocks[i];
@@ -150,7 +150,7 @@ uint32_t storeDrawing(std::unique_ptr<Drawing> d) {
       E().keys[s] = FileKey();
       return (E().gen[s] << 8) | s;
     }
-  E().error = EDA_ERR_MEMORY;
+  E().error = EDA_ERR_MEMORY, E().detail.clear();
   return 0;
 }
 
@@ -160,7 +160,7 @@ uint32_t storeLoaded(std::unique_ptr<Drawing> d, const FileKey& key) {
   uint32_t h = storeDrawing(std::move(d));
   if (!h) return 0;
   E().keys[h & 0xFF] = key;
-  E().error = EDA_OK;
+  E().error = EDA_OK, E().detail.clear();
   return h;
 }
 
@@ -385,7 +385,7 @@ EDA_API int16_t edaInitAd2(const char* dat, int32_t, int16_t* out) {
   if (!readWholeFile(dat, buf, err, detail) || buf.size() < 7 || std::memcmp(buf.data(), "VRXINIT", 7) != 0)
     return fail(EDA_ERR_DATAFILE);
   E().started = true;
-  E().error = EDA_OK;
+  E().error = EDA_OK, E().detail.clear();
   if (out) *out = 1;
   return 1;
 }
@@ -752,7 +752,7 @@ EDA_API int16_t edaReadBlobShort(uint32_t reader, int16_t* out) {
 EDA_API void edaRewindBlob(uint32_t reader) {
   auto& rs = E().readers;
   if (reader == 0 || reader > rs.size() || !rs[reader - 1].used) {
-    E().error = EDA_ERR_BAD_HANDLE;
+    E().error = EDA_ERR_BAD_HANDLE, E().detail.clear();
     return;
   }
   rs[reader - 1].pos = 0;
@@ -761,7 +761,7 @@ EDA_API void edaRewindBlob(uint32_t reader) {
 EDA_API void edaEndBlobRead(uint32_t reader) {
   auto& rs = E().readers;
   if (reader == 0 || reader > rs.size()) {
-    E().error = EDA_ERR_BAD_HANDLE;
+    E().error = EDA_ERR_BAD_HANDLE, E().detail.clear();
     return;
   }
   rs[reader - 1].used = false;
@@ -806,7 +806,7 @@ EDA_API int16_t edaImageEnttype(uint32_t h) { return drawing(h) ? kImageType : 0
 EDA_API void edaCalcPlineArcCenter(const double* p1, const double* p2, double angle, double* x, double* y,
                                    double* radius) {
   if (!p1 || !p2 || !x || !y || !radius) {
-    E().error = EDA_ERR_ARGUMENT;
+    E().error = EDA_ERR_ARGUMENT, E().detail.clear();
     return;
   }
   double dx = p2[0] - p1[0], dy = p2[1] - p1[1];
@@ -829,5 +829,8 @@ EDA_API void edaCalcPlineArcCenter(const double* p1, const double* p2, double an
 }  // extern "C"
 
 namespace eng {
-void setError(int32_t code) { E().error = code; }
+void setError(int32_t code) {
+  E().error = code;
+  E().detail.clear();  // what an earlier failure knew is not this one's
+}
 }  // namespace eng
