@@ -63,6 +63,20 @@ std::string ReadAll(const std::string& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The library's topic maps lie in the Help folder beside cadhost: the dialog's topic is found.
+TEST_F(CadhostImport, TheSetupDialogPointsTheHostsDynamicHelpAtItsTopic) {
+  const std::string log = Path("calls.log");
+  CadhostRunResult r =
+      Cadhost("--log " + Quote(log) + " import " + Quote(Fixture("lines.dxf")) + " " + Quote(Path("Help.SchDoc")));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string calls = ReadAll(log);
+  const std::string asked = "IProcessLauncher.LaunchProcess(\"HelpAdvisor:ShowDynamicHelp\", \"Address=";
+  const size_t at = calls.find(asked);
+  ASSERT_NE(at, std::string::npos) << calls;
+  const std::string line = calls.substr(at, calls.find('\n', at) - at);
+  EXPECT_NE(line.find("Help/CadBridge.chm::/Dlg_DlgImportSetup.htm\""), std::string::npos) << line;
+}
+
 TEST_F(CadhostImport, SheetAndLibraryAreSavedAndOpenAgain) {
   CadhostRunResult r = Cadhost("--set ImportOptions.ExplodeBlocks=0 import " + Quote(Fixture("blocks.dxf")) + " " +
                   Quote(Path("Board.SchDoc")));
