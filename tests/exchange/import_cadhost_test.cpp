@@ -410,3 +410,37 @@ TEST_F(CadhostImport, AMissingEngineIsSaidToBeMissing) {
 }
 
 }  // namespace
+
+namespace importtest_language {
+using CadhostLanguage = CadhostImport;
+
+// The host's language for the plug-in's dialogs: German in every look; a bad translation file is
+// one line and the dialogs as designed.
+TEST_F(CadhostLanguage, TheSetupDialogIsShownInTheChosenLanguage) {
+  const std::string drawing = Quote(std::string(CB_SOURCE_DIR) + "/examples/lamp-circuit.dxf");
+  auto run = [&](const std::string& options, const std::string& folder) {
+    CadhostRunResult r = Cadhost(options + " --dialog-png " + Quote(Path(folder)) + " import " + drawing + " " +
+                                 Quote(Path("Sheet.SchDoc")));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return r;
+  };
+  run("--look 0", "english");
+  const std::string english = ReadAll(Path("english/DlgImportSetup.png"));
+  ASSERT_FALSE(english.empty());
+  for (int look = 0; look < 3; ++look) {
+    const std::string folder = "deutsch" + std::to_string(look);
+    run("--look " + std::to_string(look) + " --language Deutsch", folder);
+    EXPECT_GT(fs::file_size(Path(folder + "/DlgImportSetup.png")), 1000u);
+    if (look == 0) {
+      EXPECT_NE(ReadAll(Path(folder + "/DlgImportSetup.png")), english);
+    }
+  }
+  std::ofstream(Path("bad.lng")) << "Caption.'OK' = Gut\n";
+  CadhostRunResult bad = run("--look 0 --language " + Quote(Path("bad.lng")), "bad");
+  EXPECT_NE(bad.output.find("cadhost: language: " + Path("bad.lng") +
+                            ":1: an entry comes before the first [CONTEXT]; the dialogs keep their own texts"),
+            std::string::npos)
+      << bad.output;
+  EXPECT_EQ(ReadAll(Path("bad/DlgImportSetup.png")), english);
+}
+}  // namespace importtest_language
