@@ -15,6 +15,7 @@
 
 #include "rt_client_api.h"
 #include "rt_forms.h"
+#include "rt_help.h"
 #include "rt_settings.h"
 #include "rt_units.h"
 
@@ -190,6 +191,22 @@ bool HookedCommonDialogExecute(vcl::TCommonDialog* dialog, win::HWND parentWnd) 
   return CallUnpatched(RtForms().CommonDialogExecute, [&] { return vcl::hooks::CommonDialogExecute(dialog, parent); });
 }
 
+// Older systems: the monitor of the active window when a common dialog is executed, and the
+// library's file-dialog hook centring on it.
+bool HookedCommonDialogExecuteCapture(vcl::TCommonDialog* dialog, win::HWND parentWnd) {
+  RtForms().SavedMonitor = win::MonitorFromWindow(win::GetActiveWindow(), win::MONITOR_DEFAULTTONEAREST);
+  return CallUnpatched(RtForms().CommonDialogExecute, [&] { return vcl::hooks::CommonDialogExecute(dialog, parentWnd); });
+}
+
+win::UINT_PTR HookedDialogHook(win::HWND wnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+  if (msg == win::WM_NOTIFY && lParam && reinterpret_cast<const vcl::TNMHdr*>(lParam)->code == vcl::CDN_INITDONE) {
+    CenterWindowOnMonitor(win::GetParent(wnd), RtForms().SavedMonitor);
+    return 0;
+  }
+  vcl::TDialogHookProc hook = RtForms().LibraryDialogHook;
+  return CallUnpatched(RtForms().DialogHook, [&] { return hook(wnd, msg, wParam, lParam); });
+}
+
 }  // namespace
 
 // ---- patches ----
@@ -237,11 +254,18 @@ void InstallDialogHooks() {
     std::unique_ptr<vcl::TForm> probe(vcl::CreateMessageDialog("", vcl::mtCustom, {vcl::mbOK}));
     s.MessageDialogClass = probe->ClassType();
   }
-  if (IsWindowsVistaOrLater())
-    s.CommonDialogExecute.Install(reinterpret_cast<void*>(&vcl::hooks::CommonDialogExecute),
-                                  reinterpret_cast<const void*>(&HookedCommonDialogExecute));
-  // Older systems: the class library's file dialogs have no hook procedure here to learn, so they
-  // keep the library's own placement.
+  void* execute = reinterpret_cast<void*>(&vcl::hooks::CommonDialogExecute);
+  if (IsWindowsVistaOrLater()) {
+    s.CommonDialogExecute.Install(execute, reinterpret_cast<const void*>(&HookedCommonDialogExecute));
+  } else {
+    TFakeDialog fake(nullptr);
+    fake.Execute();
+    s.LibraryDialogHook = fake.FoundHook;
+    if (!s.LibraryDialogHook) return;  // the file dialogs keep the library's placement
+    s.DialogHook.Install(reinterpret_cast<void*>(s.LibraryDialogHook), reinterpret_cast<const void*>(&HookedDialogHook));
+    s.CommonDialogExecute.Install(execute, reinterpret_cast<const void*>(&HookedCommonDialogExecuteCapture));
+  }
+  // The font dialog's window procedure is not patched: the class library here has no font dialog.
 }
 
 void InstallFormHooks() {
@@ -263,15 +287,19 @@ void InstallFormHooks() {
   s.ReadProperty.Code = reinterpret_cast<void*>(&vcl::hooks::ReaderReadProperty);
   s.ReadProperty.Replacement = reinterpret_cast<const void*>(&HookedReadProperty);
   s.PatchesInstalled = true;
+  if (vcl::Application) vcl::Application->OnShowHint = &DynamicHelpForHint;
 }
 
 void RemoveFormHooks() {
   TRtFormsState& s = RtForms();
-  for (TFormPatch* p : {&s.ShowingChanged, &s.CommonDialogExecute, &s.InsertControl, &s.InsertComponent,
+  for (TFormPatch* p : {&s.ShowingChanged, &s.CommonDialogExecute, &s.DialogHook, &s.InsertControl, &s.InsertComponent,
                         &s.ReadString, &s.ReadWideString, &s.ColorToString, &s.ReadData, &s.ReadProperty})
     p->Remove();
   s.MessageDialogClass = nullptr;
+  s.LibraryDialogHook = nullptr;
+  s.SavedMonitor = nullptr;
   s.PatchesInstalled = false;
+  if (vcl::Application) vcl::Application->OnShowHint = nullptr;  // the event's code lives in this library
 }
 
 void CenterWindowOnMonitor(win::HWND Window, win::HMONITOR Monitor) {
@@ -312,6 +340,11 @@ void UpdateLocaleFonts(vcl::TComponent* Component) {
 }
 
 // ---- windows ----
+
+bool TFakeDialog::TaskModalDialog(vcl::TOpenFileParams& Params) {
+  FoundHook = Params.Hook;
+  return false;
+}
 
 void TNoShadowHintWindow::CreateParams(vcl::TCreateParams& Params) {
   vcl::THintWindow::CreateParams(Params);

@@ -38,7 +38,10 @@ struct TRtFormsState {
   int ReadingDepth = 0;
   std::string CurrentContext;
   vcl::TPersistent* CurrentInstance = nullptr;
+  TFormPatch DialogHook;
   const vcl::TClass* MessageDialogClass = nullptr;
+  vcl::TDialogHookProc LibraryDialogHook = nullptr;
+  win::HMONITOR SavedMonitor = nullptr;
   std::string FormsKey;
 };
 TRtFormsState& RtForms();
@@ -70,6 +73,17 @@ class TNoShadowHintWindow : public vcl::THintWindow {
 
  protected:
   void CreateParams(vcl::TCreateParams& Params) override;
+};
+
+// A file dialog whose modal step only learns the hook procedure the library passes to the system.
+class TFakeDialog : public vcl::TOpenDialog {
+  VCL_CLASS(TFakeDialog, vcl::TOpenDialog)
+ public:
+  using vcl::TOpenDialog::TOpenDialog;
+  vcl::TDialogHookProc FoundHook = nullptr;
+
+ protected:
+  bool TaskModalDialog(vcl::TOpenFileParams& Params) override;
 };
 
 // An invisible popup window over the active form that owns a common dialog while it runs, and

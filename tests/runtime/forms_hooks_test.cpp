@@ -91,6 +91,7 @@ TEST_F(FormHooks, TextsAreTranslatedInTheContextOfTheirComponentWhileTheFormIsRe
   rt::InitializeRtForms();
   ASSERT_TRUE(rt::RtForms().PatchesInstalled);
   ASSERT_TRUE(rt::RtForms().ReadData.InPlace && rt::RtForms().ReadString.InPlace);
+  EXPECT_TRUE(Application->OnShowHint != nullptr);  // the dynamic help follows the hints
   host::ClearCallLog();
   auto f = Read();
   EXPECT_EQ(f->Caption(), "Optionen");
@@ -108,6 +109,7 @@ TEST_F(FormHooks, TextsAreTranslatedInTheContextOfTheirComponentWhileTheFormIsRe
 
   rt::FinalizeRtForms();
   EXPECT_FALSE(rt::RtForms().ReadData.InPlace);
+  EXPECT_TRUE(Application->OnShowHint == nullptr);
   auto plain = Read();
   EXPECT_EQ(plain->Caption(), "Options");
   EXPECT_EQ(plain->Named("ButtonOK")->Caption(), "OK");
@@ -186,6 +188,38 @@ TEST_F(FormHooks, AMessageDialogIsCentredOnTheActiveWindowsMonitorOnlyWhileInsta
   DialogPlace off = ShowMessageOverHost(client);
   ASSERT_GT(off.width, 0);
   EXPECT_EQ(off.left, (1024 - off.width) / 2);  // the library's own: the primary monitor
+}
+
+// Where a file dialog's window stood when it was executed from a form on the second monitor.
+win::RECT RunFileDialog() {
+  win::settings::SetMonitors({{{0, 0, 1024, 768}, {0, 0, 1024, 738}}, {{1024, 0, 2304, 1024}, {1024, 0, 2304, 1024}}});
+  std::unique_ptr<TForm> f(CreateFormNew<TForm>(nullptr));
+  f->SetBounds(1300, 200, 300, 200);
+  f->Show();
+  dialog_answers::Set("OpenDialog.FileName", "/tmp/drawing.dxf");
+  TOpenDialog d(nullptr);
+  EXPECT_TRUE(d.Execute());
+  EXPECT_EQ(d.FileName, "/tmp/drawing.dxf");
+  EXPECT_TRUE(f->Enabled() && win::IsWindowEnabled(f->Handle()));
+  return d.LastWindowRect();
+}
+
+TEST_F(FormHooks, AFileDialogIsCentredOnTheActiveFormsMonitorOnlyWhileInstalled) {
+  for (const bool vista : {true, false}) {
+    SCOPED_TRACE(vista ? "Vista" : "XP");
+    win::settings::SetVersion(vista ? 6 : 5, vista ? 0 : 1, vista ? 6000 : 2600);
+    rt::InitializeRtForms();
+    EXPECT_TRUE(rt::RtForms().CommonDialogExecute.InPlace);
+    EXPECT_EQ(rt::RtForms().DialogHook.InPlace, !vista);
+    win::RECT on = RunFileDialog();
+    EXPECT_EQ(on.left, (1024 + 2304 - 563) / 2);
+    EXPECT_EQ(on.top, (1024 - 419) / 2);
+    rt::FinalizeRtForms();
+    win::RECT off = RunFileDialog();
+    // the library's own: where the system puts it (the owner's corner), or the primary monitor's middle
+    EXPECT_EQ(off.left, vista ? 1300 : (1024 - 563) / 2);
+  }
+  win::settings::SetVersion(5, 1, 2600);
 }
 
 TEST_F(FormHooks, InTestModeAMessageDialogIsOneLineAndExitCodeOne) {

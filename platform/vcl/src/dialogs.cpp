@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <win/kernel32.h>
+
 #include "vcl/extctrls.h"
 #include "vcl/stdctrls.h"
 
@@ -142,7 +144,52 @@ __attribute__((noinline, used)) bool CommonDialogExecute(TCommonDialog* dialog, 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFiles(new TStringList) {}
 TOpenDialog::~TOpenDialog() { delete FFiles; }
 
-bool TOpenDialog::DoExecute(win::HWND) {
+namespace hooks {
+__attribute__((noinline, used)) win::UINT_PTR DialogHook(win::HWND Wnd, win::UINT Msg, win::WPARAM, win::LPARAM LParam) {
+  if (Msg != win::WM_NOTIFY || !LParam || reinterpret_cast<const TNMHdr*>(LParam)->code != CDN_INITDONE) return 0;
+  win::HWND dialog = win::GetParent(Wnd);
+  win::RECT r;
+  if (!win::GetWindowRect(dialog, &r)) return 0;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  win::SetWindowPos(dialog, nullptr, (Screen->Width() - w) / 2, (Screen->Height() - h) / 2, 0, 0,
+                    win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  return 1;
+}
+}  // namespace hooks
+
+bool TOpenDialog::DoExecute(win::HWND ParentWnd) {
+  TOpenFileParams params;
+  params.Owner = ParentWnd;
+  if (win::GetVersion() % 256 < 6) params.Hook = &hooks::DialogHook;
+  return TaskModalDialog(params);
+}
+
+bool TOpenDialog::TaskModalDialog(TOpenFileParams& Params) {
+  win::RECT at{0, 0, 0, 0};
+  if (Params.Owner) win::GetWindowRect(Params.Owner, &at);
+  win::HWND window = win::CreateWindowExA(win::WS_EX_DLGMODALFRAME, "#32770", IsSave() ? "Save As" : "Open",
+                                          win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, at.left, at.top, 563, 419,
+                                          Params.Owner, nullptr, nullptr, nullptr);
+  win::HWND hookWindow = nullptr;
+  if (window && Params.Hook) {
+    hookWindow = win::CreateWindowExA(0, "#32770", "", win::WS_CHILD, 0, 0, 0, 0, window, nullptr, nullptr, nullptr);
+    TNMHdr done{hookWindow, 0, CDN_INITDONE};
+    Params.Hook(hookWindow, win::WM_NOTIFY, 0, reinterpret_cast<win::LPARAM>(&done));
+  }
+  const bool ownerWasEnabled = Params.Owner && win::IsWindowEnabled(Params.Owner);
+  if (window) {
+    win::ShowWindow(window, win::SW_SHOWNORMAL);
+    if (ownerWasEnabled) win::EnableWindow(Params.Owner, win::FALSE);
+    if (Params.Owner) win::SendMessageA(Params.Owner, win::WM_ENTERIDLE, win::MSGF_DIALOGBOX, reinterpret_cast<win::LPARAM>(window));
+    win::GetWindowRect(window, &FLastWindowRect);
+  }
+  bool chosen = Answer();
+  if (ownerWasEnabled) win::EnableWindow(Params.Owner, win::TRUE);
+  if (window) win::DestroyWindow(window);
+  return chosen;
+}
+
+bool TOpenDialog::Answer() {
   std::string name = !Name().empty() ? Name() : IsSave() ? "SaveDialog" : "OpenDialog";
   dialog_answers::NoteShown(name);
   std::string value;
