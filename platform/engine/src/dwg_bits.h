@@ -85,14 +85,12 @@ class BitReader {
     return v;
   }
   uint8_t RC() { return static_cast<uint8_t>(bits(8)); }
+  // raw little-endian values: their bytes come first byte first, so one read and a byte swap
   uint16_t RS() {
-    uint16_t lo = RC();
-    return static_cast<uint16_t>(lo | (RC() << 8));
+    uint32_t v = bits(16);
+    return static_cast<uint16_t>((v >> 8) | ((v & 0xFF) << 8));
   }
-  uint32_t RL() {
-    uint32_t lo = RS();
-    return lo | (uint32_t(RS()) << 16);
-  }
+  uint32_t RL() { return __builtin_bswap32(bits(32)); }
   double RD() {
     uint64_t v = RL();
     v |= uint64_t(RL()) << 32;

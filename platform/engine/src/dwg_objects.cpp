@@ -67,9 +67,16 @@ class GroupOut {
     b_ += static_cast<char>(v ? 1 : 0);
   }
   void handle(int c, uint64_t h) {
-    char t[24];
-    int n = std::snprintf(t, sizeof t, "%llX", static_cast<unsigned long long>(h));
-    str(c, std::string_view(t, n));
+    // upper-case hex without leading zeros
+    char t[16];
+    int n = 16;
+    do {
+      t[--n] = "0123456789ABCDEF"[h & 15];
+      h >>= 4;
+    } while (h);
+    code(c);
+    b_.append(t + n, 16 - n);
+    b_ += '\0';
   }
   void pt(int c, const double* p, int n = 3) {
     for (int i = 0; i < n; ++i) dbl(c + 10 * i, p[i]);
