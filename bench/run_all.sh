@@ -188,7 +188,7 @@ rm -f "$WORK/ezdxf_export.dxf"
 TWINS=$HERE/../../shared/corpus/dwg/acadsharp
 if [ -d "$TWINS" ]; then
   echo "== dwg read: the engine loading a DWG and its DXF twins of the same drawing, best of 50"
-  for f in sample_AC1015.dwg sample_AC1015_ascii.dxf sample_AC1015_binary.dxf sample_AC1018.dwg \
+  for f in sample_AC1015.dwg sample_AC1015_ascii.dxf sample_AC1015_binary.dxf sample_AC1018.dwg sample_AC1021.dwg \
       sample_AC1018_ascii.dxf sample_AC1032.dwg sample_AC1032_ascii.dxf; do
     # an engine without DWG reading (an older build) leaves its rows out
     if BENCH_ROWS= "$BIN/dxf_bench" --repeat 1 "$TWINS/$f" >/dev/null 2>&1; then

@@ -136,6 +136,7 @@ int readCode(const Bytes& file, DwgSections* out = nullptr) {
   try {
     DwgSections s;
     readDwgSections(file.data(), file.size(), s);
+    s.need(0, s.objectsSize);  // object pages are unpacked when first needed
     if (out) *out = std::move(s);
     return EDA_OK;
   } catch (const DwgError& e) {

@@ -197,10 +197,7 @@ void readR2004(const uint8_t* data, size_t size, DwgSections& s) {
     return data + pa + 32;
   };
   auto unpack = [](const SectionInfo& si, const uint8_t* src, uint32_t csize, uint8_t* dst) {
-    size_t n = csize;
-    if (si.compressed == 2) n = dwgDecompress(src, csize, dst, si.maxSize);
-    else std::memcpy(dst, src, csize);
-    std::memset(dst + n, 0, si.maxSize - n);
+    unpackObjectPage({0, src, csize, si.compressed == 2, false}, dst, si.maxSize);
   };
   auto load = [&](const char* name, std::vector<uint8_t>& out) -> bool {
     uint64_t room = 0;
@@ -215,40 +212,18 @@ void readR2004(const uint8_t* data, size_t size, DwgSections& s) {
     if (si->size < out.size()) out.resize(static_cast<size_t>(si->size));
     return true;
   };
-  // The objects: their pages are decompressed as the objects in them are read (DwgSections::need),
-  // unless pages overlap, when they are all decompressed now in the map's order.
+  // The objects: their pages are decompressed as the objects in them are read (DwgSections::need).
   auto loadObjects = [&]() -> bool {
     uint64_t room = 0;
     const SectionInfo* si = section("AcDb:AcDbObjects", room);
     if (!si) return false;
-    s.pagedStore.reset(new uint8_t[static_cast<size_t>(room)]);
-    uint8_t* buf = s.pagedStore.get();
-    s.objectPages.clear();
+    std::vector<DwgSections::ObjectPage> list;
     for (const SectionPage& pg : si->pages) {
       uint32_t csize = 0;
       const uint8_t* src = body(*si, pg, csize);
-      s.objectPages.push_back({static_cast<size_t>(pg.start), src, csize, si->compressed == 2, false});
+      list.push_back({static_cast<size_t>(pg.start), src, csize, si->compressed == 2, false});
     }
-    std::vector<DwgSections::ObjectPage> inOrder = s.objectPages;
-    std::sort(s.objectPages.begin(), s.objectPages.end(),
-              [](const DwgSections::ObjectPage& a, const DwgSections::ObjectPage& b) { return a.start < b.start; });
-    bool overlap = false;
-    size_t at = 0;
-    for (const auto& pg : s.objectPages) {
-      if (pg.start < at) overlap = true;
-      else std::memset(buf + at, 0, pg.start - at);
-      at = std::max(at, pg.start + si->maxSize);
-    }
-    std::memset(buf + at, 0, static_cast<size_t>(room) - at);
-    s.pageSize = si->maxSize;
-    s.pending = s.objectPages.size();
-    if (overlap) {
-      for (const auto& pg : inOrder) unpack(*si, pg.src, pg.srcSize, buf + pg.start);
-      s.objectPages.clear();
-      s.pending = 0;
-    }
-    s.objects = buf;
-    s.objectsSize = static_cast<size_t>(si->size);
+    pageObjects(s, std::move(list), static_cast<size_t>(room), static_cast<size_t>(si->size), si->maxSize);
     return true;
   };
 
@@ -287,6 +262,50 @@ void readDwgSections(const uint8_t* data, size_t size, DwgSections& s) {
   else readR2004(data, size, s);
 }
 
+size_t unpackObjectPage(const DwgSections::ObjectPage& pg, uint8_t* dst, size_t room) {
+  size_t n = pg.srcSize;
+  if (pg.coded) {
+    if (pg.unpacked > room) dwgCorrupt();
+    dwg2007Page(pg.src, pg.srcSize, pg.packed, dst, pg.unpacked);
+    n = pg.unpacked;
+  } else if (pg.compressed) {
+    n = dwgDecompress(pg.src, pg.srcSize, dst, room);
+  } else {
+    if (n > room) dwgCorrupt();
+    std::memcpy(dst, pg.src, n);
+  }
+  std::memset(dst + n, 0, room - n);
+  return n;
+}
+
+void pageObjects(DwgSections& s, std::vector<DwgSections::ObjectPage> pages, size_t room, size_t size, size_t pageSize) {
+  s.pagedStore.reset(new uint8_t[room]);
+  uint8_t* buf = s.pagedStore.get();
+  s.pageSize = pageSize;
+  std::vector<DwgSections::ObjectPage> inOrder = pages;
+  std::sort(pages.begin(), pages.end(),
+            [](const DwgSections::ObjectPage& a, const DwgSections::ObjectPage& b) { return a.start < b.start; });
+  bool overlap = false;
+  size_t at = 0;
+  for (const auto& pg : pages) {
+    size_t n = s.roomOf(pg);
+    if (pg.start > room || n > room - pg.start) dwgCorrupt();
+    if (pg.start < at) overlap = true;
+    else std::memset(buf + at, 0, pg.start - at);
+    at = std::max(at, pg.start + n);
+  }
+  std::memset(buf + at, 0, room - at);
+  s.objectPages = std::move(pages);
+  s.pending = s.objectPages.size();
+  if (overlap) {
+    for (const auto& pg : inOrder) unpackObjectPage(pg, buf + pg.start, s.roomOf(pg));
+    s.objectPages.clear();
+    s.pending = 0;
+  }
+  s.objects = buf;
+  s.objectsSize = std::min(size, room);
+}
+
 void DwgSections::needPages(size_t off, size_t len) const {
   if (off >= objectsSize) return;
   const size_t end = off + std::min(len, objectsSize - off);
@@ -294,13 +313,9 @@ void DwgSections::needPages(size_t off, size_t len) const {
                              [](size_t v, const ObjectPage& p) { return v < p.start; });
   if (it != objectPages.begin()) --it;
   for (; it != objectPages.end() && it->start < end; ++it) {
-    if (it->done || it->start + pageSize <= off) continue;
-    uint8_t* dst = pagedStore.get() + it->start;
+    if (it->done || it->start + roomOf(*it) <= off) continue;
     try {
-      size_t n = it->srcSize;
-      if (it->compressed) n = dwgDecompress(it->src, it->srcSize, dst, pageSize);
-      else std::memcpy(dst, it->src, it->srcSize);
-      std::memset(dst + n, 0, pageSize - n);
+      unpackObjectPage(*it, pagedStore.get() + it->start, roomOf(*it));
     } catch (const DwgError&) {
       dwgFail(EDA_ERR_CORRUPT);
     }

@@ -35,14 +35,30 @@ struct DwgSections {
     const uint8_t* src;
     uint32_t srcSize;
     bool compressed, done;
+    // R2007: src holds interleaved code words; `packed` bytes of them make `unpacked` bytes of the section
+    bool coded = false;
+    uint32_t packed = 0, unpacked = 0;
   };
+  // the bytes of the section a page fills: R2007 pages each their own, others pageSize
+  size_t roomOf(const ObjectPage& p) const { return p.coded ? p.unpacked : pageSize; }
   mutable std::vector<ObjectPage> objectPages;  // sorted by start, not overlapping
-  size_t pageSize = 0;                          // room of each page in the section
+  size_t pageSize = 0;                          // room of each page in the section (before R2007)
   mutable size_t pending = 0;                   // pages not decompressed yet
 
  private:
   void needPages(size_t off, size_t len) const;
 };
+
+// Makes the objects section of these pages (room bytes, the first size of them the section's), each
+// decompressed when first needed; pages that overlap are all decompressed now, in the map's order.
+void pageObjects(DwgSections& s, std::vector<DwgSections::ObjectPage> pages, size_t room, size_t size, size_t pageSize);
+
+// Unpacks one page into dst[0, room) and answers the bytes it made; throws DwgError.
+size_t unpackObjectPage(const DwgSections::ObjectPage& pg, uint8_t* dst, size_t room);
+
+// An R2007 data page: `packed` bytes in the interleaved code words at src[0, srcSize) unpacked into
+// dst[0, size); throws DwgError.
+void dwg2007Page(const uint8_t* src, size_t srcSize, size_t packed, uint8_t* dst, size_t size);
 
 // Reads the container; throws DwgError.
 void readDwgSections(const uint8_t* data, size_t size, DwgSections& s);

@@ -1,5 +1,6 @@
 // R2007 container: Reed-Solomon interleaved pages, the release's own compression, 64-bit page and
 // section maps with UTF-16 section names.
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -20,67 +21,58 @@ uint64_t le64(const uint8_t* p) {
 constexpr size_t kMaxSection = size_t(1) << 30;  // no section of a real file comes near this
 constexpr uint64_t kPagesStart = 0x480;          // pages follow the two file header copies
 
-// Literal runs are stored in 32-byte blocks whose 8-byte groups come last-first; a shorter tail
-// has its own order. kTail[n] lists, for a tail of n bytes, the source offset of each output byte.
-struct TailOrder {
-  uint8_t from[32][32];
-  TailOrder() {
-    // each tail is a list of pieces (offset, width): width 1-3 run backwards, 4 and 8 forwards,
-    // 16 is two 8-byte groups swapped
-    static const uint8_t pieces[32][12] = {
-        {},
-        {0, 1},
-        {0, 2},
-        {0, 3},
-        {0, 4},
-        {4, 1, 0, 4},
-        {5, 1, 1, 4, 0, 1},
-        {5, 2, 1, 4, 0, 1},
-        {0, 8},
-        {8, 1, 0, 8},
-        {9, 1, 1, 8, 0, 1},
-        {9, 2, 1, 8, 0, 1},
-        {8, 4, 0, 8},
-        {12, 1, 8, 4, 0, 8},
-        {13, 1, 9, 4, 1, 8, 0, 1},
-        {13, 2, 9, 4, 1, 8, 0, 1},
-        {0, 16},
-        {9, 8, 8, 1, 0, 8},
-        {17, 1, 1, 16, 0, 1},
-        {16, 3, 0, 16},
-        {16, 4, 0, 16},
-        {20, 1, 16, 4, 0, 16},
-        {20, 2, 16, 4, 0, 16},
-        {20, 3, 16, 4, 0, 16},
-        {16, 8, 0, 16},
-        {17, 8, 16, 1, 0, 16},
-        {25, 1, 17, 8, 16, 1, 0, 16},
-        {25, 2, 17, 8, 16, 1, 0, 16},
-        {24, 4, 16, 8, 0, 16},
-        {28, 1, 24, 4, 16, 8, 0, 16},
-        {28, 2, 24, 4, 16, 8, 0, 16},
-        {30, 1, 26, 4, 18, 8, 2, 16, 0, 2},
-    };
-    for (int n = 0; n < 32; ++n) {
-      int o = 0;
-      for (int k = 0; k < 12 && pieces[n][k + 1]; k += 2) {
-        int off = pieces[n][k], w = pieces[n][k + 1];
-        if (w <= 3) {
-          for (int i = w - 1; i >= 0; --i) from[n][o++] = static_cast<uint8_t>(off + i);
-        } else if (w == 16) {
-          for (int i = 0; i < 8; ++i) from[n][o++] = static_cast<uint8_t>(off + 8 + i);
-          for (int i = 0; i < 8; ++i) from[n][o++] = static_cast<uint8_t>(off + i);
-        } else {
-          for (int i = 0; i < w; ++i) from[n][o++] = static_cast<uint8_t>(off + i);
-        }
-      }
-    }
-  }
+// Literal runs are stored in 32-byte blocks whose 8-byte groups come last-first; a shorter tail has
+// its own order: kTail[n] lists its pieces (offset, width), width 1-3 backwards, 4 and 8 forwards, 16
+// as two 8-byte groups swapped.
+const uint8_t kTail[32][12] = {
+    {},
+    {0, 1},
+    {0, 2},
+    {0, 3},
+    {0, 4},
+    {4, 1, 0, 4},
+    {5, 1, 1, 4, 0, 1},
+    {5, 2, 1, 4, 0, 1},
+    {0, 8},
+    {8, 1, 0, 8},
+    {9, 1, 1, 8, 0, 1},
+    {9, 2, 1, 8, 0, 1},
+    {8, 4, 0, 8},
+    {12, 1, 8, 4, 0, 8},
+    {13, 1, 9, 4, 1, 8, 0, 1},
+    {13, 2, 9, 4, 1, 8, 0, 1},
+    {0, 16},
+    {9, 8, 8, 1, 0, 8},
+    {17, 1, 1, 16, 0, 1},
+    {16, 3, 0, 16},
+    {16, 4, 0, 16},
+    {20, 1, 16, 4, 0, 16},
+    {20, 2, 16, 4, 0, 16},
+    {20, 3, 16, 4, 0, 16},
+    {16, 8, 0, 16},
+    {17, 8, 16, 1, 0, 16},
+    {25, 1, 17, 8, 16, 1, 0, 16},
+    {25, 2, 17, 8, 16, 1, 0, 16},
+    {24, 4, 16, 8, 0, 16},
+    {28, 1, 24, 4, 16, 8, 0, 16},
+    {28, 2, 24, 4, 16, 8, 0, 16},
+    {30, 1, 26, 4, 18, 8, 2, 16, 0, 2},
 };
 
-const TailOrder& tailOrder() {
-  static const TailOrder t;
-  return t;
+// Copies a tail of n literal bytes from s to d in its order.
+void copyTail(uint8_t* d, const uint8_t* s, size_t n) {
+  const uint8_t* pc = kTail[n];
+  for (int k = 0; k < 12 && pc[k + 1]; k += 2) {
+    const uint8_t* from = s + pc[k];
+    switch (pc[k + 1]) {
+      case 1: *d++ = from[0]; break;
+      case 2: d[0] = from[1], d[1] = from[0], d += 2; break;
+      case 3: d[0] = from[2], d[1] = from[1], d[2] = from[0], d += 3; break;
+      case 4: std::memcpy(d, from, 4), d += 4; break;
+      case 8: std::memcpy(d, from, 8), d += 8; break;
+      default: std::memcpy(d, from + 8, 8), std::memcpy(d + 8, from, 8), d += 16; break;
+    }
+  }
 }
 
 // Undoes the interleaving of `blocks` Reed-Solomon code words of which `k` bytes each are data;
@@ -92,6 +84,16 @@ std::vector<uint8_t> deinterleave(const uint8_t* src, size_t avail, size_t block
   for (size_t b = 0; b < blocks; ++b)
     for (size_t j = 0; j < k; ++j) *o++ = src[b + j * blocks];
   return out;
+}
+
+// `packed` bytes of data made into out[0, size): decompressed when fewer than size.
+void unpack(const std::vector<uint8_t>& data, size_t packed, uint8_t* out, size_t size) {
+  if (packed > data.size()) dwgCorrupt();
+  if (packed < size) {
+    dwg2007Decompress(data.data(), packed, out, size);
+  } else {
+    std::memcpy(out, data.data(), size);
+  }
 }
 
 struct PageRef {
@@ -172,29 +174,57 @@ class R2007 {
   }
 
   bool load(const char* name, std::vector<uint8_t>& out) {
+    uint64_t room = 0;
+    const SectionInfo* si = section(name, room);
+    if (!si) return false;
+    out.assign(static_cast<size_t>(room), 0);
+    for (const SectionPage& pg : si->pages) {
+      const PageRef& ref = page(pg.id);
+      dataPage(ref, pg, out.data() + pg.offset);
+    }
+    out.resize(static_cast<size_t>(si->size));
+    return true;
+  }
+
+  // The objects, their pages unpacked when first needed.
+  bool loadObjects(DwgSections& s) {
+    uint64_t room = 0;
+    const SectionInfo* si = section("AcDb:AcDbObjects", room);
+    if (!si) return false;
+    std::vector<DwgSections::ObjectPage> list;
+    for (const SectionPage& pg : si->pages) {
+      const PageRef& ref = page(pg.id);
+      if (pg.packedSize > kMaxSection || ref.size > UINT32_MAX) dwgCorrupt();
+      DwgSections::ObjectPage op{static_cast<size_t>(pg.offset), data_ + ref.address, static_cast<uint32_t>(ref.size),
+                                 false, false};
+      op.coded = true;
+      op.packed = static_cast<uint32_t>(pg.packedSize);
+      op.unpacked = static_cast<uint32_t>(pg.dataSize);
+      list.push_back(op);
+    }
+    pageObjects(s, std::move(list), static_cast<size_t>(room), static_cast<size_t>(si->size), 0);
+    return true;
+  }
+
+ private:
+  // A section's description, checked, and the room its pages need; null when there is no such section.
+  const SectionInfo* section(const char* name, uint64_t& room) const {
     for (const SectionInfo& si : sections_) {
       if (si.name != name) continue;
       if (si.encrypted == 1) dwgFail(EDA_ERR_NOT_SUPPORTED);
       if (si.size > kMaxSection) dwgCorrupt();
-      uint64_t total = si.size;
+      room = si.size;
       for (const SectionPage& pg : si.pages) {
         if (pg.offset > kMaxSection || pg.dataSize > kMaxSection) dwgCorrupt();
-        total = std::max(total, pg.offset + pg.dataSize);
+        room = std::max(room, pg.offset + pg.dataSize);
       }
       // sections expand a few times over the file at most
-      if (total > kMaxSection || total > 64 * uint64_t(size_) + (1u << 20)) dwgCorrupt();
-      out.assign(static_cast<size_t>(total), 0);
-      for (const SectionPage& pg : si.pages) {
-        const PageRef& ref = page(pg.id);
-        dataPage(ref, pg, out.data() + pg.offset);
-      }
-      out.resize(static_cast<size_t>(si.size));
-      return true;
+      if (room > kMaxSection || room > 64 * uint64_t(size_) + (1u << 20)) dwgCorrupt();
+      return &si;
     }
-    return false;
+    return nullptr;
   }
 
- private:
   const PageRef& page(uint64_t id) {
     auto it = pages_.find(id);
     if (it == pages_.end()) dwgCorrupt();
@@ -214,24 +244,10 @@ class R2007 {
     return out;
   }
 
-  // A page of a data section: code words of 251 data bytes.
   void dataPage(const PageRef& ref, const SectionPage& pg, uint8_t* dst) {
     if (pg.packedSize > kMaxSection) dwgCorrupt();
-    uint64_t pe = (pg.packedSize + 7) & ~uint64_t(7);
-    uint64_t blocks = (pe + 250) / 251;
-    if (blocks > ref.size / 255) dwgCorrupt();
-    std::vector<uint8_t> data = deinterleave(data_ + ref.address, static_cast<size_t>(ref.size),
-                                             static_cast<size_t>(blocks), 251);
-    unpack(data, static_cast<size_t>(pg.packedSize), dst, static_cast<size_t>(pg.dataSize));
-  }
-
-  static void unpack(const std::vector<uint8_t>& data, size_t packed, uint8_t* out, size_t size) {
-    if (packed > data.size()) dwgCorrupt();
-    if (packed < size) {
-      dwg2007Decompress(data.data(), packed, out, size);
-    } else {
-      std::memcpy(out, data.data(), size);
-    }
+    dwg2007Page(data_ + ref.address, static_cast<size_t>(ref.size), static_cast<size_t>(pg.packedSize), dst,
+                 static_cast<size_t>(pg.dataSize));
   }
 
   const uint8_t* data_;
@@ -241,6 +257,14 @@ class R2007 {
 };
 
 }  // namespace
+
+// A page of a data section: code words of 251 data bytes.
+void dwg2007Page(const uint8_t* src, size_t srcSize, size_t packed, uint8_t* dst, size_t size) {
+  size_t pe = (packed + 7) & ~size_t(7);
+  size_t blocks = (pe + 250) / 251;
+  if (packed > kMaxSection || blocks > srcSize / 255) dwgCorrupt();
+  unpack(deinterleave(src, srcSize, blocks, 251), packed, dst, size);
+}
 
 void dwg2007Decompress(const uint8_t* src, size_t n, uint8_t* out, size_t outSize) {
   size_t p = 0, o = 0;
@@ -255,8 +279,7 @@ void dwg2007Decompress(const uint8_t* src, size_t n, uint8_t* out, size_t outSiz
     uint8_t* d = out + o;
     for (; len >= 32; len -= 32, s += 32, d += 32)
       for (int g = 0; g < 4; ++g) std::memcpy(d + 8 * g, s + 24 - 8 * g, 8);
-    const uint8_t* from = tailOrder().from[len];
-    for (size_t i = 0; i < len; ++i) d[i] = s[from[i]];
+    copyTail(d, s, len);
     size_t done = static_cast<size_t>(d - (out + o)) + len;
     p += done;
     o += done;
@@ -320,7 +343,12 @@ void dwg2007Decompress(const uint8_t* src, size_t n, uint8_t* out, size_t outSiz
     if (offset == 0 || offset > o || outSize - o < length) dwgCorrupt();
     uint8_t* d = out + o;
     const uint8_t* s = d - offset;
-    for (size_t i = 0; i < length; ++i) d[i] = s[i];  // may repeat itself
+    if (offset >= length) {
+      std::memcpy(d, s, length);
+    } else {
+      // a run repeating its last `offset` bytes: each copy doubles the part made, which repeats too
+      for (size_t i = 0, n = offset; i < length; i += n, n *= 2) std::memcpy(d + i, s, std::min(n, length - i));
+    }
     o += length;
   };
 
@@ -355,12 +383,7 @@ void readR2007Sections(const uint8_t* data, size_t size, DwgSections& s) {
   f.read();
   readNamedSections(
       s, [&](const char* name, std::vector<uint8_t>& out) { return f.load(name, out); },
-      [&] {
-        if (!f.load("AcDb:AcDbObjects", s.objectStore)) return false;
-        s.objects = s.objectStore.data();
-        s.objectsSize = s.objectStore.size();
-        return true;
-      });
+      [&] { return f.loadObjects(s); });
 }
 
 }  // namespace eng
