@@ -651,3 +651,133 @@ TEST(EngineWrite, TheHandleSeedIsAboveEveryHandleWritten) {
     }
   }
 }
+
+namespace {
+
+// Entities added as the drawing writer adds them, each kept as it went in.
+struct Adding {
+  Made m;
+  uint32_t paper = 0;
+  std::vector<Ent> added;
+
+  void entity(int16_t type, double x = 0, double bulge = 0, double width = 0, uint32_t list = 0, double z = 0) {
+    Vrx2& e = Vrx2::get();
+    Ent x0{};
+    x0.h.EntType = type;
+    ASSERT_EQ(e.edaSetEntityDefaults(m.d, &x0.h, x0.rec), 1);
+    if (type == EntVertex) {
+      auto& v = *reinterpret_cast<VertexRecord*>(x0.rec);
+      v.X = x, v.Y = x / 3, v.Z = z, v.Bulge = bulge, v.StartWidth = v.EndWidth = width;
+    }
+    if (type == EntPolyline) {
+      auto& p = *reinterpret_cast<PolylineRecord*>(x0.rec);
+      p.StartWidth = p.EndWidth = width;
+    }
+    if (type == EntLine) reinterpret_cast<LineRecord*>(x0.rec)->End = {x, 1, 0};
+    ASSERT_EQ(e.edaGenerateObjhandle(m.d, x0.h.Handle.Bytes), 1);
+    ASSERT_EQ(e.edaAddEntityToList(m.d, list ? list : m.ms, &x0.h, x0.rec), 1);
+    if (!list) added.push_back(x0);
+  }
+  void polyline(std::initializer_list<double> bulges, double width = 0, bool end = true) {
+    entity(EntPolyline, 0, 0, width);
+    double x = 1;
+    for (double b : bulges) entity(EntVertex, x++, b, width);
+    if (end) entity(EntSequenceEnd);
+  }
+};
+
+void expectRecordsAsAdded(const std::vector<Ent>& added, const std::vector<Ent>& got) {
+  ASSERT_EQ(got.size(), added.size() + 1);  // and the end of the list
+  for (size_t i = 0; i < added.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(0, std::memcmp(&added[i].h, &got[i].h, sizeof(EntityHeader)));
+    EXPECT_EQ(0, std::memcmp(added[i].rec, got[i].rec, EntityRecordSize));
+  }
+}
+
+}  // namespace
+
+// Polylines added vertex by vertex are kept packed; every way of reading or saving them gives
+// back the records as they were added, also where packing stops (a vertex unlike the first, a
+// handle out of turn, another list's entity between, a line or the list's end before the end).
+TEST(EngineWrite, PolylinesAddedVertexByVertexReadBackAsAdded) {
+  Vrx2& e = Vrx2::get();
+  Adding a;
+  a.m = emptyDrawing(EDA_R13);
+  ASSERT_NE(a.m.ms, 0u);
+  ObjectHandle ps;
+  ASSERT_EQ(e.edaFindBlockheaderByName(a.m.d, "*PAPER_SPACE", ps.Bytes), 1);
+  a.paper = e.edaEntityList(a.m.d, ps.Bytes);
+  a.polyline({0, 0, 0});
+  a.polyline({0, 0.5, 0, -1});  // bulges from the second vertex on
+  a.polyline({0, 0}, 0.25);
+  a.entity(EntPolyline);
+  a.entity(EntVertex, 1);
+  a.entity(EntVertex, 2, 0, 0, 0, 0.5);  // unlike the first
+  a.entity(EntVertex, 3, 0, 0, 0, 0.5);
+  a.entity(EntSequenceEnd);
+  a.entity(EntPolyline);
+  a.entity(EntVertex, 1);
+  ObjectHandle skipped;
+  e.edaGenerateObjhandle(a.m.d, skipped.Bytes);
+  a.entity(EntVertex, 2);  // a handle out of turn
+  a.entity(EntSequenceEnd);
+  a.entity(EntPolyline);
+  a.entity(EntVertex, 1);
+  a.entity(EntLine, 5, 0, 0, a.paper);  // another list's entity between
+  a.entity(EntVertex, 2);
+  a.entity(EntSequenceEnd);
+  a.polyline({});
+  expectRecordsAsAdded(a.added, modelSpace(a.m.d));
+  EXPECT_EQ(e.edaNumEntities(a.m.d, [&] {
+              ObjectHandle ms;
+              e.edaFindBlockheaderByName(a.m.d, "*MODEL_SPACE", ms.Bytes);
+              return ms;
+            }().Bytes),
+            int32_t(a.added.size()));
+  // saved as DXF and DWG of Release 13 (polylines entity by entity), and as Release 2000 DXF
+  for (int16_t format : {1, 0}) {
+    std::string path = tempPath(format ? "packed.dxf" : "packed.dwg");
+    ASSERT_EQ(e.edaSaveFile(a.m.d, path.c_str(), format, EDA_R13, 0, 6, 1, 49), 1) << e.edaErrorStr(e.edaError());
+    uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
+    ASSERT_NE(back, 0u);
+    std::vector<Ent> b = modelSpace(back);
+    ASSERT_EQ(b.size(), a.added.size() + 1);
+    for (size_t i = 0; i < a.added.size(); ++i) {
+      SCOPED_TRACE(std::to_string(format) + " " + std::to_string(i));
+      expectSameEntity(a.m.d, a.added[i], back, b[i], true);
+    }
+    e.edaCloseFile(back);
+    std::remove(path.c_str());
+  }
+  std::string path = tempPath("packed2000.dxf");
+  ASSERT_EQ(e.edaSaveFile(a.m.d, path.c_str(), 1, EDA_R2000, 0, 6, 1, 49), 1);
+  uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
+  ASSERT_NE(back, 0u);
+  std::vector<Ent> b = modelSpace(back);
+  size_t j = 0;
+  for (size_t i = 0; i < a.added.size(); ++i, ++j) {
+    SCOPED_TRACE(i);
+    ASSERT_LT(j, b.size());
+    if (a.added[i].h.EntType == EntPolyline && b[j].h.EntType == EDA_TYPE_LWPOLYLINE) {
+      expectSameLightPolyline(a.m.d, a.added, i, back, b[j]);
+      continue;
+    }
+    expectSameEntity(a.m.d, a.added[i], back, b[j], true);
+  }
+  EXPECT_EQ(j + 1, b.size());
+  e.edaCloseFile(back);
+  std::remove(path.c_str());
+  e.edaCloseFile(a.m.d);
+
+  // a polyline left open by a line, and one by the end of the list, read as they were added
+  Adding open;
+  open.m = emptyDrawing(EDA_R2000);
+  ASSERT_NE(open.m.ms, 0u);
+  open.polyline({0, 0}, 0, false);
+  open.entity(EntLine, 3);
+  open.entity(EntVertex, 4);
+  open.polyline({0, 1, 0}, 0, false);
+  expectRecordsAsAdded(open.added, modelSpace(open.m.d));
+  e.edaCloseFile(open.m.d);
+}

@@ -137,6 +137,7 @@ uint32_t storeDrawing(std::unique_ptr<Drawing> d) {
       // blob ids made before the slot was known carry slot 0: renumber them
       for (Block& b : d->blocks)
         for (EntRef& e : b.ents) {
+          if (isPacked(e)) continue;
           uint8_t* h = d->arena.data() + e.off;
           uint8_t* r = h + EDA_ENTITY_HEADER_SIZE;
           int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
@@ -242,7 +243,7 @@ size_t blockAt(const Drawing& d, size_t i) { return i < d.order.size() ? d.order
 void fillBlockHeader(const Drawing& d, size_t bi, void* rec) {
   const Block& b = d.blocks[bi];
   std::memset(rec, 0, EDA_BLOCKHEADER_SIZE);
-  put<int32_t>(rec, EDA_BLK_COUNT, static_cast<int32_t>(b.ents.size()));
+  put<int32_t>(rec, EDA_BLK_COUNT, static_cast<int32_t>(b.count()));
   put(rec, EDA_BLK_BASEX, b.base.x);
   put(rec, EDA_BLK_BASEY, b.base.y);
   put(rec, EDA_BLK_BASEZ, b.base.z);
@@ -557,13 +558,14 @@ EDA_API int32_t edaNumEntities(uint32_t h, const uint8_t* block8) {
   if (!block8) return fail(EDA_ERR_ARGUMENT);
   auto it = d->blockByHandle.find(getHandle(block8, 0));
   if (it == d->blockByHandle.end()) return fail(EDA_ERR_NOT_FOUND);
-  return static_cast<int32_t>(d->blocks[it->second].ents.size());
+  return static_cast<int32_t>(d->blocks[it->second].count());
 }
 
 EDA_API int16_t edaStartEntityGet(uint32_t list) {
   Block* b = nullptr;
   if (!listOwner(list, &b)) return 0;
   b->cursor = 0;
+  b->part = 0;
   b->ended = false;
   return 1;
 }
@@ -574,10 +576,10 @@ EDA_API int16_t edaGetEntity(uint32_t list, void* hdr, void* rec) {
   if (!d) return 0;
   if (!hdr || !rec) return fail(EDA_ERR_ARGUMENT);
   if (b->cursor < b->ents.size()) {
-    const EntRef& e = b->ents[b->cursor++];
-    std::memcpy(hdr, d->entityHeader(e), EDA_ENTITY_HEADER_SIZE);
-    std::memcpy(rec, d->entityRecord(e), e.len);
-    std::memset(static_cast<uint8_t*>(rec) + e.len, 0, EDA_ENTITY_RECORD_SIZE - e.len);
+    const EntRef& e = b->ents[b->cursor];
+    const size_t len = d->part(e, b->part, static_cast<uint8_t*>(hdr), static_cast<uint8_t*>(rec));
+    std::memset(static_cast<uint8_t*>(rec) + len, 0, EDA_ENTITY_RECORD_SIZE - len);
+    if (++b->part >= d->partsOf(e)) ++b->cursor, b->part = 0;
     return 1;
   }
   if (!b->ended) {
@@ -633,8 +635,10 @@ EDA_API int16_t edaAddEntityToList(uint32_t h, uint32_t list, void* hdr, void* r
       int l0 = d->findLayer("0");
       putHandle(hcopy, EDA_ENT_LAYER, l0 >= 0 ? d->layers[l0].handle : 0);
     }
-    d->addEntity(static_cast<uint32_t>(b - d->blocks.data()), hcopy, static_cast<const uint8_t*>(rec),
-                 recordLength(t, static_cast<const uint8_t*>(rec)));
+    const auto bi = static_cast<uint32_t>(b - d->blocks.data());
+    const size_t len = recordLength(t, static_cast<const uint8_t*>(rec));
+    if (!d->addPacked(bi, hcopy, static_cast<const uint8_t*>(rec), len))
+      d->addEntity(bi, hcopy, static_cast<const uint8_t*>(rec), len);
   } catch (...) {
     return fail(EDA_ERR_MEMORY);
   }

@@ -107,6 +107,158 @@ void Drawing::addEntity(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
   blocks[block].ents.push_back(r);
 }
 
+namespace {
+
+constexpr size_t kHead = sizeof(PackedPolyline);
+
+// A template's key: the header and record with what differs from entity to entity at 0.
+std::string templateKey(const uint8_t* hdr, const uint8_t* rec, size_t recLen, bool vertex) {
+  std::string key(EDA_ENTITY_HEADER_SIZE + recLen, '\0');
+  std::memcpy(key.data(), hdr, EDA_ENTITY_HEADER_SIZE);
+  std::memcpy(key.data() + EDA_ENTITY_HEADER_SIZE, rec, recLen);
+  std::memset(key.data() + EDA_ENT_HANDLE, 0, 8);
+  if (vertex) {
+    char* r = key.data() + EDA_ENTITY_HEADER_SIZE;
+    std::memset(r + EDA_VERTEX_POS, 0, 16);
+    std::memset(r + EDA_VERTEX_BULGE, 0, 8);
+  }
+  return key;
+}
+
+// A vertex like the template but for its handle, x, y and bulge.
+bool sameVertex(const std::string& t, const uint8_t* hdr, const uint8_t* rec, size_t recLen) {
+  if (t.size() != EDA_ENTITY_HEADER_SIZE + recLen || recLen < EDA_VERTEX_BULGE + 8) return false;
+  const auto* h = reinterpret_cast<const uint8_t*>(t.data());
+  const uint8_t* r = h + EDA_ENTITY_HEADER_SIZE;
+  return std::memcmp(h, hdr, EDA_ENT_HANDLE) == 0 &&
+         std::memcmp(h + EDA_ENT_HANDLE + 8, hdr + EDA_ENT_HANDLE + 8, EDA_ENTITY_HEADER_SIZE - EDA_ENT_HANDLE - 8) == 0 &&
+         std::memcmp(r + EDA_VERTEX_POS + 16, rec + EDA_VERTEX_POS + 16, EDA_VERTEX_BULGE - EDA_VERTEX_POS - 16) == 0 &&
+         std::memcmp(r + EDA_VERTEX_BULGE + 8, rec + EDA_VERTEX_BULGE + 8, recLen - EDA_VERTEX_BULGE - 8) == 0;
+}
+
+}  // namespace
+
+PackedPolyline Drawing::packedHead(const EntRef& r) const {
+  PackedPolyline p;
+  std::memcpy(&p, arena.data() + r.off, kHead);
+  return p;
+}
+
+size_t Drawing::partsOf(const EntRef& r) const {
+  if (!isPacked(r)) return 1;
+  const PackedPolyline p = packedHead(r);
+  return 1 + p.count + p.hasEnd;
+}
+
+size_t Drawing::part(const EntRef& r, size_t k, uint8_t* hdr, uint8_t* rec) const {
+  if (!isPacked(r)) {
+    std::memcpy(hdr, entityHeader(r), EDA_ENTITY_HEADER_SIZE);
+    std::memcpy(rec, entityRecord(r), r.len);
+    return r.len;
+  }
+  const PackedPolyline p = packedHead(r);
+  const std::string& t = templates[k == 0 ? p.poly : k <= p.count ? p.vertex : p.end];
+  const size_t len = t.size() - EDA_ENTITY_HEADER_SIZE;
+  std::memcpy(hdr, t.data(), EDA_ENTITY_HEADER_SIZE);
+  std::memcpy(rec, t.data() + EDA_ENTITY_HEADER_SIZE, len);
+  putHandle(hdr, EDA_ENT_HANDLE, p.handle + k);
+  if (k >= 1 && k <= p.count) {
+    const size_t stride = p.bulges ? 3 : 2;
+    double v[3] = {0, 0, 0};
+    std::memcpy(v, arena.data() + r.off + kHead + (k - 1) * stride * 8, stride * 8);
+    put(rec, EDA_VERTEX_POS, v[0]);
+    put(rec, EDA_VERTEX_POS + 8, v[1]);
+    put(rec, EDA_VERTEX_BULGE, v[2]);
+  }
+  return len;
+}
+
+bool Drawing::addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, size_t recLen) {
+  if (block >= blocks.size() || blocks[block].ents.empty()) return false;
+  const int16_t type = get<int16_t>(hdr, EDA_ENT_TYPE);
+  if (type != EDA_TYPE_VERTEX && type != EDA_TYPE_SEQEND) return false;
+  Block& b = blocks[block];
+  EntRef& last = b.ents.back();
+  const uint64_t handle = getHandle(hdr, EDA_ENT_HANDLE);
+  auto intern = [&](std::string key) {
+    auto [it, made] = templateIds.emplace(std::move(key), static_cast<uint32_t>(templates.size()));
+    if (made) templates.push_back(it->first);
+    return it->second;
+  };
+  if (!isPacked(last)) {
+    // a polyline just added and its first vertex
+    if (type != EDA_TYPE_VERTEX || last.off + EDA_ENTITY_HEADER_SIZE + last.len != arena.size()) return false;
+    const uint8_t* ph = entityHeader(last);
+    if (get<int16_t>(ph, EDA_ENT_TYPE) != EDA_TYPE_POLYLINE || getHandle(ph, EDA_ENT_HANDLE) + 1 != handle ||
+        handle < 2 || templates.size() > 0xFFFFF000u)
+      return false;
+    PackedPolyline p{};
+    p.handle = handle - 1;
+    p.poly = intern(templateKey(ph, entityRecord(last), last.len, false));
+    p.vertex = intern(templateKey(hdr, rec, recLen, true));
+    p.end = p.vertex;
+    p.count = 1;
+    const double bulge = get<double>(rec, EDA_VERTEX_BULGE);
+    p.bulges = bulge != 0;
+    const double v[3] = {get<double>(rec, EDA_VERTEX_POS), get<double>(rec, EDA_VERTEX_POS + 8), bulge};
+    arena.resize(last.off);
+    arena.insert(arena.end(), reinterpret_cast<const uint8_t*>(&p), reinterpret_cast<const uint8_t*>(&p) + kHead);
+    arena.insert(arena.end(), reinterpret_cast<const uint8_t*>(v), reinterpret_cast<const uint8_t*>(v) + (p.bulges ? 24 : 16));
+    last.len = kPackedRef;
+    ++b.packed;
+    return true;
+  }
+  PackedPolyline p = packedHead(last);
+  const size_t stride = p.bulges ? 3 : 2;
+  if (p.hasEnd || last.off + kHead + size_t(p.count) * stride * 8 != arena.size() || p.handle + p.count + 1 != handle ||
+      p.count >= 0xFFFFFFF0u)
+    return false;
+  if (type == EDA_TYPE_SEQEND) {
+    p.end = intern(templateKey(hdr, rec, recLen, false));
+    p.hasEnd = 1;
+  } else {
+    const std::string& t = templates[p.vertex];
+    if (!sameVertex(t, hdr, rec, recLen)) return false;
+    const double bulge = get<double>(rec, EDA_VERTEX_BULGE);
+    if (bulge != 0 && !p.bulges) {
+      // from x, y to x, y, bulge, in place from the last vertex back
+      const size_t at = last.off + kHead;
+      arena.resize(arena.size() + size_t(p.count) * 8);
+      for (size_t i = p.count; i-- > 0;) {
+        double xy[3] = {0, 0, 0};
+        std::memcpy(xy, arena.data() + at + i * 16, 16);
+        std::memcpy(arena.data() + at + i * 24, xy, 24);
+      }
+      p.bulges = 1;
+    }
+    const double v[3] = {get<double>(rec, EDA_VERTEX_POS), get<double>(rec, EDA_VERTEX_POS + 8), bulge};
+    arena.insert(arena.end(), reinterpret_cast<const uint8_t*>(v), reinterpret_cast<const uint8_t*>(v) + (p.bulges ? 24 : 16));
+    ++p.count;
+  }
+  std::memcpy(arena.data() + last.off, &p, kHead);
+  ++b.packed;
+  return true;
+}
+
+Drawing Drawing::unpacked() const {
+  Drawing u = *this;
+  uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
+  alignas(8) uint8_t rec[EDA_ENTITY_RECORD_SIZE];
+  for (uint32_t bi = 0; bi < u.blocks.size(); ++bi) {
+    Block& b = u.blocks[bi];
+    if (!b.packed) continue;
+    std::vector<EntRef> refs;
+    refs.swap(b.ents);
+    b.packed = 0;
+    for (const EntRef& r : refs)
+      for (size_t k = 0, n = partsOf(r); k < n; ++k) {
+        const size_t len = part(r, k, hdr, rec);
+        u.addEntity(bi, hdr, rec, len);
+      }
+  }
+  return u;
+}
+
 uint32_t Drawing::addBlob(const double* v, size_t n) {
   if (n == 0 || blobs.size() >= 0xFFFFFEu || blobData.size() + n > 0xFFFFFFFFu) return 0;
   blobs.push_back({static_cast<uint32_t>(blobData.size()), static_cast<uint32_t>(n)});
@@ -274,9 +426,18 @@ void Drawing::computeExtents(Vec3& mn, Vec3& mx) const {
     if (state[bi]) return;
     state[bi] = 1;
     Box b;
-    for (const EntRef& r : blocks[bi].ents) {
+    uint8_t partHdr[EDA_ENTITY_HEADER_SIZE];
+    alignas(8) uint8_t partRec[EDA_ENTITY_RECORD_SIZE];
+    for (const EntRef& whole : blocks[bi].ents)
+    for (size_t k = 0, parts = partsOf(whole); k < parts; ++k) {
+      EntRef r = whole;
       const uint8_t* h = entityHeader(r);
       const uint8_t* rec = entityRecord(r);
+      if (isPacked(whole)) {
+        r.len = static_cast<uint16_t>(part(whole, k, partHdr, partRec));
+        h = partHdr;
+        rec = partRec;
+      }
       int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
       if (r.len < recordLength(t, rec) && t != EDA_TYPE_TEXT) continue;
       switch (t) {

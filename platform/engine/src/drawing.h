@@ -12,9 +12,23 @@
 namespace eng {
 
 struct EntRef {
-  uint32_t off;  // into Drawing::arena: 64-byte header, then the record
-  uint16_t len;  // record length stored
+  uint32_t off;  // into Drawing::arena: 64-byte header, then the record; or a PackedPolyline
+  uint16_t len;  // record length stored, or kPackedRef
 };
+
+// A polyline whose vertices and end were added one by one, kept packed: it stands for the
+// polyline, `count` vertices and, with `hasEnd`, the sequence end. Each is its template (header
+// and record with the handle, and for a vertex x, y and bulge, at 0) with the handle `handle`,
+// handle + 1, ...; the vertices' x, y and (with `bulges`) bulge follow this head as doubles.
+struct PackedPolyline {
+  uint64_t handle;
+  uint32_t poly, vertex, end;  // template indices
+  uint32_t count;
+  uint8_t bulges, hasEnd;
+  uint8_t pad[6];
+};
+constexpr uint16_t kPackedRef = 0x8000;
+inline bool isPacked(const EntRef& r) { return (r.len & kPackedRef) != 0; }
 
 struct Block {
   std::string name;
@@ -25,8 +39,11 @@ struct Block {
   std::string xref;
   std::string description;
   std::vector<EntRef> ents;  // the end record is not stored
+  size_t packed = 0;         // entities beyond one per ref (the parts of packed polylines)
   size_t cursor = 0;         // next entity to serve; ents.size() = the end record
+  size_t part = 0;           // next part to serve of a packed polyline at the cursor
   bool ended = false;        // the end record was served
+  size_t count() const { return ents.size() + packed; }
 };
 
 struct Layer {
@@ -83,6 +100,8 @@ class Drawing {
   int modelSpace = -1;  // block index of model space
   int paperSpace = -1;
   std::vector<uint32_t> order;  // blocks in the order callers get them
+  std::vector<std::string> templates;  // of packed polylines
+  std::unordered_map<std::string, uint32_t> templateIds;
 
   // Loaded from a file: the header as read, and whether anything but the header was reached
   // since (a drawing closed untouched may serve the next load of the same file).
@@ -116,6 +135,18 @@ class Drawing {
 
   const uint8_t* entityHeader(const EntRef& r) const { return arena.data() + r.off; }
   const uint8_t* entityRecord(const EntRef& r) const { return arena.data() + r.off + EDA_ENTITY_HEADER_SIZE; }
+
+  // Appends a vertex or sequence end to the packed polyline it continues, or makes one of the
+  // polyline just added and this first vertex; false when it does not continue one (the caller
+  // adds it whole). Only the latest entity of the drawing is continued.
+  bool addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, size_t recLen);
+  PackedPolyline packedHead(const EntRef& r) const;
+  // Entities a ref stands for, and one of them made whole (header, and record up to the stored
+  // length, which it answers).
+  size_t partsOf(const EntRef& r) const;
+  size_t part(const EntRef& r, size_t k, uint8_t* hdr, uint8_t* rec) const;
+  // The same drawing with every packed polyline stored entity by entity.
+  Drawing unpacked() const;
 
   void assignMissingHandles();
   void computeExtents(Vec3& mn, Vec3& mx) const;

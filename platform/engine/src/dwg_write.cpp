@@ -1113,7 +1113,11 @@ int dwgBytes(const Drawing& d, int release, std::vector<uint8_t>& bytes, std::st
     return EDA_ERR_DWG;
   }
   try {
-    DwgWriter w(d, release);
+    bool packed = false;
+    for (const Block& b : d.blocks) packed = packed || b.packed;
+    // the writer looks at polylines vertex by vertex
+    const Drawing plain = packed ? d.unpacked() : Drawing();
+    DwgWriter w(packed ? plain : d, release);
     bytes = w.run();
   } catch (const std::bad_alloc&) {
     return EDA_ERR_MEMORY;

@@ -261,7 +261,19 @@ struct Writer {
   std::string layerName(const uint8_t* h) const;
   std::string styleName(uint64_t handle) const;
   const Block* blockOf(uint64_t handle) const;
-  void list(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool paper);
+  // Writes a block's entities; every polyline gets exactly one end, and vertices outside a
+  // polyline are left out.
+  void list(Out& o, const Block& b, uint64_t owner, bool paper);
+  void refs(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool paper);
+  bool inPoly = false;  // a polyline's vertices are being written
+  // Packed polylines made whole: refs with kWindowRef point into `window`, not the drawing.
+  static constexpr uint16_t kWindowRef = 0x4000;
+  std::vector<uint8_t> window;
+  const uint8_t* hdrOf(const EntRef& r) const {
+    return (r.len & kWindowRef) ? window.data() + r.off : d.entityHeader(r);
+  }
+  const uint8_t* recOf(const EntRef& r) const { return hdrOf(r) + EDA_ENTITY_HEADER_SIZE; }
+  static size_t lenOf(const EntRef& r) { return r.len & 0x3FFF; }
   // The POLYLINE at ents[i] with its vertices as one LWPOLYLINE, when that says the same; answers
   // the index after what it wrote (its SEQEND included), or i when it wrote nothing.
   size_t lightPolyline(Out& o, const std::vector<EntRef>& ents, size_t i, uint64_t owner, bool paper);
@@ -705,11 +717,10 @@ void Writer::entity(Out& o, const uint8_t* h, const uint8_t* rec, size_t len, ui
   }
 }
 
-// Writes a list; every polyline gets exactly one end, and vertices outside a polyline are left out.
 size_t Writer::lightPolyline(Out& o, const std::vector<EntRef>& ents, size_t i, uint64_t owner, bool paper) {
-  const uint8_t* h = d.entityHeader(ents[i]);
-  const uint8_t* rec = d.entityRecord(ents[i]);
-  if (ents[i].len < recordLength(EDA_TYPE_POLYLINE, rec)) return i;
+  const uint8_t* h = hdrOf(ents[i]);
+  const uint8_t* rec = recOf(ents[i]);
+  if (lenOf(ents[i]) < recordLength(EDA_TYPE_POLYLINE, rec)) return i;
   // a plain 2D polyline: no fit, 3D or mesh flags, nothing of meshes set (a curve type counts only
   // for a spline-fit polyline)
   const int16_t flags = get<int16_t>(rec, EDA_PLINE_FLAGS);
@@ -722,10 +733,10 @@ size_t Writer::lightPolyline(Out& o, const std::vector<EntRef>& ents, size_t i, 
   size_t end = i + 1;
   bool constant = true;
   for (; end < ents.size(); ++end) {
-    const uint8_t* vh = d.entityHeader(ents[end]);
+    const uint8_t* vh = hdrOf(ents[end]);
     if (get<int16_t>(vh, EDA_ENT_TYPE) != EDA_TYPE_VERTEX) break;
-    const uint8_t* v = d.entityRecord(ents[end]);
-    if (ents[end].len < recordLength(EDA_TYPE_VERTEX, v)) return i;
+    const uint8_t* v = recOf(ents[end]);
+    if (lenOf(ents[end]) < recordLength(EDA_TYPE_VERTEX, v)) return i;
     if (get<int16_t>(v, EDA_VERTEX_FLAGS) != 0 || get<double>(v, EDA_VERTEX_TANGENT) != 0) return i;
     for (size_t off : {EDA_VERTEX_INDEX1, EDA_VERTEX_INDEX2, EDA_VERTEX_INDEX3, EDA_VERTEX_INDEX4})
       if (get<int16_t>(v, off) != 0) return i;
@@ -744,7 +755,7 @@ size_t Writer::lightPolyline(Out& o, const std::vector<EntRef>& ents, size_t i, 
   if (constant && psw != 0) o.num(43, psw);
   if (elev != 0) o.num(38, elev);
   for (size_t k = i + 1; k < end; ++k) {
-    const uint8_t* v = d.entityRecord(ents[k]);
+    const uint8_t* v = recOf(ents[k]);
     o.num(10, get<double>(v, EDA_VERTEX_POS));
     o.num(20, get<double>(v, EDA_VERTEX_POS + 8));
     if (!constant) {
@@ -755,15 +766,14 @@ size_t Writer::lightPolyline(Out& o, const std::vector<EntRef>& ents, size_t i, 
     const double bulge = get<double>(v, EDA_VERTEX_BULGE);
     if (bulge != 0) o.num(42, bulge);
   }
-  if (end < ents.size() && get<int16_t>(d.entityHeader(ents[end]), EDA_ENT_TYPE) == EDA_TYPE_SEQEND) ++end;
+  if (end < ents.size() && get<int16_t>(hdrOf(ents[end]), EDA_ENT_TYPE) == EDA_TYPE_SEQEND) ++end;
   return end;
 }
 
-void Writer::list(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool paper) {
-  bool inPoly = false;
+void Writer::refs(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool paper) {
   for (size_t i = 0; i < ents.size(); ++i) {
     const EntRef& e = ents[i];
-    const uint8_t* h = d.entityHeader(e);
+    const uint8_t* h = hdrOf(e);
     int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
     if (t == EDA_TYPE_POLYLINE && hasLwpline) {
       if (inPoly) seqend(o, nullptr, owner, paper), inPoly = false;
@@ -781,10 +791,46 @@ void Writer::list(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool 
       inPoly = false;
     }
     if (t == EDA_TYPE_POLYLINE) inPoly = true;
-    entity(o, h, d.entityRecord(e), e.len, owner, paper);
+    entity(o, h, recOf(e), lenOf(e), owner, paper);
     o.spill();
   }
+}
+
+void Writer::list(Out& o, const Block& b, uint64_t owner, bool paper) {
+  inPoly = false;
+  if (!b.packed) {
+    refs(o, b.ents, owner, paper);
+  } else {
+    // packed polylines are made whole in a window of some thousand entities at a time, which
+    // ends only where a polyline does
+    std::vector<EntRef> part;
+    uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
+    alignas(8) uint8_t rec[EDA_ENTITY_RECORD_SIZE];
+    for (size_t i = 0; i < b.ents.size();) {
+      part.clear();
+      window.clear();
+      for (; i < b.ents.size(); ++i) {
+        const EntRef& e = b.ents[i];
+        if (part.size() >= 4096) {
+          const int16_t t = isPacked(e) ? int16_t(EDA_TYPE_POLYLINE) : get<int16_t>(d.entityHeader(e), EDA_ENT_TYPE);
+          if (t != EDA_TYPE_VERTEX && t != EDA_TYPE_SEQEND) break;
+        }
+        if (!isPacked(e)) {
+          part.push_back(e);
+          continue;
+        }
+        for (size_t k = 0, n = d.partsOf(e); k < n; ++k) {
+          const size_t len = d.part(e, k, hdr, rec);
+          part.push_back({static_cast<uint32_t>(window.size()), static_cast<uint16_t>(len | kWindowRef)});
+          window.insert(window.end(), hdr, hdr + sizeof hdr);
+          window.insert(window.end(), rec, rec + len);
+        }
+      }
+      refs(o, part, owner, paper);
+    }
+  }
   if (inPoly) seqend(o, nullptr, owner, paper);
+  inPoly = false;
   polyOwner = 0;
 }
 
@@ -1010,7 +1056,7 @@ void Writer::writeBlocks() {
     if (rel >= 4) o.str(3, name);
     if (r13) o.str(1, "");
     if (!ms && !ps) {
-      list(o, b.ents, blockRecord[i], false);
+      list(o, b, blockRecord[i], false);
     }
     o.str(0, "ENDBLK");
     if (r13) {
@@ -1029,8 +1075,8 @@ void Writer::writeEntities() {
   Out& o = ents;
   o.str(0, "SECTION");
   o.str(2, "ENTITIES");
-  if (d.modelSpace >= 0) list(o, d.blocks[d.modelSpace].ents, blockRecord[d.modelSpace], false);
-  if (d.paperSpace >= 0 && rel >= 4) list(o, d.blocks[d.paperSpace].ents, blockRecord[d.paperSpace], true);
+  if (d.modelSpace >= 0) list(o, d.blocks[d.modelSpace], blockRecord[d.modelSpace], false);
+  if (d.paperSpace >= 0 && rel >= 4) list(o, d.blocks[d.paperSpace], blockRecord[d.paperSpace], true);
   o.str(0, "ENDSEC");
 }
 
@@ -1253,7 +1299,8 @@ void Writer::prepare() {
     // entity handles are kept where they are unique; everything else is numbered after them
     for (const Block& b : d.blocks)
       for (const EntRef& e : b.ents) {
-        uint64_t h = getHandle(d.entityHeader(e), EDA_ENT_HANDLE);
+        // a packed polyline's parts follow its handle one by one
+        uint64_t h = isPacked(e) ? d.packedHead(e).handle + d.partsOf(e) - 1 : getHandle(d.entityHeader(e), EDA_ENT_HANDLE);
         if (h < (1ull << 60)) top = std::max(top, h);
       }
     if (top < (1ull << 26)) keptBits.assign(top / 64 + 1, 0);
