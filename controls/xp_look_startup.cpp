@@ -9,9 +9,10 @@
 namespace ctl {
 
 namespace {
-// Inside a host (not the form designer) the look follows the host's preference, once, at start-up.
+// Inside a host (another program, not the form designer) the look follows the host's preference,
+// once, at start-up.
 const rt::UnitRegistration unit(rt::UnitOrder::Controls, "XPUtils", [] {
-  if (rt::IsRunningInDevelopmentEnvironment()) return;
+  if (rt::IsRunningInDevelopmentEnvironment() || !rt::RunsInsideAnotherProgram()) return;
   if (win::GetProcAddress(rt::GetHostModuleHandle(), "ClientAPI_GetPrefUseLuna")) UseLunaLook = rt::GetPrefUseLuna();
 }, [] {});
 }  // namespace
