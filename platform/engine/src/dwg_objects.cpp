@@ -1,6 +1,7 @@
 // DWG objects into binary DXF groups: tables, blocks and their entities in the file's order.
 #include "dwg_objects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -1745,6 +1746,8 @@ uint64_t Translator::readEntity(uint64_t handle, bool paper, bool seqend) {
 void Translator::run() {
   ver = S.ver;
   objectMap();
+  // about 110 bytes of groups an object: one buffer instead of a doubling one for large drawings
+  out.reserve(out.size() + std::min({where.size() * 128, S.objectsSize * 2, size_t(256) << 20}));
   readClasses();
   readHeader();
   readTables();
