@@ -129,9 +129,9 @@ std::string blockName(uint32_t d, const uint8_t* handle) {
 // name: a twin saved later may hold some of them under new handles.
 // What a DWG may serve otherwise than its twin.
 struct Allowed {
-  std::vector<uint64_t> missing;  // entities the DWG reading leaves out
-  std::vector<uint64_t> unlike;   // entities not compared
-  std::vector<uint64_t> fitMade;  // splines the file keeps as fit data only, without their tolerances
+  std::vector<uint64_t> missing = {};  // entities the DWG reading leaves out
+  std::vector<uint64_t> unlike = {};   // entities not compared
+  std::vector<uint64_t> fitMade = {};  // splines the file keeps as fit data only, without their tolerances
   bool derivedFlat = false;       // a spline's planar and linear flags come from its points (the twin may not set them)
 };
 
@@ -317,6 +317,23 @@ TEST(EngineDwg, CorpusDrawingsServeTheRecordsOfTheirTwins) {
 TEST(EngineDwg, ProjectDrawingServesTheRecordsOfItsSource) {
   expectSameDrawing(std::string(CB_TEST_DATA) + "/dwg/entities_r2000.dwg", fixture("entities_r2000.dxf"),
                     {.missing = {0x4B}, .derivedFlat = true});
+}
+
+// Inputs the DWG fuzzer found trouble with load or fail as damaged.
+TEST(EngineDwg, FuzzFindsLoadOrFailCleanly) {
+  Vrx2& e = Vrx2::get();
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(std::string(CB_TEST_DATA) + "/dwg/fuzz")) {
+    ++files;
+    uint32_t h = e.edaLoadFile(entry.path().c_str(), 1, 0);
+    if (h) {
+      walk(h);
+      e.edaCloseFile(h);
+    } else {
+      EXPECT_TRUE(e.edaError() == EDA_ERR_CORRUPT || e.edaError() == EDA_ERR_DWG) << entry.path();
+    }
+  }
+  EXPECT_GT(files, 0);
 }
 
 // Damaged copies of real drawings: truncated, bit-flipped, sizes and offsets made hostile. Each either

@@ -99,7 +99,7 @@ std::vector<uint8_t> systemPage(const uint8_t* data, size_t size, uint64_t at, u
   if (dsize > kMaxSection / 16 || csize > size - at - 20) dwgCorrupt();
   std::vector<uint8_t> out(dsize);
   if (ctype == 2) dwgDecompress(p + 20, csize, out.data(), dsize);
-  else if (csize >= dsize) std::memcpy(out.data(), p + 20, dsize);
+  else if (csize >= dsize) std::copy(p + 20, p + 20 + dsize, out.begin());
   else dwgCorrupt();
   return out;
 }

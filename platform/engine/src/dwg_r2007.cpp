@@ -92,7 +92,7 @@ void unpack(const std::vector<uint8_t>& data, size_t packed, uint8_t* out, size_
   if (packed < size) {
     dwg2007Decompress(data.data(), packed, out, size);
   } else {
-    std::memcpy(out, data.data(), size);
+    if (size) std::memcpy(out, data.data(), size);
   }
 }
 
