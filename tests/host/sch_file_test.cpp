@@ -417,6 +417,9 @@ TEST(SchFixtures, CheckedInFilesStayReadable) {
   EXPECT_EQ(parts, (std::map<int32_t, int>{{ePolygon, 1}, {eLine, 1}, {eDesignator, 1}, {eParameter, 1}}));
 }
 
+const TLocation kNumberEdges[] = {{0, 0},          {INT32_MIN, INT32_MAX}, {-1, 1},        {10, -100},
+                                  {1000000, -5},   {-2147483600, 2000000000}, {123456789, 99}, {-1000000000, 7}};
+
 TEST_F(SchFile, WhateverTheInterfacesAcceptIsSavedAndOpenedAgain) {
   const std::string path = (dir / "edges.SchDoc").string();
   {
@@ -445,11 +448,23 @@ TEST_F(SchFile, WhateverTheInterfacesAcceptIsSavedAndOpenedAgain) {
     auto unknownFont = Make<ISch_Label>(s, eLabel);
     unknownFont->SetFontId(999);
     d->AddSchObject(unknownFont.get());
+    // numbers of every length and sign, round ones and the ends of the range
+    auto poly = Make<ISch_Polyline>(s, ePolyline);
+    poly->SetVerticesCount(static_cast<int32_t>(std::size(kNumberEdges)));
+    for (size_t i = 0; i < std::size(kNumberEdges); ++i) poly->SetVertex(static_cast<int32_t>(i + 1), kNumberEdges[i]);
+    poly->SetColor(0xFFFFFFFF);
+    d->AddSchObject(poly.get());
     s.SaveDocument(*sheet);
   }
   SchServer other;
   SchPtr again = other.OpenDocument(path);
-  ASSERT_EQ(again->children.size(), 5u);
+  ASSERT_EQ(again->children.size(), 6u);
+  EXPECT_EQ(again->children[5]->color, 0xFFFFFFFFu);
+  ASSERT_EQ(again->children[5]->vertices.size(), std::size(kNumberEdges));
+  for (size_t i = 0; i < std::size(kNumberEdges); ++i) {
+    EXPECT_EQ(again->children[5]->vertices[i].X, kNumberEdges[i].X) << i;
+    EXPECT_EQ(again->children[5]->vertices[i].Y, kNumberEdges[i].Y) << i;
+  }
   EXPECT_EQ(again->children[0]->radius, -5);
   EXPECT_DOUBLE_EQ(again->children[0]->endAngle, 360);  // the refused values left the default
   EXPECT_EQ(again->children[1]->pinLength, -1'000'000);

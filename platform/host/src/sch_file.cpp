@@ -56,6 +56,37 @@ bool IsArc(int32_t k) { return k == eArc || k == eEllipticalArc || k == ePie; }
 
 // ---- writing ----
 
+// Writes a whole number at w and answers the end: pairs of digits from a table, trailing zeros
+// (coordinates are mostly round) copied at once.
+char* WriteInt(char* w, int64_t v) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  uint64_t u = static_cast<uint64_t>(v);
+  if (v < 0) *w++ = '-', u = 0 - u;
+  int zeros = 0;
+  if (u)
+    while (u % 10 == 0) u /= 10, ++zeros;
+  char digits[20];
+  char* t = digits + sizeof digits;
+  while (u >= 100) {
+    t -= 2;
+    std::memcpy(t, kPairs + (u % 100) * 2, 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    t -= 2;
+    std::memcpy(t, kPairs + u * 2, 2);
+  } else {
+    *--t = static_cast<char>('0' + u);
+  }
+  const size_t n = static_cast<size_t>(digits + sizeof digits - t);
+  std::memcpy(w, t, n);
+  std::memcpy(w + n, "0000000000000000000", static_cast<size_t>(zeros));
+  return w + n + zeros;
+}
+
 // JSON text made piece by piece into a buffer that a sink empties when it fills up. Each piece
 // makes room for itself first and is then written through a bare pointer.
 class JsonOut {
@@ -89,7 +120,7 @@ class JsonOut {
   void Close() { Char('}'), first_ = false; }
   void Int(int64_t v) {
     Need(24);
-    w_ = std::to_chars(w_, w_ + 24, v).ptr;
+    w_ = WriteInt(w_, v);
   }
   void Real(double v) {
     Need(48);
@@ -102,9 +133,9 @@ class JsonOut {
   void Point(TLocation p) {
     Need(2 * 24 + 3);
     *w_++ = '[';
-    w_ = std::to_chars(w_, w_ + 24, p.X).ptr;
+    w_ = WriteInt(w_, p.X);
     *w_++ = ',';
-    w_ = std::to_chars(w_, w_ + 24, p.Y).ptr;
+    w_ = WriteInt(w_, p.Y);
     *w_++ = ']';
   }
   void Text(std::string_view utf8) {
@@ -357,8 +388,13 @@ class Parser {
   }
 
   static int FieldOf(std::string_view key);
+  // (the scans work on local copies of the positions: a char store could alias the members)
   void Space() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    const char* p = p_;
+    const char* const e = end_;
+    if (p < e && static_cast<unsigned char>(*p) > ' ') return;
+    while (p < e && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    p_ = p;
   }
   bool Peek(char c) {
     Space();
@@ -370,6 +406,7 @@ class Parser {
   }
   // A string's raw text between its quotes (escapes left in); p_ after the closing quote.
   std::string_view RawString(bool* escaped = nullptr);
+  std::string_view CheckedString(const char* s, bool* escaped);
   void SkipNumber();
   void SkipValue();
   // Reads an object's members into m (the last of a repeated member counts), p_ after it.
@@ -456,7 +493,23 @@ int Parser::FieldOf(std::string_view key) {
 
 std::string_view Parser::RawString(bool* escaped) {
   Expect('"');
-  const char* s = p_;
+  // the usual text: plain characters up to its quote
+  const char* const s = p_;
+  const char* const e = end_;
+  for (const char* p = s; p < e; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"') {
+      p_ = p + 1;
+      if (escaped) *escaped = false;
+      return {s, static_cast<size_t>(p - s)};
+    }
+    if (c < 0x20 || c == '\\') break;  // escapes and faults: the full reading below
+  }
+  return CheckedString(s, escaped);
+}
+
+std::string_view Parser::CheckedString(const char* s, bool* escaped) {
+  p_ = s;
   bool esc = false;
   for (;;) {
     const char* q = static_cast<const char*>(std::memchr(p_, '"', static_cast<size_t>(end_ - p_)));
@@ -488,9 +541,12 @@ void Parser::SkipNumber() {
   const char* s = p_;
   if (p_ < end_ && *p_ == '-') ++p_;
   auto digits = [&] {
-    const char* d = p_;
-    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-    return p_ > d;
+    const char* p = p_;
+    const char* const d = p;
+    const char* const e = end_;
+    while (p < e && *p >= '0' && *p <= '9') ++p;
+    p_ = p;
+    return p > d;
   };
   if (p_ < end_ && *p_ == '0') ++p_;
   else if (!digits()) Syntax(s, "bad number");
@@ -581,8 +637,9 @@ Parser::NumKind Parser::Number(const char* p, const char*& end, int64_t& i, bool
   const bool neg = *p == '-';
   const char* const digits = p + neg;
   const char* e = digits;
+  const char* const last = end_;
   uint64_t m = 0;
-  while (e < end_ && *e >= '0' && *e <= '9') m = m * 10 + static_cast<uint64_t>(*e - '0'), ++e;
+  while (e < last && *e >= '0' && *e <= '9') m = m * 10 + static_cast<uint64_t>(*e - '0'), ++e;
   big = false;
   if (e == end_ || (*e != '.' && *e != 'e' && *e != 'E')) {
     end = e;

@@ -14,12 +14,17 @@ const T& RecArg(const T& v) {
   return v;
 }
 
-// One call of a schematic interface method: recorded, and answering an injected failure.
 template <class... A>
-win::HRESULT Rec(const char* iface, const char* method, const A&... args) {
-  if (!RecordingActive()) return win::S_OK;
+__attribute__((noinline)) win::HRESULT RecordCall(const char* iface, const char* method, const A&... args) {
   const std::string name = std::string(iface) + "." + method;
   return Record(name.c_str(), RecArg(args)...);
+}
+
+// One call of a schematic interface method: recorded, and answering an injected failure.
+template <class... A>
+__attribute__((always_inline)) inline win::HRESULT Rec(const char* iface, const char* method, const A&... args) {
+  if (!RecordingActive()) return win::S_OK;
+  return RecordCall(iface, method, args...);
 }
 
 }  // namespace host::sch_detail
