@@ -61,6 +61,7 @@ void TDXFInterface::NewDrawing(const std::string& outputPath, int16_t release, i
   unitsPerInch_ = 10000000;
   scale_ = units == 0 ? 1.0 : 25.4;
   entityCount_ = 0;
+  release_ = release;
   drawing_ = eda::edaNewFile(0, 0, 0, release);
   if (auto* h = static_cast<dwg::DrawingHeader*>(eda::edaHeaderPointer(drawing_))) {
     h->ExtMin = {Conv(minX), Conv(minY), 0};
@@ -155,6 +156,22 @@ void TDXFInterface::AddArc(double cx, double cy, double radius, double startDeg,
                            const std::string& layer) {
   if (radius == 0) return;
   TBulgeSegment s = ArcToBulgeSegment(cx, cy, radius, startDeg, endDeg);
+  if (width == 0 && release_ >= 5) {
+    // Release 13 on: an arc with no width is exactly a circle or an arc entity (and its ends,
+    // of diameter 0, would draw nothing)
+    if (s.fullCircle) {
+      AddCircle(cx, cy, radius, layer);
+      return;
+    }
+    WriteEntity<dwg::ArcRecord>(8, &layer, ([&](dwg::ArcRecord& r) {
+                  r.Center.X = Conv(cx);
+                  r.Center.Y = Conv(cy);
+                  r.Radius = Conv(radius);
+                  r.StartAngle = Rad(startDeg);
+                  r.EndAngle = Rad(endDeg);
+                }));
+    return;
+  }
   if (s.fullCircle) {
     BeginPolyline(layer, true, width);
     AddVertex(layer, s.x1, s.y1, width, 1);

@@ -77,6 +77,7 @@ class TDXFInterface {
   int32_t unitsPerInch_ = 10000000;
   double scale_ = 1.0;
   int32_t entityCount_ = 0;
+  int16_t release_ = 0;
   std::string saveError_;
 };
 

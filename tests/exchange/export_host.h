@@ -30,6 +30,9 @@ struct Text {
 struct Circle {
   double x, y, r;
 };
+struct Arc {
+  double x, y, r, startDeg, endDeg;
+};
 struct Ellipse {
   double x, y, majorX, majorY, ratio;
 };
@@ -45,6 +48,7 @@ struct Drawing {
   std::vector<Poly> polys;
   std::vector<Text> texts;
   std::vector<Circle> circles;
+  std::vector<Arc> arcs;
   std::vector<Ellipse> ellipses;
   std::vector<Solid> solids;
 
@@ -125,6 +129,10 @@ inline Drawing ReadDrawing(const std::string& path) {
     } else if (type == 3) {
       const auto& c = *reinterpret_cast<dwg::CircleRecord*>(rec);
       out.circles.push_back({c.Center.X * k, c.Center.Y * k, c.Radius * k});
+    } else if (type == 8) {
+      const auto& a = *reinterpret_cast<dwg::ArcRecord*>(rec);
+      out.arcs.push_back(
+          {a.Center.X * k, a.Center.Y * k, a.Radius * k, a.StartAngle * 180 / M_PI, a.EndAngle * 180 / M_PI});
     } else if (type == 5) {
       const auto& e = *reinterpret_cast<dwg::EllipseRecord*>(rec);
       out.ellipses.push_back({e.Center.X * k, e.Center.Y * k, e.MajorAxis.X * k, e.MajorAxis.Y * k, e.Ratio});

@@ -163,14 +163,16 @@ TEST_F(MetafileConversion, BoxesGetTheirRightAndBottomEdgesBack) {
 }
 
 TEST_F(MetafileConversion, ArcsAndPies) {
-  EmfBuilder emf;
   // circle of radius 1,000,000 about (0, 0) once the edges are back; from 0 to 90 degrees
-  emf.Add(win::EMR_ARC, {-1000000, 1000000, 900000, -900000, 2000000, 0, 0, 2000000});
+  const std::vector<int32_t> arcRecord = {-1000000, 1000000, 900000, -900000, 2000000, 0, 0, 2000000};
+  EmfBuilder emf;
+  emf.Pen(300000);
+  emf.Add(win::EMR_ARC, arcRecord);
   // elliptical: from 0 to 180 degrees, rx 2,000,000, ry 1,000,000
   emf.Add(win::EMR_PIE, {-2000000, 1000000, 1900000, -900000, 3000000, 0, -3000000, 0});
   Drawing d = Convert(emf);
   ASSERT_GE(d.polys.size(), 5u);
-  // the arc: two vertices from 90 back to 0 degrees, then the two round ends
+  // a wide arc: two vertices from 90 back to 0 degrees, then the two round ends
   const auto& arc = d.polys[0];
   ASSERT_EQ(arc.v.size(), 2u);
   EXPECT_NEAR(arc.v[0].x, 0, 1e-6);
@@ -178,6 +180,7 @@ TEST_F(MetafileConversion, ArcsAndPies) {
   EXPECT_NEAR(arc.v[0].bulge, -std::tan(M_PI / 8), 1e-12);
   EXPECT_NEAR(arc.v[1].x, 1000000, 1e-6);
   EXPECT_EQ(d.Dots().size(), 2u);
+  EXPECT_TRUE(d.arcs.empty());
   // the pie's arc: 5-degree steps from 0 to 180, then start, centre, end
   const auto& segs = d.polys[3];
   ASSERT_EQ(segs.v.size(), 37u);
@@ -188,6 +191,32 @@ TEST_F(MetafileConversion, ArcsAndPies) {
   EXPECT_NEAR(spokes.v[0].x, 3000000, 1e-6);
   EXPECT_NEAR(spokes.v[1].x, 0, 1e-6);
   EXPECT_NEAR(spokes.v[2].x, -3000000, 1e-6);
+
+  // with no width, from Release 13 on, the arc and a full circle are arc and circle entities
+  // with the metafile's centre, radius and angles; Release 12 keeps the polyline and its ends
+  ex::Options().WidthSmallest = 0;
+  for (int16_t release : {4, 5, 7}) {
+    EmfBuilder thin;
+    thin.Pen(0);
+    thin.Add(win::EMR_ARC, arcRecord);
+    thin.Add(win::EMR_ARC, {-1000000, 1000000, 900000, -900000, 0, 2000000, 0, 2000000});
+    d = Convert(thin, 0, release);
+    if (release == 4) {
+      EXPECT_TRUE(d.arcs.empty());
+      EXPECT_TRUE(d.circles.empty());
+      EXPECT_EQ(d.polys.size(), 6u);  // two arcs, each with its two ends
+      continue;
+    }
+    EXPECT_TRUE(d.polys.empty()) << release;
+    ASSERT_EQ(d.arcs.size(), 1u) << release;
+    EXPECT_NEAR(d.arcs[0].x, 0, 1e-6);
+    EXPECT_NEAR(d.arcs[0].y, 0, 1e-6);
+    EXPECT_NEAR(d.arcs[0].r, 1000000, 1e-6);
+    EXPECT_NEAR(d.arcs[0].startDeg, 0, 1e-9);
+    EXPECT_NEAR(d.arcs[0].endDeg, 90, 1e-9);
+    ASSERT_EQ(d.circles.size(), 1u) << release;
+    EXPECT_NEAR(d.circles[0].r, 1000000, 1e-6);
+  }
 }
 
 TEST_F(MetafileConversion, VectorAngles) {
