@@ -136,6 +136,8 @@ class R2007 {
     if (pmOffset > size_ - kPagesStart) dwgCorrupt();
     std::vector<uint8_t> pm = systemPage(kPagesStart + pmOffset, size_ - kPagesStart - pmOffset, pmPacked,
                                          pmSize, pmRepeat);
+    // each page is at least one code word long
+    if (pm.size() / 16 > size_ / 128 + 64) dwgCorrupt();
     uint64_t at = kPagesStart;
     for (size_t i = 0; i + 16 <= pm.size(); i += 16) {
       uint64_t len = le64(pm.data() + i);
@@ -143,6 +145,7 @@ class R2007 {
       if (len > size_) dwgCorrupt();
       if (id > 0) pages_[static_cast<uint64_t>(id)] = {at, len};
       at += len;
+      if (at > (uint64_t(1) << 48)) dwgCorrupt();
     }
 
     // section map
