@@ -2,11 +2,13 @@
 //   dxf_bench [--make N] [--repeat R] [--step NAME] [--scan] FILE
 // --scan times a bare memchr pass over the mapped file instead, counting its lines: the ceiling of
 // any line-by-line reader.
-// With --make, first writes FILE: an R2000 drawing of N entities made through the engine. FILE may be DWG;
+// With --make, first writes FILE: an R2000 drawing of N entities made through the engine, as DWG when
+// FILE ends in ".dwg";
 // --step names the row of the summary table ("import" by default).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,7 +103,9 @@ bool make(const char* path, long n) {
       default: add(EDA_TYPE_POINT, [&] { putPt(r, EDA_POINT_POS, x, y); }); break;
     }
   }
-  int16_t ok = edaSaveFile(d, path, 1, EDA_R2000, 0, 6, 1, 49);
+  const size_t len = std::strlen(path);
+  const bool dwg = len > 4 && !strcasecmp(path + len - 4, ".dwg");
+  int16_t ok = edaSaveFile(d, path, dwg ? 0 : 1, EDA_R2000, 0, 6, 1, 49);
   edaCloseFile(d);
   return ok != 0;
 }

@@ -184,7 +184,13 @@ tool="ezdxf new+saveas"
 measured env BENCH_TOOL="$tool" "$PY" "$HERE/ezdxf_bench.py" census "$sample" R2000 "$WORK/ezdxf_export.dxf"
 rm -f "$WORK/ezdxf_export.dxf"
 
-# DWG reading beside DXF reading of the same drawing (the corpus's twins), when the corpus is there
+# DWG reading: the 200,000-entity drawing as Release 2000 DWG, and beside DXF reading of the same
+# drawing the corpus's twins, when the corpus is there
+echo "== dwg read: the 200,000-entity drawing as DWG, best of 5"
+if BENCH_ROWS= "$BIN/dxf_bench" --make 200000 --repeat 1 "$WORK/big.dwg" >/dev/null 2>&1; then
+  measured "$BIN/dxf_bench" --repeat 5 --step "dwg read" "$WORK/big.dwg"
+fi
+rm -f "$WORK/big.dwg"
 TWINS=$HERE/../../shared/corpus/dwg/acadsharp
 if [ -d "$TWINS" ]; then
   echo "== dwg read: the engine loading a DWG and its DXF twins of the same drawing, best of 50"
