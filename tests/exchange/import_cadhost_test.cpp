@@ -432,7 +432,7 @@ TEST_F(CadhostLanguage, TheSetupDialogIsShownInTheChosenLanguage) {
     run("--look " + std::to_string(look) + " --language Deutsch", folder);
     EXPECT_GT(fs::file_size(Path(folder + "/DlgImportSetup.png")), 1000u);
     if (look == 0) {
-      EXPECT_NE(ReadAll(Path(folder + "/DlgImportSetup.png")), english);
+      EXPECT_TRUE(ReadAll(Path(folder + "/DlgImportSetup.png")) != english);
     }
   }
   std::ofstream(Path("bad.lng")) << "Caption.'OK' = Gut\n";
@@ -441,6 +441,24 @@ TEST_F(CadhostLanguage, TheSetupDialogIsShownInTheChosenLanguage) {
                             ":1: an entry comes before the first [CONTEXT]; the dialogs keep their own texts"),
             std::string::npos)
       << bad.output;
-  EXPECT_EQ(ReadAll(Path("bad/DlgImportSetup.png")), english);
+  EXPECT_TRUE(ReadAll(Path("bad/DlgImportSetup.png")) == english);
+
+  // in the form designer's process the plug-in patches nothing, so nothing is translated (the
+  // language's font would still be the host's: this file names none)
+  {
+    std::ifstream in(std::string(CB_SOURCE_DIR) + "/platform/host/languages/Deutsch.lng");
+    std::ofstream out(Path("nofont.lng"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("DialogFont", 0) != 0) out << line << "\n";
+  }
+  fs::create_directories(Path("designer"));
+  for (const char* file : {"cadhost", "CadBridge.so", "VRX2.DLL", "VRXINIT.DAT"})
+    fs::copy_file(fs::path(CB_BIN_DIR) / file, fs::path(Path("designer")) / (file == std::string("cadhost") ? "FormDesigner" : file));
+  CadhostRunResult designer =
+      Cadhost("--look 0 --language " + Quote(Path("nofont.lng")) +
+                  " --dialog-png " + Quote(Path("inside")) + " import " + drawing + " " + Quote(Path("Sheet.SchDoc")),
+              true, Path("designer/FormDesigner"));
+  EXPECT_EQ(designer.exitCode, 0) << designer.output;
+  EXPECT_TRUE(ReadAll(Path("inside/DlgImportSetup.png")) == english);
 }
 }  // namespace importtest_language
