@@ -114,13 +114,7 @@ struct FormHelpAccess {
 };
 
 namespace {
-// The dynamic help follows the hints of the library's dialogs.
-const UnitRegistration helpUnit(
-    UnitOrder::Runtime, "RtHelp", [] { InstallDynamicHelpHint(); },
-    [] {
-      gFormHelpMessages.Unbind();
-      if (vcl::Application) vcl::Application->OnShowHint = nullptr;
-    });
+const UnitRegistration helpUnit(UnitOrder::Runtime, "RtHelp", nullptr, [] { gFormHelpMessages.Unbind(); });
 }  // namespace
 
 void BindFormHelpMessages() { FormHelpAccess::Bind(); }
@@ -201,10 +195,6 @@ void UpdateDynamicHelpForControl(TFormWithHelp* Form, TControl* Control) {
   if (!Form) return;
   std::string topic, file;
   if (Form->GetHelpTopic(Control, topic, file) != 0) ShowHelpTopic(vcl::ChangeFileExt(file, ".chm"), topic, true);
-}
-
-void InstallDynamicHelpHint() {
-  if (vcl::Application) vcl::Application->OnShowHint = DynamicHelpForHint;
 }
 
 void DynamicHelpForHint(std::string&, bool&, vcl::THintInfo& HintInfo) {

@@ -38,10 +38,9 @@ void ShowHelpTopic(const std::string& HelpFile, const std::string& Topic, bool U
 void ShowDynamicHelp(const std::string& Address, bool Force);
 // The dynamic help follows a dialog or a control of it, when a topic is found.
 void UpdateDynamicHelpForControl(TFormWithHelp* Form, vcl::TControl* Control);
-// The application's show-hint event: dynamic help for the hinted control; the hint is unchanged.
+// The application's show-hint event (installed with the form hooks): dynamic help for the hinted
+// control; the hint is unchanged.
 void DynamicHelpForHint(std::string& HintStr, bool& CanShow, vcl::THintInfo& HintInfo);
-// Makes it the application's show-hint event (at the library's start-up).
-void InstallDynamicHelpHint();
 // A WinHelp popup at the screen position (x low, y high 16 bits); the host's floating panels
 // stay shown while it opens.
 void ShowWinHelpPopup(win::HWND Window, uint32_t Position, const std::string& HelpFile, int Context);

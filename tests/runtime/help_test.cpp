@@ -357,7 +357,7 @@ TEST_F(HelpDialog, WhatsThisTriesTheFormsClassNameThenTheParent) {
 
 TEST_F(HelpDialog, AHintPointsTheDynamicHelpAtItsControl) {
   auto d = Shown();
-  rt::InstallDynamicHelpHint();
+  Application->OnShowHint = rt::DynamicHelpForHint;
   auto* edit = d->Win("Edit1");
   edit->SetHint("Type here");
   edit->SetShowHint(true);
