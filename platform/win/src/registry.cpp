@@ -9,6 +9,8 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kernel_internal.h"
@@ -649,6 +651,7 @@ bool Load(const std::string& path, std::string* error) {
   std::string line;
   int lineNo = 0;
   std::shared_ptr<Key> current;
+  std::unordered_map<const Key*, std::unordered_set<std::string>> seen;  // upper-case value names
   bool header = false;
   while (std::getline(in, line)) {
     ++lineNo;
@@ -707,7 +710,9 @@ bool Load(const std::string& path, std::string* error) {
         if (a < 0 || b < 0) return fail(where + "bad data");
         v.data.push_back(BYTE(a * 16 + b));
       }
-      if (FindValue(*current, v.name.c_str())) return fail(where + "value given twice");
+      // a set per load: a key of many values is read in linear time
+      if (!seen[current.get()].insert(Upper(v.name)).second)
+        return fail(where + "value given twice");
       current->values.push_back(std::move(v));
     } else {
       return fail(where + "malformed line");
