@@ -214,6 +214,7 @@ int16_t edaCloseFile(uint32_t drawing) { return EDA_CALL(edaCloseFile, int16_t, 
 void* edaHeaderPointer(uint32_t drawing) { return EDA_CALL(edaHeaderPointer, void*, drawing); }
 int32_t edaError() { return Call<int32_t>(i_edaError); }
 const char* edaErrorStr(int32_t code) { return EDA_CALL(edaErrorStr, const char*, code); }
+int16_t edaSetAd2WarningFn(EdaWarningFn fn) { return EDA_CALL(edaSetAd2WarningFn, int16_t, fn); }
 int32_t edaNumBlockheaders(uint32_t drawing) { return EDA_CALL(edaNumBlockheaders, int32_t, drawing); }
 int16_t edaStartBlockheaderGet(uint32_t drawing) { return EDA_CALL(edaStartBlockheaderGet, int16_t, drawing); }
 int16_t edaGetBlockheader(uint32_t drawing, void* record) {

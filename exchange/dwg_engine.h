@@ -57,6 +57,9 @@ int16_t edaCloseFile(uint32_t drawing);
 void* edaHeaderPointer(uint32_t drawing);
 int32_t edaError();
 const char* edaErrorStr(int32_t code);
+// The engine tells what a load kept in a changed form through this function (null: not told).
+using EdaWarningFn = void (*)(const char* text);
+int16_t edaSetAd2WarningFn(EdaWarningFn fn);
 int32_t edaNumBlockheaders(uint32_t drawing);
 int16_t edaStartBlockheaderGet(uint32_t drawing);
 int16_t edaGetBlockheader(uint32_t drawing, void* record);

@@ -261,6 +261,33 @@ bool ImportFromDwgFile(const char* parameters) {
   return ok;
 }
 
+namespace {
+// What the engine changed while it read the drawing, told to the user once the drawing is read.
+std::vector<std::string>* g_engineWarnings = nullptr;
+
+void CollectEngineWarning(const char* text) {
+  try {
+    if (g_engineWarnings && text) g_engineWarnings->emplace_back(text);
+  } catch (...) {
+  }
+}
+
+struct TEngineWarnings {
+  std::vector<std::string> texts;
+  TEngineWarnings() {
+    g_engineWarnings = &texts;
+    eda::edaSetAd2WarningFn(CollectEngineWarning);
+  }
+  ~TEngineWarnings() {
+    g_engineWarnings = nullptr;
+    try {
+      eda::edaSetAd2WarningFn(nullptr);
+    } catch (...) {
+    }
+  }
+};
+}  // namespace
+
 bool ImportDrawing(const char* parameters) {
   TDWGImportObject* import = ImportObject();
   std::string fileName;
@@ -280,7 +307,13 @@ bool ImportDrawing(const char* parameters) {
   TEngineGuard engine;
   eda::edaSetupDwgRead();
   eda::edaSetupDxfRead();
-  uint32_t drawing = eda::edaLoadFile(import->FileName.c_str(), 1, 0);
+  uint32_t drawing = 0;
+  std::vector<std::string> warnings;
+  {
+    TEngineWarnings told;
+    drawing = eda::edaLoadFile(import->FileName.c_str(), 1, 0);
+    warnings.swap(told.texts);
+  }
   if (drawing == 0) {
     // the engine's own reason follows the message
     const char* reason = eda::edaErrorStr(eda::edaError());
@@ -290,6 +323,7 @@ bool ImportDrawing(const char* parameters) {
   }
   TDrawingGuard drawingGuard{drawing};
   g_drawing = drawing;
+  for (const std::string& w : warnings) rt::ShowDialogWithCaption("Warning", w, rt::mtWarning, {rt::mbOK});
   ConvertDrawing();
   return true;
 }

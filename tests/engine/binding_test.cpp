@@ -18,6 +18,7 @@ static_assert(std::is_same_v<decltype(&ex::eda::edaCloseFile), decltype(&::edaCl
 static_assert(std::is_same_v<decltype(&ex::eda::edaHeaderPointer), decltype(&::edaHeaderPointer)>, "edaHeaderPointer");
 static_assert(std::is_same_v<decltype(&ex::eda::edaError), decltype(&::edaError)>, "edaError");
 static_assert(std::is_same_v<decltype(&ex::eda::edaErrorStr), decltype(&::edaErrorStr)>, "edaErrorStr");
+static_assert(std::is_same_v<decltype(&ex::eda::edaSetAd2WarningFn), decltype(&::edaSetAd2WarningFn)>, "edaSetAd2WarningFn");
 static_assert(std::is_same_v<decltype(&ex::eda::edaNumBlockheaders), decltype(&::edaNumBlockheaders)>, "edaNumBlockheaders");
 static_assert(std::is_same_v<decltype(&ex::eda::edaStartBlockheaderGet), decltype(&::edaStartBlockheaderGet)>, "edaStartBlockheaderGet");
 static_assert(std::is_same_v<decltype(&ex::eda::edaGetBlockheader), decltype(&::edaGetBlockheader)>, "edaGetBlockheader");

@@ -123,6 +123,21 @@ TEST_F(Driver, ADrawingThatDoesNotLoadIsReported) {
   EXPECT_TRUE(Import(Fixture("lines.dxf")));
 }
 
+// What the engine had to change to keep the drawing is told before the import goes on with it.
+TEST_F(Driver, WhatTheEngineChangedWhileReadingIsTold) {
+  host::SchObject* sheet = OpenSheet();
+  const std::string drawing =
+      Write("long_text.dxf", "0\nSECTION\n2\nENTITIES\n0\nTEXT\n5\n2A\n10\n1\n20\n1\n40\n0.2\n1\n" +
+                                 std::string(1200, 'w') + "\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n");
+  ASSERT_TRUE(Import(drawing));
+  const std::string told = "1 text is longer than an entity keeps (940 characters); only the first 940 characters "
+                           "were kept (TEXT, handle 2A).";
+  EXPECT_EQ(std::count_if(messages_.begin(), messages_.end(),
+                          [&](const Message& m) { return m.text == told && m.caption == "Warning"; }),
+            1);
+  EXPECT_EQ(Children(sheet, hostapi::ePolyline).size(), 1u) << "the drawing is imported all the same";
+}
+
 TEST_F(Driver, NoFileNameOrNoSheetDoesNothing) {
   EXPECT_TRUE(ex::ImportFromDwgFile("FileName=whatever.dxf")) << "no current sheet";
   OpenSheet();

@@ -69,6 +69,7 @@ struct Engine {
   std::unique_ptr<Drawing> kept;
   FileKey keptKey;
   FileKey keys[256];  // the file of each slot's drawing, when it was loaded from one
+  EdaWarningFn warn = nullptr;
 };
 
 Engine& E() {
@@ -162,6 +163,9 @@ uint32_t storeLoaded(std::unique_ptr<Drawing> d, const FileKey& key) {
   if (!h) return 0;
   E().keys[h & 0xFF] = key;
   E().error = EDA_OK, E().detail.clear();
+  // what the load changed, told at every load of the drawing (a kept one as well)
+  if (E().warn)
+    for (const std::string& w : E().slots[h & 0xFF]->warnings) E().warn(w.c_str());
   return h;
 }
 
@@ -375,6 +379,8 @@ const char* errorText(int32_t code) {
 
 using namespace eng;
 
+constexpr const char* kTooLarge = "the drawing holds more entities than the engine can keep";
+
 extern "C" {
 
 EDA_API int16_t edaInitAd2(const char* dat, int32_t, int16_t* out) {
@@ -400,6 +406,11 @@ EDA_API void edaCloseAd2(void) {
 EDA_API void edaSetupDwgRead(void) {}
 EDA_API void edaSetupDxfRead(void) {}
 
+EDA_API int16_t edaSetAd2WarningFn(EdaWarningFn fn) {
+  E().warn = fn;
+  return 1;
+}
+
 EDA_API uint32_t edaLoadFile(const char* path, int16_t, int32_t) {
   if (!E().started) return fail(EDA_ERR_NOT_STARTED);
   if (!path) return fail(EDA_ERR_ARGUMENT);
@@ -419,6 +430,7 @@ EDA_API uint32_t edaLoadFile(const char* path, int16_t, int32_t) {
     if (looksLikeDwg(buf.data(), buf.size())) {
       int rc = loadDwg(*d, buf.data(), buf.size());
       if (rc == EDA_ERR_DWG) return fail(rc, "release " + std::string(buf.data(), 6));
+      if (rc == EDA_ERR_MEMORY) return fail(rc, kTooLarge);
       if (rc != EDA_OK) return fail(rc);
       d->loadedHeader.assign(d->header, d->header + EDA_HEADER_SIZE);
       return storeLoaded(std::move(d), key);
@@ -426,6 +438,7 @@ EDA_API uint32_t edaLoadFile(const char* path, int16_t, int32_t) {
     size_t where = 0;
     int rc = loadDxf(*d, buf.data(), buf.size(), &where, buf.mapped());
     if (rc == EDA_ERR_FORMAT) return fail(rc, notDxfDetail(buf, where));
+    if (rc == EDA_ERR_MEMORY) return fail(rc, kTooLarge);
     if (rc != EDA_OK) return fail(rc);
     if (!endsComplete(buf))
       return fail(EDA_ERR_CORRUPT, "it ends at byte " + std::to_string(buf.size()) + " inside a section (truncated)");
@@ -637,8 +650,9 @@ EDA_API int16_t edaAddEntityToList(uint32_t h, uint32_t list, void* hdr, void* r
     }
     const auto bi = static_cast<uint32_t>(b - d->blocks.data());
     const size_t len = recordLength(t, static_cast<const uint8_t*>(rec));
-    if (!d->addPacked(bi, hcopy, static_cast<const uint8_t*>(rec), len))
-      d->addEntity(bi, hcopy, static_cast<const uint8_t*>(rec), len);
+    if (!d->addPacked(bi, hcopy, static_cast<const uint8_t*>(rec), len) &&
+        !d->addEntity(bi, hcopy, static_cast<const uint8_t*>(rec), len))
+      return fail(EDA_ERR_MEMORY, "the drawing holds as many entities as the engine can keep");
   } catch (...) {
     return fail(EDA_ERR_MEMORY);
   }

@@ -93,10 +93,16 @@ int Drawing::styleFor(std::string_view name) {
   return addStyle(std::move(s));
 }
 
-void Drawing::addEntity(uint32_t block, const uint8_t* hdr, const uint8_t* rec, size_t recLen) {
-  if (block >= blocks.size()) return;
+bool Drawing::arenaRoom() {
+  if (arena.size() + EDA_ENTITY_HEADER_SIZE + EDA_ENTITY_RECORD_SIZE <= arenaLimit) return true;
+  full = true;
+  return false;
+}
+
+bool Drawing::addEntity(uint32_t block, const uint8_t* hdr, const uint8_t* rec, size_t recLen) {
+  if (block >= blocks.size()) return false;
   if (recLen > EDA_ENTITY_RECORD_SIZE) recLen = EDA_ENTITY_RECORD_SIZE;
-  if (arena.size() > 0xFFFFFFFFu - 2048) return;  // arena offsets are 32-bit
+  if (!arenaRoom()) return false;
   EntRef r{static_cast<uint32_t>(arena.size()), static_cast<uint16_t>(recLen)};
   if (rec == hdr + EDA_ENTITY_HEADER_SIZE) {
     arena.insert(arena.end(), hdr, rec + recLen);
@@ -105,6 +111,7 @@ void Drawing::addEntity(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
     arena.insert(arena.end(), rec, rec + recLen);
   }
   blocks[block].ents.push_back(r);
+  return true;
 }
 
 namespace {
@@ -175,6 +182,7 @@ size_t Drawing::part(const EntRef& r, size_t k, uint8_t* hdr, uint8_t* rec) cons
 
 bool Drawing::addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, size_t recLen) {
   if (block >= blocks.size() || blocks[block].ents.empty()) return false;
+  if (arena.size() + kHead + 24 > arenaLimit) return false;  // addEntity then finds the arena full
   const int16_t type = get<int16_t>(hdr, EDA_ENT_TYPE);
   if (type != EDA_TYPE_VERTEX && type != EDA_TYPE_SEQEND) return false;
   Block& b = blocks[block];
@@ -260,7 +268,11 @@ Drawing Drawing::unpacked() const {
 }
 
 uint32_t Drawing::addBlob(const double* v, size_t n) {
-  if (n == 0 || blobs.size() >= 0xFFFFFEu || blobData.size() + n > 0xFFFFFFFFu) return 0;
+  if (n == 0) return 0;
+  if (blobs.size() >= blobLimit || blobData.size() + n > 0xFFFFFFFFu) {
+    full = true;
+    return 0;
+  }
   blobs.push_back({static_cast<uint32_t>(blobData.size()), static_cast<uint32_t>(n)});
   blobData.insert(blobData.end(), v, v + n);
   return makeId(slot, static_cast<uint32_t>(blobs.size() - 1));

@@ -102,6 +102,13 @@ class Drawing {
   std::vector<uint32_t> order;  // blocks in the order callers get them
   std::vector<std::string> templates;  // of packed polylines
   std::unordered_map<std::string, uint32_t> templateIds;
+  // Entity records and blobs are found by 32-bit offsets and 24-bit ids; past these bounds nothing more
+  // is stored and `full` is set, which fails a load.
+  size_t arenaLimit = 0xFFFFFFFFu - 2048;
+  size_t blobLimit = 0xFFFFFEu;
+  bool full = false;
+  // What a load kept in a changed form (texts cut, values brought into range), one line each.
+  std::vector<std::string> warnings;
 
   // Loaded from a file: the header as read, and whether anything but the header was reached
   // since (a drawing closed untouched may serve the next load of the same file).
@@ -128,9 +135,11 @@ class Drawing {
   int layerFor(std::string_view name);
   int styleFor(std::string_view name);
 
-  // Appends an entity (header + record) to a block.
-  void addEntity(uint32_t block, const uint8_t* hdr, const uint8_t* rec, size_t recLen);
-  // Stores blob values, returns the blob id (0 when empty).
+  // Appends an entity (header + record) to a block; false when the block is unknown or the arena full.
+  bool addEntity(uint32_t block, const uint8_t* hdr, const uint8_t* rec, size_t recLen);
+  // Room in the arena for one more entity (sets `full` when there is none).
+  bool arenaRoom();
+  // Stores blob values, returns the blob id (0 when empty or when the blobs are full).
   uint32_t addBlob(const double* v, size_t n);
 
   const uint8_t* entityHeader(const EntRef& r) const { return arena.data() + r.off; }

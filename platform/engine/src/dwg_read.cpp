@@ -18,7 +18,7 @@ int loadDwg(Drawing& d, const char* data, size_t size) {
     return e.code;
   }
   int rc = loadDxf(d, groups.data(), groups.size());
-  if (rc != EDA_OK) return EDA_ERR_CORRUPT;
+  if (rc != EDA_OK) return rc == EDA_ERR_MEMORY ? rc : EDA_ERR_CORRUPT;
   put<int16_t>(d.header, EDA_HDR_FILEKIND, 0);
   return EDA_OK;
 }

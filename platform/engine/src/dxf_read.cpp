@@ -1,6 +1,7 @@
 // DXF reader: one pass over the file image into a Drawing.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -17,6 +18,15 @@ constexpr double kDeg = M_PI / 180.0;
 constexpr uint64_t kIndexTag = 0xFEull << 56;    // field holds a table index, resolved at the end
 constexpr uint64_t kFixupTag = 0xFDull << 56;    // field holds a forward block reference
 constexpr uint64_t kTagMask = 0xFFull << 56;
+
+// What one entity record keeps: its text (after the record's fixed fields), the vertices of a
+// lightweight polyline, the knots and points of a spline (16-bit counts). Raw multi-line text is read
+// up to kMaxRawText before its formatting codes are taken out.
+constexpr size_t kTextCap = EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING - 1;
+constexpr size_t kDimTextCap = EDA_ENTITY_RECORD_SIZE - EDA_DIM_TEXT - 1;
+constexpr size_t kMaxRawText = size_t(1) << 20;
+constexpr size_t kMaxVertices = 1000000;
+constexpr size_t kMaxSplinePart = 65535;
 
 int releaseOf(std::string_view v) {
   static const char* const names[] = {"AC1002", "AC1003", "AC1004", "AC1006",
@@ -89,6 +99,7 @@ struct Loader {
   size_t recDirty = EDA_ENTITY_RECORD_SIZE;  // bytes of rec the last entity may have written
   std::vector<double> knots, ctrl, fit, weights, verts;
   std::vector<std::string> fixups;  // block names referenced before their definition
+  std::unordered_map<std::string, uint32_t> fixupByName;
   std::unordered_map<std::string, uint64_t> recordHandles;  // block record handles by lower name
 
   // parts of multi-line texts (columns, frames) written as entities of their own
@@ -106,6 +117,27 @@ struct Loader {
   bool skipAttribs = false;
   bool polyMirror = false;
   int polyBlock = -1;
+
+  // What the load kept in a changed form, told once per kind at the end: how often, and the first case.
+  enum NoteKind { kTextCut, kVerticesCut, kSplineLeftOut, kOutOfRange, kNoBlock, kNoteKinds };
+  struct Note {
+    size_t count = 0;
+    uint64_t handle = 0;
+    std::string what;
+  };
+  Note notes[kNoteKinds];
+  void note(NoteKind kind, uint64_t handle, std::string_view what) {
+    Note& n = notes[kind];
+    if (n.count++ == 0) n.handle = handle, n.what.assign(what);
+  }
+  // The group's integer for a 16-bit field: a value beyond the field keeps the nearest one, noted.
+  int16_t i16(std::string_view where, uint64_t handle = 0) {
+    const int64_t v = g.toInt();
+    if (v >= INT16_MIN && v <= INT16_MAX) return static_cast<int16_t>(v);
+    note(kOutOfRange, handle, "group " + std::to_string(g.code) + " of " + std::string(where) + " holds " + std::to_string(v));
+    return v < 0 ? INT16_MIN : INT16_MAX;
+  }
+  void reportNotes();
 
   Loader(Drawing& dr, const char* data, size_t size) : d(dr), r(data, size) {}
 
@@ -154,7 +186,45 @@ bool Loader::run() {
     return false;
   }
   finish();
+  if (d.full) return err = EDA_ERR_MEMORY, false;
+  reportNotes();
   return true;
+}
+
+void Loader::reportNotes() {
+  auto hex = [](uint64_t h) {
+    char b[24];
+    std::snprintf(b, sizeof b, "%llX", static_cast<unsigned long long>(h));
+    return std::string(b);
+  };
+  auto first = [&](const Note& n) {
+    std::string s = n.what;
+    if (n.handle) s += (s.empty() ? "handle " : ", handle ") + hex(n.handle);
+    return s.empty() ? std::string() : " (" + std::string(n.count == 1 ? "" : "the first: ") + s + ")";
+  };
+  auto count = [](size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  const Note* n = notes;
+  if (n[kTextCut].count)
+    d.warnings.push_back(count(n[kTextCut].count, "text is", "texts are") + " longer than an entity keeps (" +
+                         std::to_string(kTextCap) + " characters); only the first " + std::to_string(kTextCap) +
+                         " characters were kept" + first(n[kTextCut]) + ".");
+  if (n[kVerticesCut].count)
+    d.warnings.push_back(count(n[kVerticesCut].count, "lightweight polyline has", "lightweight polylines have") +
+                         " more than 1,000,000 vertices; only the first 1,000,000 were kept" + first(n[kVerticesCut]) + ".");
+  if (n[kSplineLeftOut].count)
+    d.warnings.push_back(count(n[kSplineLeftOut].count, "spline has", "splines have") +
+                         " more than 65,535 knots, weights, control points or fit points and " +
+                         (n[kSplineLeftOut].count == 1 ? "was" : "were") + " left out" + first(n[kSplineLeftOut]) + ".");
+  if (n[kOutOfRange].count)
+    d.warnings.push_back(count(n[kOutOfRange].count, "value lies beyond the 16-bit range of its field",
+                               "values lie beyond the 16-bit range of their fields") +
+                         "; the nearest value in range was kept" + first(n[kOutOfRange]) + ".");
+  if (n[kNoBlock].count)
+    d.warnings.push_back(count(n[kNoBlock].count, "insert names a block", "inserts name blocks") +
+                         " the drawing does not define; " + (n[kNoBlock].count == 1 ? "it was" : "they were") +
+                         " kept without a block" + first(n[kNoBlock]) + ".");
 }
 
 void Loader::skipSection() {
@@ -203,13 +273,13 @@ void Loader::header() {
     } else if (var == "$LIMMAX") {
       coord(limmax);
     } else if (var == "$MEASUREMENT") {
-      put<int16_t>(d.header, EDA_HDR_MEASUREMENT, static_cast<int16_t>(g.toInt()));
+      put<int16_t>(d.header, EDA_HDR_MEASUREMENT, i16(var));
       hasMeasurement = true;
     } else if (var == "$INSUNITS") {
       insunits = g.toInt();
-      put<int16_t>(d.header, EDA_HDR_INSUNITS, static_cast<int16_t>(insunits));
+      put<int16_t>(d.header, EDA_HDR_INSUNITS, i16(var));
     } else if (var == "$TILEMODE") {
-      put<int16_t>(d.header, EDA_HDR_TILEMODE, static_cast<int16_t>(g.toInt()));
+      put<int16_t>(d.header, EDA_HDR_TILEMODE, i16(var));
     } else if (var == "$HANDSEED" && g.code == 5) {
       handseed = g.toHandle();
     }
@@ -268,9 +338,9 @@ void Loader::table() {
           s.flags = f;
           break;
         }
-        case 62: if (k == 1) l.color = static_cast<int16_t>(g.toInt()); break;
+        case 62: if (k == 1) l.color = i16("LAYER"); break;
         case 6: if (k == 1) decode(g.trimmed(), l.ltname); break;
-        case 370: if (k == 1) l.lineweight = static_cast<int16_t>(g.toInt()); break;
+        case 370: if (k == 1) l.lineweight = i16("LAYER"); break;
         case 420: if (k == 1) l.truecolor = static_cast<int32_t>(g.toInt()); break;
         case 290: if (k == 1) l.plot = g.toInt() != 0; break;
         case 40: if (k == 2) s.height = g.toDouble(); break;
@@ -415,6 +485,15 @@ enum Kind {
   kHatch, kImage, kOle, kViewport, kShape, kLine3d
 };
 
+const char* kindName(Kind k) {
+  static const char* const names[] = {
+      "entity", "LINE", "POINT", "CIRCLE", "ARC", "ELLIPSE", "SPLINE", "TEXT", "MTEXT", "ATTDEF", "ATTRIB",
+      "TRACE", "SOLID", "3DFACE", "INSERT", "POLYLINE", "VERTEX", "SEQEND", "LWPOLYLINE", "DIMENSION",
+      "HATCH", "IMAGE", "OLE2FRAME", "VIEWPORT", "SHAPE", "3DLINE"};
+  static_assert(sizeof names / sizeof names[0] == kLine3d + 1);
+  return names[k];
+}
+
 Kind kindOf(std::string_view n) {
   switch (n.size()) {
     case 3: if (n == "ARC") return kArc; break;
@@ -526,7 +605,8 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
   bool gotXAxis = false;
   double xaxis[2] = {1, 0};
   double mtextRot = 0;
-  int attach = 1;
+  int64_t attach = 1;
+  bool rawCut = false, vertsCut = false, splineBig = false;
   text.clear(), blockName.clear(), styleName.clear();
   bool textSet = false, styleSet = false, blockSet = false;
   knots.clear(), ctrl.clear(), fit.clear(), weights.clear(), verts.clear();
@@ -590,8 +670,8 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
         ltype = it == d.ltypeByName.end() ? -1 : static_cast<int>(it->second);
         continue;
       }
-      case 62: put<int16_t>(hdr, EDA_ENT_COLOR, static_cast<int16_t>(g.toInt())); continue;
-      case 370: put<int16_t>(hdr, EDA_ENT_LINEWEIGHT, static_cast<int16_t>(g.toInt())); continue;
+      case 62: put<int16_t>(hdr, EDA_ENT_COLOR, i16(kindName(k), own)); continue;
+      case 370: put<int16_t>(hdr, EDA_ENT_LINEWEIGHT, i16(kindName(k), own)); continue;
       case 420: put<int32_t>(hdr, EDA_ENT_TRUECOLOR, static_cast<int32_t>(g.toInt())); continue;
       case 39: put(hdr, EDA_ENT_THICKNESS, g.toDouble()); continue;
       case 67: paper = g.toInt() != 0; continue;
@@ -630,15 +710,15 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
       case kSpline:
         v = g.toDouble();
         if (c == 70) rec[EDA_SPLINE_FLAGS] = static_cast<uint8_t>(g.toInt());
-        else if (c == 71) put<int16_t>(rec, EDA_SPLINE_DEGREE, static_cast<int16_t>(g.toInt()));
+        else if (c == 71) put<int16_t>(rec, EDA_SPLINE_DEGREE, i16(kindName(k), own));
         else if (c == 42) put(rec, EDA_SPLINE_KNOTTOL, v);
         else if (c == 43) put(rec, EDA_SPLINE_CTRLTOL, v);
         else if (c == 44) put(rec, EDA_SPLINE_FITTOL, v);
-        else if (c == 40) { if (knots.size() < 65535) knots.push_back(v); }
-        else if (c == 41) { if (weights.size() < 65535) weights.push_back(v); }
-        else if (c == 10) { if (ctrl.size() < 3 * 65535) ctrl.insert(ctrl.end(), {v, 0, 0}); }
+        else if (c == 40) { if (knots.size() < kMaxSplinePart) knots.push_back(v); else splineBig = true; }
+        else if (c == 41) { if (weights.size() < kMaxSplinePart) weights.push_back(v); else splineBig = true; }
+        else if (c == 10) { if (ctrl.size() < 3 * kMaxSplinePart) ctrl.insert(ctrl.end(), {v, 0, 0}); else splineBig = true; }
         else if ((c == 20 || c == 30) && !ctrl.empty()) ctrl[ctrl.size() - 3 + (c / 10 - 1)] = v;
-        else if (c == 11) { if (fit.size() < 3 * 65535) fit.insert(fit.end(), {v, 0, 0}); }
+        else if (c == 11) { if (fit.size() < 3 * kMaxSplinePart) fit.insert(fit.end(), {v, 0, 0}); else splineBig = true; }
         else if ((c == 21 || c == 31) && !fit.empty()) fit[fit.size() - 3 + (c / 10 - 1)] = v;
         else if (axis >= 0 && sub == 2) setCoord(rec, EDA_SPLINE_STARTTAN, axis, v);
         else if (axis >= 0 && sub == 3) setCoord(rec, EDA_SPLINE_ENDTAN, axis, v);
@@ -664,10 +744,11 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
         else if (c == 21) xaxis[1] = g.toDouble(), gotXAxis = true;
         else if (c == 40) put(rec, EDA_TEXT_HEIGHT, g.toDouble());
         else if (c == 50) mtextRot = g.toDouble() * kDeg;
-        else if (c == 71) attach = static_cast<int>(g.toInt());
+        else if (c == 71) attach = g.toInt();
         else if (c == 3 || c == 1) {
           decode(g.text, tmp);
-          if (text.size() < 4096) text += tmp;
+          if (text.size() + tmp.size() <= kMaxRawText) text += tmp;
+          else rawCut = true;
           textSet = true;
         } else if (c == 7) decode(g.trimmed(), styleName), styleSet = true;
         break;
@@ -686,22 +767,22 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
         else if (c == 42) put(rec, EDA_INSERT_YSCALE, g.toDouble());
         else if (c == 43) put(rec, EDA_INSERT_ZSCALE, g.toDouble());
         else if (c == 50) put(rec, EDA_INSERT_ROTATION, g.toDouble() * kDeg);
-        else if (c == 70) put<int16_t>(rec, EDA_INSERT_COLUMNS, static_cast<int16_t>(g.toInt()));
-        else if (c == 71) put<int16_t>(rec, EDA_INSERT_ROWS, static_cast<int16_t>(g.toInt()));
+        else if (c == 70) put<int16_t>(rec, EDA_INSERT_COLUMNS, i16(kindName(k), own));
+        else if (c == 71) put<int16_t>(rec, EDA_INSERT_ROWS, i16(kindName(k), own));
         else if (c == 44) put(rec, EDA_INSERT_COLSPACING, g.toDouble());
         else if (c == 45) put(rec, EDA_INSERT_ROWSPACING, g.toDouble());
-        else if (c == 66) attribsFollow = static_cast<int16_t>(g.toInt());
+        else if (c == 66) attribsFollow = i16(kindName(k), own);
         break;
       case kPolyline:
         if (c == 30) put(rec, EDA_PLINE_ELEVATION, g.toDouble());
         else if (c == 40) put(rec, EDA_PLINE_STARTWIDTH, g.toDouble());
         else if (c == 41) put(rec, EDA_PLINE_ENDWIDTH, g.toDouble());
-        else if (c == 70) put<int16_t>(rec, EDA_PLINE_FLAGS, static_cast<int16_t>(g.toInt()));
-        else if (c == 71) put<int16_t>(rec, EDA_PLINE_MCOUNT, static_cast<int16_t>(g.toInt()));
-        else if (c == 72) put<int16_t>(rec, EDA_PLINE_NCOUNT, static_cast<int16_t>(g.toInt()));
-        else if (c == 73) put<int16_t>(rec, EDA_PLINE_MDENSITY, static_cast<int16_t>(g.toInt()));
-        else if (c == 74) put<int16_t>(rec, EDA_PLINE_NDENSITY, static_cast<int16_t>(g.toInt()));
-        else if (c == 75) put<int16_t>(rec, EDA_PLINE_CURVETYPE, static_cast<int16_t>(g.toInt()));
+        else if (c == 70) put<int16_t>(rec, EDA_PLINE_FLAGS, i16(kindName(k), own));
+        else if (c == 71) put<int16_t>(rec, EDA_PLINE_MCOUNT, i16(kindName(k), own));
+        else if (c == 72) put<int16_t>(rec, EDA_PLINE_NCOUNT, i16(kindName(k), own));
+        else if (c == 73) put<int16_t>(rec, EDA_PLINE_MDENSITY, i16(kindName(k), own));
+        else if (c == 74) put<int16_t>(rec, EDA_PLINE_NDENSITY, i16(kindName(k), own));
+        else if (c == 75) put<int16_t>(rec, EDA_PLINE_CURVETYPE, i16(kindName(k), own));
         break;
       case kVertex:
         if (axis >= 0 && sub == 0) setCoord(rec, EDA_VERTEX_POS, axis, g.toDouble());
@@ -709,10 +790,10 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
         else if (c == 41) put(rec, EDA_VERTEX_ENDWIDTH, g.toDouble());
         else if (c == 42) put(rec, EDA_VERTEX_BULGE, g.toDouble());
         else if (c == 50) put(rec, EDA_VERTEX_TANGENT, g.toDouble() * kDeg);
-        else if (c == 70) put<int16_t>(rec, EDA_VERTEX_FLAGS, static_cast<int16_t>(g.toInt()));
+        else if (c == 70) put<int16_t>(rec, EDA_VERTEX_FLAGS, i16(kindName(k), own));
         else if (c >= 71 && c <= 74) {
           static const size_t offs[4] = {EDA_VERTEX_INDEX1, EDA_VERTEX_INDEX2, EDA_VERTEX_INDEX3, EDA_VERTEX_INDEX4};
-          put<int16_t>(rec, offs[c - 71], static_cast<int16_t>(g.toInt()));
+          put<int16_t>(rec, offs[c - 71], i16(kindName(k), own));
         }
         break;
       case kLwpline:
@@ -725,8 +806,9 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
         } else if (c == 38) put(rec, EDA_LWPLINE_ELEVATION, g.toDouble());
         else if (c == 43) put(rec, EDA_LWPLINE_WIDTH, g.toDouble());
         else if (c == 10) {
-          if (verts.size() < 5 * 1000000) verts.insert(verts.end(), {g.toDouble(), 0, 0, 0, 0});
-        } else if (!verts.empty()) {
+          if (verts.size() < 5 * kMaxVertices) verts.insert(verts.end(), {g.toDouble(), 0, 0, 0, 0});
+          else vertsCut = true;  // and the groups of the vertices left out with it
+        } else if (!verts.empty() && !vertsCut) {
           double* vp = &verts[verts.size() - 5];
           if (c == 20) vp[1] = g.toDouble();
           else if (c == 42) vp[2] = g.toDouble();
@@ -738,16 +820,16 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
         if (c == 2) decode(g.trimmed(), blockName), blockSet = true;
         else if (axis >= 0 && sub == 0) setCoord(rec, EDA_DIM_DEFPOINT, axis, g.toDouble());
         else if (axis >= 0 && sub == 1) setCoord(rec, EDA_DIM_TEXTPOINT, axis, g.toDouble());
-        else if (c == 70) put<int16_t>(rec, EDA_DIM_TYPE, static_cast<int16_t>(g.toInt()));
+        else if (c == 70) put<int16_t>(rec, EDA_DIM_TYPE, i16(kindName(k), own));
         else if (c == 53) put(rec, EDA_DIM_ROTATION, g.toDouble() * kDeg);
         else if (c == 1) decode(g.text, text), textSet = true;
         break;
       case kHatch:
-        if (c == 70 && firstHatch70) put<int16_t>(rec, EDA_HATCH_SOLID, static_cast<int16_t>(g.toInt())), firstHatch70 = false;
-        else if (c == 91 && firstHatch91) put<int16_t>(rec, EDA_HATCH_LOOPS, static_cast<int16_t>(g.toInt())), firstHatch91 = false;
+        if (c == 70 && firstHatch70) put<int16_t>(rec, EDA_HATCH_SOLID, i16(kindName(k), own)), firstHatch70 = false;
+        else if (c == 91 && firstHatch91) put<int16_t>(rec, EDA_HATCH_LOOPS, i16(kindName(k), own)), firstHatch91 = false;
         else if (c == 2 && firstHatch2) decode(g.trimmed(), tmp), putStr(rec, EDA_HATCH_PATTERN, 64, tmp), firstHatch2 = false;
-        else if (c == 75) put<int16_t>(rec, EDA_HATCH_STYLE, static_cast<int16_t>(g.toInt()));
-        else if (c == 76) put<int16_t>(rec, EDA_HATCH_PATTERNTYPE, static_cast<int16_t>(g.toInt()));
+        else if (c == 75) put<int16_t>(rec, EDA_HATCH_STYLE, i16(kindName(k), own));
+        else if (c == 76) put<int16_t>(rec, EDA_HATCH_PATTERNTYPE, i16(kindName(k), own));
         else if (c == 30 && get<double>(rec, EDA_HATCH_ELEVATION) == 0) put(rec, EDA_HATCH_ELEVATION, g.toDouble());
         break;
       case kImage:
@@ -778,7 +860,7 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
       double rot = gotXAxis ? std::atan2(xaxis[1], xaxis[0]) : mtextRot;
       put(rec, EDA_TEXT_ROTATION, rot);
       // attachment point 1..9: top/middle/bottom by left/center/right
-      int a = attach >= 1 && attach <= 9 ? attach - 1 : 0;
+      int a = attach >= 1 && attach <= 9 ? static_cast<int>(attach) - 1 : 0;
       rec[EDA_TEXT_HALIGN] = static_cast<uint8_t>(a % 3);
       rec[EDA_TEXT_VALIGN] = static_cast<uint8_t>(3 - a / 3);
       Vec3 p = getPt(rec, EDA_TEXT_POS);
@@ -791,6 +873,7 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
       if (attribsFollow) skipAttribs = true;
       break;
     case kSpline: {
+      if (splineBig) break;  // left out below
       uint8_t fl = rec[EDA_SPLINE_FLAGS];
       size_t nk = knots.size(), nc = ctrl.size() / 3, nf = fit.size() / 3;
       put<uint16_t>(rec, EDA_SPLINE_NKNOTS, static_cast<uint16_t>(nk));
@@ -831,6 +914,7 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
       put<uint16_t>(rec, EDA_LWPLINE_FLAGS, fl);
       put<int32_t>(rec, EDA_LWPLINE_COUNT, static_cast<int32_t>(n));
       put<uint32_t>(rec, EDA_LWPLINE_BLOB, d.addBlob(verts.data(), o));
+      if (vertsCut) note(kVerticesCut, own, "LWPOLYLINE");
       if (mirror) {
         put(rec, EDA_LWPLINE_ELEVATION, -get<double>(rec, EDA_LWPLINE_ELEVATION));
         ext[2] = 1;
@@ -905,19 +989,25 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
 
   // texts and references
   if (k == kText || k == kMtext || k == kAttdef) {
+    if (rawCut || text.size() > kTextCap) note(kTextCut, own, kindName(k));
     putStr(rec, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING, text);
     int s = styleSet ? d.styleFor(styleName) : d.styleFor("STANDARD");
     putHandle(rec, EDA_TEXT_STYLE, kIndexTag | static_cast<uint64_t>(s));
   }
-  if (k == kDimension && textSet) putStr(rec, EDA_DIM_TEXT, EDA_ENTITY_RECORD_SIZE - EDA_DIM_TEXT, text);
+  if (k == kDimension && textSet) {
+    if (text.size() > kDimTextCap) note(kTextCut, own, "DIMENSION");
+    putStr(rec, EDA_DIM_TEXT, EDA_ENTITY_RECORD_SIZE - EDA_DIM_TEXT, text);
+  }
   if ((k == kInsert || k == kDimension) && blockSet) {
     size_t off = k == kInsert ? EDA_INSERT_BLOCK : EDA_DIM_BLOCK;
     int bi = d.findBlock(blockName);
     if (bi >= 0) {
       putHandle(rec, off, kIndexTag | static_cast<uint64_t>(bi));
-    } else if (fixups.size() < 1000000) {
-      putHandle(rec, off, kFixupTag | static_cast<uint64_t>(fixups.size()));
-      fixups.push_back(blockName);
+    } else {
+      // one entry per name, resolved once the blocks are known
+      auto it = fixupByName.try_emplace(blockName, static_cast<uint32_t>(fixups.size())).first;
+      if (it->second == fixups.size()) fixups.push_back(blockName);
+      putHandle(rec, off, kFixupTag | static_cast<uint64_t>(it->second));
     }
   }
 
@@ -955,6 +1045,11 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
   for (size_t i = firstLink; i < links.size(); ++i) {
     links[i].block = static_cast<uint32_t>(target);
     links[i].index = static_cast<uint32_t>(d.blocks[target].ents.size());
+  }
+  if (splineBig) {
+    note(kSplineLeftOut, own, "");
+    recDirty = EDA_ENTITY_RECORD_SIZE;
+    return;
   }
   const size_t len = recordLength(info.type, rec);
   d.addEntity(static_cast<uint32_t>(target), hdr, rec, len);
@@ -998,8 +1093,10 @@ void Loader::joinLinkedParts() {
         joined += ' ';
         joined += more;
       }
+      if (joined.size() > kTextCap) note(kTextCut, getHandle(hdr, EDA_ENT_HANDLE), "MTEXT");
       putStr(rec, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING, joined);
-      // the longer record goes to the end of the arena
+      // the longer record goes to the end of the arena, with the room other records get
+      if (!d.arenaRoom()) return;
       size_t len = recordLength(EDA_TYPE_TEXT, rec);
       uint32_t off = static_cast<uint32_t>(d.arena.size());
       d.arena.insert(d.arena.end(), hdr, hdr + EDA_ENTITY_HEADER_SIZE);
@@ -1050,6 +1147,7 @@ void Loader::finish() {
       if (i < fixups.size()) {
         int bi = d.findBlock(fixups[i]);
         if (bi >= 0) h = d.blocks[bi].handle;
+        else note(kNoBlock, getHandle(p - EDA_ENTITY_HEADER_SIZE, EDA_ENT_HANDLE), "'" + fixups[i] + "'");
       }
     } else if (table == 0 && i < d.layers.size()) h = d.layers[i].handle;
     else if (table == 1 && i < d.styles.size()) h = d.styles[i].handle;

@@ -483,7 +483,11 @@ EDA_API int32_t edaSetAd2ReadInitFileCharFn(void);
 EDA_API int32_t edaSetAd2ReadInitFileCharsFn(void);
 EDA_API int32_t edaSetAd2SaveometerFn(void);
 EDA_API int32_t edaSetAd2VmmallocFns(void);
-EDA_API int32_t edaSetAd2WarningFn(void);
+// The function the engine tells what a load kept in a changed form (a text cut to what a record holds,
+// a value brought into its field's range, an entity left out), one line of text each, before edaLoadFile
+// returns; null for none. Answers 1.
+typedef void (*EdaWarningFn)(const char* text);
+EDA_API int16_t edaSetAd2WarningFn(EdaWarningFn fn);
 EDA_API int32_t edaSetCallbackUserdata(void);
 EDA_API int32_t edaSetDefaultBlockheader(void);
 EDA_API int32_t edaSetDefaultDimstyle(void);
