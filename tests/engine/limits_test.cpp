@@ -192,10 +192,17 @@ TEST(EngineLimits, TheWarningFunctionHearsWhatALoadChanged) {
   uint32_t d = e.edaLoadFile(path.c_str(), 1, 0);
   ASSERT_NE(d, 0u) << e.edaErrorStr(e.edaError());
   e.edaCloseFile(d);
-  EXPECT_EQ(e.edaLoadFile(bad.c_str(), 1, 0), 0u);
-  ASSERT_EQ(g_heard.size(), 2u) << "one line each, and none for the load that failed";
+  ASSERT_EQ(g_heard.size(), 2u) << "one line each";
   EXPECT_NE(g_heard[0].find("1 text is longer"), std::string::npos) << g_heard[0];
   EXPECT_NE(g_heard[1].find("group 62 of LINE holds 99999"), std::string::npos) << g_heard[1];
+  // loaded again (the drawing the engine kept from the first load): told again
+  d = e.edaLoadFile(path.c_str(), 1, 0);
+  ASSERT_NE(d, 0u);
+  e.edaCloseFile(d);
+  EXPECT_EQ(g_heard.size(), 4u);
+  EXPECT_EQ(e.edaLoadFile(bad.c_str(), 1, 0), 0u);
+  EXPECT_EQ(g_heard.size(), 4u) << "nothing for a load that failed";
+  g_heard.resize(2);
 
   setWarningFn(nullptr);
   d = e.edaLoadFile(path.c_str(), 1, 0);
