@@ -31,11 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (win::registry::Load(reg)) win::registry::Save(Folder() + "/reg2.txt");
   win::registry::Reset();
+  // a few sections and keys: each read of a file this new parses it again, as a program's reads would
   char sections[4096], keys[4096], value[256];
   win::GetPrivateProfileSectionNamesA(sections, sizeof sections, ini.c_str());
-  for (const char* s = sections; *s; s += std::char_traits<char>::length(s) + 1) {
+  int reads = 0;
+  for (const char* s = sections; *s && reads < 64; s += std::char_traits<char>::length(s) + 1) {
     win::GetPrivateProfileStringA(s, nullptr, "", keys, sizeof keys, ini.c_str());
-    for (const char* k = keys; *k; k += std::char_traits<char>::length(k) + 1)
+    for (const char* k = keys; *k && ++reads < 64; k += std::char_traits<char>::length(k) + 1)
       win::GetPrivateProfileStringA(s, k, "", value, sizeof value, ini.c_str());
   }
   win::WritePrivateProfileStringA("ImportOptions", "Scale", "2", ini.c_str());
