@@ -333,6 +333,37 @@ struct Value {
   explicit operator bool() const { return p != nullptr; }
 };
 
+// Digits eight at a time: the count of ASCII digits the eight bytes at p begin with (little-endian:
+// the first byte is the lowest), and the value of n <= 8 such digits.
+inline uint64_t Load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+inline unsigned LeadingDigits(uint64_t w) {
+  const uint64_t x = w ^ 0x3030303030303030ull;  // digits become 0 to 9
+  // a byte above 9 gets its high bit (a carry out of it can only mark bytes after it)
+  const uint64_t other = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+  return other ? static_cast<unsigned>(__builtin_ctzll(other)) >> 3 : 8;
+}
+inline uint64_t DigitsValue(uint64_t w, unsigned n) {
+  if (n == 0) return 0;
+  w = (w & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - n));  // the n digits at the top, zeros before them
+  w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;
+  w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFull;
+  return (w * 10000 + (w >> 32)) & 0xFFFFFFFFull;
+}
+// The end of the digits from p on (at most e).
+inline const char* SkipDigits(const char* p, const char* e) {
+  while (e - p >= 8) {
+    const unsigned n = LeadingDigits(Load8(p));
+    p += n;
+    if (n < 8) return p;
+  }
+  while (p < e && *p >= '0' && *p <= '9') ++p;
+  return p;
+}
+
 // Where in the document a field is read: "top level", "sheet", "font 2", "object 3.1 (Pin)". The
 // text is made only for a message.
 struct Where {
@@ -541,12 +572,9 @@ void Parser::SkipNumber() {
   const char* s = p_;
   if (p_ < end_ && *p_ == '-') ++p_;
   auto digits = [&] {
-    const char* p = p_;
-    const char* const d = p;
-    const char* const e = end_;
-    while (p < e && *p >= '0' && *p <= '9') ++p;
-    p_ = p;
-    return p > d;
+    const char* const d = p_;
+    p_ = SkipDigits(d, end_);
+    return p_ > d;
   };
   if (p_ < end_ && *p_ == '0') ++p_;
   else if (!digits()) Syntax(s, "bad number");
@@ -639,6 +667,20 @@ Parser::NumKind Parser::Number(const char* p, const char*& end, int64_t& i, bool
   const char* e = digits;
   const char* const last = end_;
   uint64_t m = 0;
+  if (last - e >= 16) {
+    // up to sixteen digits in two words
+    const uint64_t w1 = Load8(e);
+    const unsigned n1 = LeadingDigits(w1);
+    m = DigitsValue(w1, n1);
+    e += n1;
+    if (n1 == 8) {
+      const uint64_t w2 = Load8(e);
+      const unsigned n2 = LeadingDigits(w2);
+      static const uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+      m = m * kPow10[n2] + DigitsValue(w2, n2);
+      e += n2;
+    }
+  }
   while (e < last && *e >= '0' && *e <= '9') m = m * 10 + static_cast<uint64_t>(*e - '0'), ++e;
   big = false;
   if (e == end_ || (*e != '.' && *e != 'e' && *e != 'E')) {
