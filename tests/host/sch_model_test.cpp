@@ -400,3 +400,22 @@ TEST_F(SchModel, CallsAreRecordedAndFailuresInjected) {
   ClearFailures();
   ResetHost();
 }
+
+// An object's text holds a text or nothing; copies are deep, an empty text holds nothing.
+TEST(SchText, HoldsItsOwnCopyOrNothing) {
+  SchText a;
+  EXPECT_TRUE(a.empty());
+  EXPECT_EQ(a.str(), u"");
+  a = std::u16string(u"a\0b", 3);
+  SchText b = a;
+  a = u"";
+  EXPECT_TRUE(a.empty());
+  EXPECT_EQ(b, std::u16string(u"a\0b", 3));
+  SchText c(std::move(b));
+  EXPECT_EQ(c.size(), 3u);
+  SchText& same = c;
+  c = same;
+  EXPECT_EQ(c, std::u16string(u"a\0b", 3));
+  const std::u16string out = c;
+  EXPECT_EQ(out, std::u16string(u"a\0b", 3));
+}

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/record.h"
@@ -46,6 +47,55 @@ TLocation RotateQuarterTurns(TLocation p, TLocation centre, int32_t turns);
 // 64 bits (the document reader refuses pins whose end does not fit 32 bits).
 void PinEnd(TLocation from, int32_t length, int32_t orientation, int64_t& x, int64_t& y);
 
+// A text of an object: one pointer, null while empty (most objects have none of their texts).
+class SchText {
+ public:
+  SchText() = default;
+  SchText(const std::u16string& s) { Set(s); }
+  SchText(const char16_t* s) { Set(s); }
+  SchText(const SchText& o) { Set(o.str()); }
+  SchText(SchText&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  SchText& operator=(const SchText& o) {
+    if (this != &o) Set(o.str());
+    return *this;
+  }
+  SchText& operator=(SchText&& o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  SchText& operator=(const std::u16string& s) { return Set(s), *this; }
+  SchText& operator=(std::u16string&& s) { return Set(std::move(s)), *this; }
+  SchText& operator=(const char16_t* s) { return Set(s), *this; }
+  ~SchText() { delete p_; }
+
+  const std::u16string& str() const { return p_ ? *p_ : Empty(); }
+  operator const std::u16string&() const { return str(); }
+  bool empty() const { return !p_; }
+  size_t size() const { return str().size(); }
+  friend bool operator==(const SchText& a, const SchText& b) { return a.str() == b.str(); }
+  friend bool operator==(const SchText& a, const std::u16string& b) { return a.str() == b; }
+  friend bool operator==(const SchText& a, const char16_t* b) { return a.str() == b; }
+
+ private:
+  static const std::u16string& Empty() {
+    static const std::u16string e;
+    return e;
+  }
+  template <class S>
+  void Set(S&& s) {
+    std::u16string v(std::forward<S>(s));
+    if (v.empty()) {
+      delete p_;
+      p_ = nullptr;
+    } else if (p_) {
+      *p_ = std::move(v);
+    } else {
+      p_ = new std::u16string(std::move(v));
+    }
+  }
+  std::u16string* p_ = nullptr;
+};
+
 // The data of one object; SchObject adds the interfaces.
 struct SchData {
   int32_t kind = 0;
@@ -65,24 +115,24 @@ struct SchData {
   int32_t cornerXRadius = 0, cornerYRadius = 0;
   std::vector<TLocation> vertices;
 
-  std::u16string text;
+  SchText text;
   int32_t fontId = 1;
   int32_t orientation = 0;
   bool textOption = false;
-  std::u16string name;
+  SchText name;
   bool parameterOption = false;
 
   int32_t junctionSize = eSmall;
   int32_t pinLength = 2'000'000;  // 200 mil
   int32_t outerSymbol = 0, innerSymbol = 0, electricalType = ePinPassive;
-  std::u16string pinDesignator;
+  SchText pinDesignator;
 
-  std::u16string libraryName, uniqueId;
+  SchText libraryName, uniqueId;
   int32_t componentOption = 0, partCount = 1, currentPartId = 1;
   uint8_t displayMode = 0;
 
   // Documents.
-  std::u16string path;
+  SchText path;
   int32_t sheetStyle = eSheetA;
   bool useCustomSheet = false;
   int32_t customWidth = 0, customHeight = 0;
