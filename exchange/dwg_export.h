@@ -107,7 +107,9 @@ class TExportObject : public TDXFInterface {
   uint16_t TextAlignment = 8;
 
  private:
-  void Polyline(const std::vector<win::POINTL>& points, bool polygon);
+  // The points of a polyline or polygon record (those inside it), then the polyline they give.
+  void RecordPoints(const win::ENHMETARECORD* record, bool small);
+  void Polyline(bool polygon);
   void Line(int32_t x, int32_t y);
   void WindowExtent(int32_t cx, int32_t cy);
   void FontRecord(const win::ENHMETARECORD* record);
@@ -127,6 +129,9 @@ class TExportObject : public TDXFInterface {
   bool savedOptionsValid_ = false;
   bool savedDisplayA_ = false, savedDisplayB_ = false, savedShowTemplate_ = false, savedDocumentOption_ = false;
   std::vector<TFontInfo> fonts_;
+  // kept from record to record, so that no record allocates
+  std::vector<win::POINTL> points_;
+  TVertexList vertices_;
 };
 
 // Where a pin symbol sits: the location plus the symbol's distance along the pin's direction.

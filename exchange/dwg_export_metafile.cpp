@@ -43,11 +43,13 @@ bool Fixed(const win::ENHMETARECORD* r, T& out) {
   return true;
 }
 
-// The points of a polyline record that lie inside it.
-std::vector<win::POINTL> RecordPoints(const win::ENHMETARECORD* r, bool small) {
-  std::vector<win::POINTL> pts;
+}  // namespace
+
+void TExportObject::RecordPoints(const win::ENHMETARECORD* r, bool small) {
+  std::vector<win::POINTL>& pts = points_;
+  pts.clear();
   constexpr size_t head = 28;  // type, size, bounds, count
-  if (r->nSize < head) return pts;
+  if (r->nSize < head) return;
   const auto* base = reinterpret_cast<const uint8_t*>(r);
   uint32_t count;
   std::memcpy(&count, base + 24, 4);
@@ -66,8 +68,9 @@ std::vector<win::POINTL> RecordPoints(const win::ENHMETARECORD* r, bool small) {
       pts.push_back({xy[0], xy[1]});
     }
   }
-  return pts;
 }
+
+namespace {
 
 int EnumConvertRecord(win::HDC, win::HANDLETABLE*, const win::ENHMETARECORD* record, int, win::LPARAM) {
   if (!g_currentExporter) return 1;
@@ -197,9 +200,11 @@ int32_t TExportObject::MeasureTextWidth(const std::string& text) const {
   return Round32(double(size.cx) * 100000.0);
 }
 
-void TExportObject::Polyline(const std::vector<win::POINTL>& pts, bool polygon) {
+void TExportObject::Polyline(bool polygon) {
+  const std::vector<win::POINTL>& pts = points_;
   if (pts.empty()) return;
-  TVertexList list;
+  TVertexList& list = vertices_;
+  list.ClearPoints();
   double width = PenWidth;
   bool closed = false;
   bool repeatFirst = false;
@@ -231,7 +236,8 @@ void TExportObject::Polyline(const std::vector<win::POINTL>& pts, bool polygon) 
 }
 
 void TExportObject::Line(int32_t x, int32_t y) {
-  TVertexList list;
+  TVertexList& list = vertices_;
+  list.ClearPoints();
   list.AddPoint(CurrentX, CurrentY);
   list.AddPoint(x, y);
   AddPolyline(list, kSheetLayer, PenWidth, 0, false);
@@ -418,10 +424,15 @@ void TExportObject::ArcRecord(const win::RECTL& b, const win::POINTL& start, con
 void TExportObject::ConvertMetafileRecord(const win::ENHMETARECORD* r) {
   if (!r || r->nSize < 8) return;
   switch (r->iType) {
-    case win::EMR_POLYGON: Polyline(RecordPoints(r, false), true); break;
-    case win::EMR_POLYLINE: Polyline(RecordPoints(r, false), false); break;
-    case win::EMR_POLYGON16: Polyline(RecordPoints(r, true), true); break;
-    case win::EMR_POLYLINE16: Polyline(RecordPoints(r, true), false); break;
+    case win::EMR_POLYGON:
+    case win::EMR_POLYLINE:
+    case win::EMR_POLYGON16:
+    case win::EMR_POLYLINE16: {
+      const bool small = r->iType == win::EMR_POLYGON16 || r->iType == win::EMR_POLYLINE16;
+      RecordPoints(r, small);
+      Polyline(r->iType == win::EMR_POLYGON || r->iType == win::EMR_POLYGON16);
+      break;
+    }
     case win::EMR_SETWINDOWEXTEX: {
       win::EMRSETWINDOWEXTEX e;
       if (Fixed(r, e)) WindowExtent(e.szlExtent.cx, e.szlExtent.cy);

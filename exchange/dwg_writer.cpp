@@ -100,7 +100,7 @@ void TDXFInterface::AddLayer(const std::string& name, int16_t colour) {
 
 template <class Record, class Fill>
 void TDXFInterface::WriteEntity(int16_t type, const std::string* layer, Fill fill) {
-  EntityBuffers b{};
+  EntityBuffers b;  // the engine's defaults fill both
   auto* header = reinterpret_cast<dwg::EntityHeader*>(b.header);
   header->EntType = type;
   eda::edaSetEntityDefaults(drawing_, b.header, b.record);
