@@ -1,7 +1,9 @@
 #!/bin/sh
 # Import and export of every DXF of a set of folders through two builds, compared: the sheets and
-# libraries by `cadhost info`, the exported drawings (Release 11 & 12, 14 and 2000) by their entities
-# as ezdxf reads them, with a 2D POLYLINE and an LWPOLYLINE of the same vertices taken as one entity.
+# libraries by `cadhost info`, the exported drawings (Release 11 & 12, 14 and 2000, and 2000 with lines
+# of no width) by their entities as ezdxf reads them, with a 2D POLYLINE and an LWPOLYLINE of the same
+# vertices taken as one entity, and an arc or circle of no width the same whether it is a bulged
+# polyline or an ARC or CIRCLE entity (to 1e-5 drawing units; the polyline's ends of no size left out).
 #   bench/compare_outputs.sh OLD_BIN NEW_BIN [FOLDER...]
 # FOLDER defaults to the project's DXF fixtures and the shared corpus beside the project. Prints the
 # drawings whose results differ and exits 1 when any does. Settings (environment): COMPARE_KEEP=DIR
@@ -30,6 +32,12 @@ if [ "$1" = "--one" ]; then
       echo "export $rel exit $rc" >>"$d/result"
       [ ! -f "$d/s.dxf" ] || mv "$d/s.dxf" "$d/out$rel.dxf"
     done
+    # Release 2000 with lines of the smallest width at 0: arcs without width
+    rc=0
+    host --set ExportOptions.Format=1 --set ExportOptions.AcadVersion=7 --set ExportOptions.WidthSmallest=0 \
+      export "$d/s.SchDoc" >/dev/null 2>&1 || rc=$?
+    echo "export 7 thin exit $rc" >>"$d/result"
+    [ ! -f "$d/s.dxf" ] || mv "$d/s.dxf" "$d/out7thin.dxf"
   done
   exit 0
 fi
@@ -63,7 +71,7 @@ done
 
 # the exported drawings' entities, appended to each result
 /usr/bin/python3 - "$WORK" <<'PY'
-import glob, os, sys
+import glob, math, os, sys
 from ezdxf import recover
 
 SKIP = {"handle", "owner", "layer", "linetype", "color", "lineweight", "paperspace"}
@@ -82,16 +90,51 @@ def reals(values):
 def attrs(e):
     return tuple(sorted((k, num(v)) for k, v in e.dxfattribs().items() if k not in SKIP))
 
+def arc_of(layer, pts, closed):
+    """An arc or circle of no width given as a bulged polyline, in the form of its entity; None else."""
+    if len(pts) != 2 or any(p[2] or p[3] for p in pts):
+        return None
+    (x1, y1, _, _, b1), (x2, y2, _, _, b2) = pts
+    r5 = lambda v: round(v, 5) + 0.0
+    if closed and b1 == 1 and b2 == 1:
+        if (x1, y1) == (x2, y2):
+            return ("NOTHING",)  # a round end of no size
+        return ("CIRCLE~", layer, r5((x1 + x2) / 2), r5((y1 + y2) / 2), r5(math.hypot(x2 - x1, y2 - y1) / 2))
+    if closed or b1 == 0 or b2 != 0:
+        return None
+    # from p1 back to p2 clockwise (bulge < 0) is the counter-clockwise arc from p2 to p1
+    chord = math.hypot(x2 - x1, y2 - y1)
+    if chord == 0:
+        return None
+    theta = 4 * math.atan(abs(b1))
+    r = chord / (2 * math.sin(theta / 2))
+    mx, my = (x1 + x2) / 2, (y1 + y2) / 2
+    d = r * math.cos(theta / 2)
+    ux, uy = (x2 - x1) / chord, (y2 - y1) / chord
+    s = 1 if b1 < 0 else -1
+    cx, cy = mx + s * uy * d, my - s * ux * d
+    a0 = math.degrees(math.atan2(y2 - cy, x2 - cx)) % 360
+    a1 = math.degrees(math.atan2(y1 - cy, x1 - cx)) % 360
+    return ("ARC~", layer, r5(cx), r5(cy), r5(r), round(a0, 3) % 360, round(a1, 3) % 360)
+
 def entity(e):
     t = e.dxftype()
+    if t == "ARC":
+        c = e.dxf.center
+        r5 = lambda v: round(v, 5) + 0.0
+        return ("ARC~", e.dxf.layer, r5(c.x), r5(c.y), r5(e.dxf.radius), round(e.dxf.start_angle % 360, 3) % 360,
+                round(e.dxf.end_angle % 360, 3) % 360)
+    if t == "CIRCLE":
+        c = e.dxf.center
+        return ("CIRCLE~", e.dxf.layer, round(c.x, 5) + 0.0, round(c.y, 5) + 0.0, round(e.dxf.radius, 5) + 0.0)
     if t == "LWPOLYLINE":
         cw = e.dxf.const_width  # the widths of vertices that give none
         pts = tuple(reals((x, y, s or cw, w or cw, b)) for x, y, s, w, b in e.get_points("xyseb"))
-        return ("2D-POLYLINE", e.dxf.layer, bool(e.closed), num(float(e.dxf.elevation)), pts)
+        return arc_of(e.dxf.layer, pts, bool(e.closed)) or ("2D-POLYLINE", e.dxf.layer, bool(e.closed), num(float(e.dxf.elevation)), pts)
     if t == "POLYLINE" and e.get_mode() == "AcDb2dPolyline":
         pts = tuple(reals((v.dxf.location.x, v.dxf.location.y, v.dxf.start_width, v.dxf.end_width, v.dxf.bulge))
                     for v in e.vertices)
-        return ("2D-POLYLINE", e.dxf.layer, bool(e.is_closed), num(float(e.dxf.elevation.z)), pts)
+        return arc_of(e.dxf.layer, pts, bool(e.is_closed)) or ("2D-POLYLINE", e.dxf.layer, bool(e.is_closed), num(float(e.dxf.elevation.z)), pts)
     if t == "POLYLINE":
         return (t, e.dxf.layer, attrs(e), tuple(attrs(v) for v in e.vertices))
     return (t, e.dxf.layer, attrs(e))
@@ -105,7 +148,7 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], "*", "*", "*", "out*.dxf"
             out.write(f"{name}: unreadable: {exc}\n")
             continue
         out.write(f"{name}: {doc.dxfversion}, {len(auditor.errors)} errors, {len(auditor.fixes)} fixes\n")
-        model = sorted(repr(entity(e)) for e in doc.modelspace())
+        model = sorted(repr(x) for x in map(entity, doc.modelspace()) if x != ("NOTHING",))
         # block names may be made anew by each export: the blocks' entities count together
         blocks = sorted(repr(entity(e)) for b in doc.blocks if not b.name.startswith("*") for e in b)
         out.write(f"{name}: {len(model)} entities, {len(blocks)} in blocks\n")
