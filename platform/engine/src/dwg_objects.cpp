@@ -21,6 +21,36 @@ namespace {
 constexpr double kToDeg = 180.0 / M_PI;
 
 // Binary DXF groups, two-byte codes.
+// The object map: handle to offset, kept sorted by handle (a later entry of a handle wins).
+class ObjectPlaces {
+ public:
+  void add(uint64_t handle, uint32_t offset) {
+    if (!v_.empty() && handle <= v_.back().first) sorted_ = false;
+    v_.emplace_back(handle, offset);
+  }
+  void finish() {
+    if (sorted_) return;
+    std::stable_sort(v_.begin(), v_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t n = 0;
+    for (size_t i = 0; i < v_.size(); ++i) {
+      if (i + 1 < v_.size() && v_[i + 1].first == v_[i].first) continue;
+      v_[n++] = v_[i];
+    }
+    v_.resize(n);
+    sorted_ = true;
+  }
+  const uint32_t* find(uint64_t handle) const {
+    auto it = std::lower_bound(v_.begin(), v_.end(), handle, [](const auto& e, uint64_t h) { return e.first < h; });
+    return it != v_.end() && it->first == handle ? &it->second : nullptr;
+  }
+  size_t size() const { return v_.size(); }
+  bool empty() const { return v_.empty(); }
+
+ private:
+  std::vector<std::pair<uint64_t, uint32_t>> v_;
+  bool sorted_ = true;
+};
+
 class GroupOut {
  public:
   // With a sentinel: the start of a binary DXF image; without: a run of groups to append later.
@@ -189,7 +219,7 @@ class Translator {
   const DwgSections& S;
   GroupOut o;
   int ver = 0;
-  std::unordered_map<uint64_t, uint32_t> where;
+  ObjectPlaces where;
   std::vector<ClassDef> classes;  // class number - 500
   HeaderVars hv;
   std::vector<LayerInfo> layers;
@@ -260,7 +290,7 @@ void Translator::objectMap() {
       handle += static_cast<uint64_t>(r.UMC());
       off += r.MC();
       if (off < 0 || static_cast<uint64_t>(off) >= S.objectsSize) dwgCorrupt();
-      where[handle] = static_cast<uint32_t>(off);
+      where.add(handle, static_cast<uint32_t>(off));
     }
     if (dwgCrc16(0xC0C1, m.data() + at, len) != ((m[at + len] << 8) | m[at + len + 1]) && at + len + 2 <= m.size()) {
       // a map section whose CRC does not match is damaged
@@ -268,6 +298,7 @@ void Translator::objectMap() {
     }
     at += len + 2;
   }
+  where.finish();
   if (where.empty()) dwgCorrupt();
   maxSteps = where.size() * 4 + 1000;
 }
@@ -522,10 +553,10 @@ void Translator::readHeader() {
 }
 
 bool Translator::open(uint64_t handle, Obj& ob) {
-  auto it = where.find(handle);
-  if (it == where.end()) return false;
+  const uint32_t* at = where.find(handle);
+  if (!at) return false;
   step();
-  size_t off = it->second;
+  size_t off = *at;
   S.need(off, 16);  // the size fields
   BitReader r(S.objects + off, S.objectsSize - off);
   uint32_t size = r.MS();
