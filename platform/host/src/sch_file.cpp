@@ -56,20 +56,14 @@ bool IsArc(int32_t k) { return k == eArc || k == eEllipticalArc || k == ePie; }
 
 // ---- writing ----
 
-// Writes a whole number at w and answers the end: pairs of digits from a table, trailing zeros
-// (coordinates are mostly round) copied at once.
-char* WriteInt(char* w, int64_t v) {
+// Writes a whole number at w (room for 21 bytes) and answers its end: pairs of digits from a table,
+// in 32 bits where the number fits, copied out at a fixed length.
+template <class U>
+char* PairDigits(char* t, U u) {
   static const char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  uint64_t u = static_cast<uint64_t>(v);
-  if (v < 0) *w++ = '-', u = 0 - u;
-  int zeros = 0;
-  if (u)
-    while (u % 10 == 0) u /= 10, ++zeros;
-  char digits[20];
-  char* t = digits + sizeof digits;
   while (u >= 100) {
     t -= 2;
     std::memcpy(t, kPairs + (u % 100) * 2, 2);
@@ -81,10 +75,17 @@ char* WriteInt(char* w, int64_t v) {
   } else {
     *--t = static_cast<char>('0' + u);
   }
-  const size_t n = static_cast<size_t>(digits + sizeof digits - t);
-  std::memcpy(w, t, n);
-  std::memcpy(w + n, "0000000000000000000", static_cast<size_t>(zeros));
-  return w + n + zeros;
+  return t;
+}
+
+char* WriteInt(char* w, int64_t v) {
+  uint64_t u = static_cast<uint64_t>(v);
+  if (v < 0) *w++ = '-', u = 0 - u;
+  char digits[40] = {};
+  char* const end = digits + 20;
+  const char* t = u <= UINT32_MAX ? PairDigits(end, static_cast<uint32_t>(u)) : PairDigits(end, u);
+  std::memcpy(w, t, 20);  // the digits and what follows them, at a length known in advance
+  return w + (end - t);
 }
 
 // JSON text made piece by piece into a buffer that a sink empties when it fills up. Each piece
@@ -104,15 +105,15 @@ class JsonOut {
     Need(1);
     *w_++ = c;
   }
-  // `,"key":` (without the comma for the first member)
-  void Key(const char* key) {
-    const size_t n = std::strlen(key);
-    Need(n + 4);
+  // `,"key":` (without the comma for the first member); keys are literals, copied at their length
+  template <size_t N>
+  void Key(const char (&key)[N]) {
+    Need(N + 3);
     if (!first_) *w_++ = ',';
     first_ = false;
     *w_++ = '"';
-    std::memcpy(w_, key, n);
-    w_ += n;
+    std::memcpy(w_, key, N - 1);
+    w_ += N - 1;
     *w_++ = '"';
     *w_++ = ':';
   }
