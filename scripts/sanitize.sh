@@ -5,15 +5,16 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SAN_BUILD_DIR:-$root/build-san}
+jobs=${JOBS:-$(nproc)}
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCB_SANITIZE=ON >/dev/null || exit 1
-cmake --build "$build" -j"$(nproc)" >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
+cmake --build "$build" -j"$jobs" >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
 # Leak checking is off: blocks that the plug-in's start-up allocates and never frees are reported once the
 # library is unloaded, without names, and every cadhost run would fail on them.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-(cd "$build" && ctest -j"$(nproc)" --output-on-failure) || status=1
+(cd "$build" && ctest -j"$jobs" --output-on-failure) || status=1
 
 corpus=${CORPUS:-$root/../shared/corpus}
 work=$(mktemp -d)

@@ -187,7 +187,8 @@ TEST_F(SchDraw, PictureFileIsWrittenWhole) {
   fs::remove_all(dir);
 }
 
-// Sheets the fuzzer found overflowing the drawing (caught by the sanitizer build): they render.
+// Sheets the fuzzer found overflowing the drawing (caught by the sanitizer build) or slow to draw (a
+// tiny custom sheet whose wide pens reach millions of pixels off the picture): they render.
 TEST_F(SchDraw, FuzzFindingsRender) {
   const fs::path folder = fs::path(CB_SOURCE_DIR) / "tests" / "data" / "sch" / "fuzz";
   const fs::path dir = fs::temp_directory_path() / ("schfuzz-" + std::to_string(::getpid()));
@@ -202,7 +203,7 @@ TEST_F(SchDraw, FuzzFindingsRender) {
         << entry.path() << ": " << error;
     ++rendered;
   }
-  EXPECT_EQ(rendered, 1);
+  EXPECT_EQ(rendered, 2);
   fs::remove_all(dir);
 }
 

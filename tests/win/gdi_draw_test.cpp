@@ -267,6 +267,28 @@ TEST(GdiLines, LinesFarBeyondTheSurfaceAreWalkedOnlyWhereTheyShow) {
   DeleteObject(huge);
 }
 
+// The pieces of a wide stroke that lie wholly outside the surface (its far joins and segments) are not
+// made; what shows is the same as the crossing segment alone gives.
+TEST(GdiLines, WideStrokesFarOutsideShowOnlyTheirCrossingPart) {
+  for (DWORD join : {DWORD(PS_JOIN_ROUND), DWORD(PS_JOIN_BEVEL)}) {
+    LOGBRUSH lb{BS_SOLID, kRed, 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | join, 6, &lb, 0, nullptr);
+    Canvas whole(40, 20), alone(40, 20);
+    HGDIOBJ old = SelectObject(whole.dc, pen);
+    const POINT far[] = {{-3000000, -3000000}, {-2000000, 2000000}, {-1000000, 10}, {1000000, 10}, {2000000, -5000000}};
+    Polyline(whole.dc, far, 5);
+    SelectObject(whole.dc, old);
+    old = SelectObject(alone.dc, pen);
+    MoveToEx(alone.dc, -1000000, 10, nullptr);
+    LineTo(alone.dc, 1000000, 10);
+    SelectObject(alone.dc, old);
+    DeleteObject(pen);
+    EXPECT_EQ(whole.Count(kRed), 40 * 6) << join;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) ASSERT_EQ(whole.At(x, y), alone.At(x, y)) << join << " " << x << "," << y;
+  }
+}
+
 TEST(GdiShapes, OneAndTwentyFourBitTargets) {
   Canvas mono(16, 4, 1), rgb(5, 2, 24);
   RECT r{0, 0, 8, 4};

@@ -250,7 +250,15 @@ static void CosmeticLine(DC& dc, Painter& p, const PenInfo& pen, POINT a, POINT 
 
 using Figure = std::vector<std::pair<double, double>>;
 
-static void AddCircle(std::vector<Figure>& out, double cx, double cy, double r) {
+// The part of device space a stroke can reach pixels in (the clip's box with a margin): pieces of a
+// wide stroke wholly outside it are not made.
+struct StrokeBox {
+  double l, t, r, b;
+  bool Misses(double x0, double y0, double x1, double y1) const { return x1 < l || x0 > r || y1 < t || y0 > b; }
+};
+
+static void AddCircle(std::vector<Figure>& out, double cx, double cy, double r, const StrokeBox& box) {
+  if (box.Misses(cx - r, cy - r, cx + r, cy + r)) return;
   // Enough points to stay within a quarter pixel of the circle, bounded for huge pens.
   const double step = r > 1 ? std::acos(1 - 0.25 / r) : M_PI / 6;
   const int n = int(std::clamp(std::ceil(M_PI / step), 12.0, 4096.0));
@@ -263,7 +271,7 @@ static void AddCircle(std::vector<Figure>& out, double cx, double cy, double r) 
 }
 
 // Outline polygons of a wide stroke, filled with the winding rule.
-static std::vector<Figure> WideStroke(const Figure& pts, bool closed, const PenInfo& pen) {
+static std::vector<Figure> WideStroke(const Figure& pts, bool closed, const PenInfo& pen, const StrokeBox& box) {
   std::vector<Figure> polys;
   double hw = pen.width / 2;
   size_t n = pts.size();
@@ -277,22 +285,26 @@ static std::vector<Figure> WideStroke(const Figure& pts, bool closed, const PenI
     bool first = i == 0 && !closed, last = i + 1 == segs && !closed;
     if (pen.endCap == PS_ENDCAP_SQUARE) ex = vx / len * hw, ey = vy / len * hw;
     double sx0 = first ? ex : 0, sy0 = first ? ey : 0, sx1 = last ? ex : 0, sy1 = last ? ey : 0;
-    polys.push_back({{a.first + nx - sx0, a.second + ny - sy0},
-                     {b.first + nx + sx1, b.second + ny + sy1},
-                     {b.first - nx + sx1, b.second - ny + sy1},
-                     {a.first - nx - sx0, a.second - ny - sy0}});
+    Figure quad{{a.first + nx - sx0, a.second + ny - sy0},
+                {b.first + nx + sx1, b.second + ny + sy1},
+                {b.first - nx + sx1, b.second - ny + sy1},
+                {a.first - nx - sx0, a.second - ny - sy0}};
+    double x0 = quad[0].first, x1 = x0, y0 = quad[0].second, y1 = y0;
+    for (const auto& q : quad) x0 = std::min(x0, q.first), x1 = std::max(x1, q.first), y0 = std::min(y0, q.second), y1 = std::max(y1, q.second);
+    if (!box.Misses(x0, y0, x1, y1)) polys.push_back(std::move(quad));
   }
   // joins
   for (size_t i = 0; i < n; ++i) {
     bool end = !closed && (i == 0 || i + 1 == n);
     if (end) {
-      if (pen.endCap == PS_ENDCAP_ROUND) AddCircle(polys, pts[i].first, pts[i].second, hw);
+      if (pen.endCap == PS_ENDCAP_ROUND) AddCircle(polys, pts[i].first, pts[i].second, hw, box);
       continue;
     }
     if (pen.join == PS_JOIN_ROUND) {
-      AddCircle(polys, pts[i].first, pts[i].second, hw);
+      AddCircle(polys, pts[i].first, pts[i].second, hw, box);
     } else {
       // bevel: the triangle between the two segment ends
+      if (box.Misses(pts[i].first - hw, pts[i].second - hw, pts[i].first + hw, pts[i].second + hw)) continue;
       auto prev = pts[(i + n - 1) % n], cur = pts[i], next = pts[(i + 1) % n];
       auto norm = [&](std::pair<double, double> a, std::pair<double, double> b) {
         double vx = b.first - a.first, vy = b.second - a.second, len = std::hypot(vx, vy);
@@ -312,18 +324,22 @@ void StrokeFigures(DC& dc, const std::vector<Figure>& figs, const std::vector<bo
   if (!p.Ok()) return;
   PenInfo pen = PenOf(dc, p.t);
   if (!pen.valid) return;
+  const RECT clipBox = RgnBox(p.clip);
+  const double boxL = double(clipBox.left) - dc.origin.x - 2, boxR = double(clipBox.right) - dc.origin.x + 2;
+  const double boxT = double(clipBox.top) - dc.origin.y - 2, boxB = double(clipBox.bottom) - dc.origin.y + 2;
   if (pen.geometric) {
+    const StrokeBox box{boxL, boxT, boxR, boxB};
     std::vector<Figure> all;
     for (size_t i = 0; i < figs.size(); ++i) {
       if (figs[i].empty()) continue;
       Figure f = figs[i];
       // sample at pixel centres of the integer lattice
       if (f.size() == 1) {
-        AddCircle(all, f[0].first, f[0].second, pen.width / 2);
+        AddCircle(all, f[0].first, f[0].second, pen.width / 2, box);
         continue;
       }
-      auto polys = WideStroke(f, closed[i], pen);
-      all.insert(all.end(), polys.begin(), polys.end());
+      auto polys = WideStroke(f, closed[i], pen, box);
+      all.insert(all.end(), std::make_move_iterator(polys.begin()), std::make_move_iterator(polys.end()));
     }
     // all pieces turned the same way round: the winding rule then gives their union
     for (auto& poly : all) {
@@ -342,9 +358,6 @@ void StrokeFigures(DC& dc, const std::vector<Figure>& figs, const std::vector<bo
   }
   // Lines are walked only inside the clip's box (with a margin): a segment that leaves it is cut
   // there, and the dash pattern moves on by the steps left out.
-  const RECT clipBox = RgnBox(p.clip);
-  const double boxL = double(clipBox.left) - dc.origin.x - 2, boxR = double(clipBox.right) - dc.origin.x + 2;
-  const double boxT = double(clipBox.top) - dc.origin.y - 2, boxB = double(clipBox.bottom) - dc.origin.y + 2;
   int64_t period = 0;
   for (int d : pen.dashes) period += d;
   auto inside = [&](const std::pair<double, double>& q) {
