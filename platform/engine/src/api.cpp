@@ -85,12 +85,13 @@ int16_t fail(int32_t code, std::string detail = {}) {
 
 // The drawing of a handle, not marked as reached (the header and closing only).
 Drawing* drawingOnly(uint32_t h) {
+  Engine& e = E();
   uint32_t slot = h & 0xFF;
-  if (slot == 0 || !E().slots[slot] || (h >> 8) != E().gen[slot]) {
-    E().error = EDA_ERR_BAD_HANDLE, E().detail.clear();
+  if (slot == 0 || !e.slots[slot] || (h >> 8) != e.gen[slot]) {
+    e.error = EDA_ERR_BAD_HANDLE, e.detail.clear();
     return nullptr;
   }
-  return E().slots[slot].get();
+  return e.slots[slot].get();
 }
 
 Drawing* drawing(uint32_t h) {
@@ -101,12 +102,13 @@ Drawing* drawing(uint32_t h) {
 
 // Drawing and block of a list id.
 Drawing* listOwner(uint32_t list, Block** b) {
+  Engine& e = E();
   uint32_t slot = idSlot(list);
-  if (list == 0 || slot == 0 || !E().slots[slot]) {
-    E().error = EDA_ERR_BAD_HANDLE, E().detail.clear();
+  if (list == 0 || slot == 0 || !e.slots[slot]) {
+    e.error = EDA_ERR_BAD_HANDLE, e.detail.clear();
     return nullptr;
   }
-  Drawing* d = E().slots[slot].get();
+  Drawing* d = e.slots[slot].get();
   d->touched = true;
   uint32_t i = idIndex(list);
   if (i >= d->blocks.size()) {

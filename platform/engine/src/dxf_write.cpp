@@ -101,10 +101,10 @@ size_t shortestDecimal(double v, char* out) {
       const double scaled = std::nearbyint(a * kPow10[k]);
       if (k > 0 && scaled < 1e15 && scaled / kPow10[k] == a) {
         uint64_t m = uint64_t(scaled);
-        for (int step : {8, 4, 2, 1}) {
-          static constexpr uint64_t kDiv[9] = {1, 10, 100, 1000, 10000, 0, 0, 0, 100000000};
-          if (k >= step && m % kDiv[step] == 0) m /= kDiv[step], k -= step;
-        }
+        if (k >= 8 && m % 100000000 == 0) m /= 100000000, k -= 8;
+        if (k >= 4 && m % 10000 == 0) m /= 10000, k -= 4;
+        if (k >= 2 && m % 100 == 0) m /= 100, k -= 2;
+        if (k >= 1 && m % 10 == 0) m /= 10, k -= 1;
         const char* first = digitsBefore(end, m);
         const size_t n = size_t(end - first);
         if (size_t(k) >= n) {
