@@ -41,8 +41,9 @@ class BitReader {
   BitReader() = default;
   BitReader(const uint8_t* data, size_t bytes) : d_(data), end_(bytes * 8) {}
 
-  // Limits the reader to the first `bits` bits (never past the data).
+  // Limits the reader to the first `bits` bits (never past the data, never before what was read).
   void limit(size_t bits) {
+    if (bits < pos_) dwgCorrupt();
     if (bits < end_) end_ = bits;
   }
   void seek(size_t bit) {
