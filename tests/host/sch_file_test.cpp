@@ -245,6 +245,15 @@ TEST_F(SchFile, DamagedFilesAreRefusedAndChangeNothing) {
       {"angle not finite",
        R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Arc","location":[0,0],"endAngle":1e999}]})"},
       {"bad number", R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Arc","location":[0,-]}]})"},
+      {"a used font, then a faulty object",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","fonts":[{"id":3,"size":77,"name":"Arial"}],)"
+       R"("objects":[{"kind":"Label","location":[1,2],"fontId":3},{"kind":"Arc","location":[0]}]})"},
+      {"a used font, then a syntax fault",
+       R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","fonts":[{"id":3,"size":78,"name":"Arial"}],)"
+       R"("objects":[{"kind":"Label","location":[1,2],"fontId":3},{"kind":"Arc","location":[0,]}]})"},
+      {"good objects, then a faulty top level",
+       R"({"format":"cadhost-schematic","fonts":[{"id":3,"size":79,"name":"Arial"}],)"
+       R"("objects":[{"kind":"Label","location":[1,2],"fontId":3}],"version":1,"kind":"Board"})"},
       {"damaged font list after a good object",
        R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","objects":[{"kind":"Label","location":[1,2],"fontId":3}],)"
        R"("fonts":[{"id":3,"size":9,"name":"Arial"},{"size":3}]})"},
@@ -267,6 +276,7 @@ TEST_F(SchFile, DamagedFilesAreRefusedAndChangeNothing) {
   auto check = [&](const std::string& what, const std::string& text) {
     const std::string path = (dir / "bad.SchDoc").string();
     WriteAll(path, text);
+    int32_t fontsNow = 0;
     try {
       s.OpenDocument(path);
       ADD_FAILURE() << what << ": opened";
@@ -276,6 +286,8 @@ TEST_F(SchFile, DamagedFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(s.Documents().size(), 1u) << what;
     EXPECT_FALSE(s.FindDocument(path)) << what;
     EXPECT_EQ(ReadAll(path), text) << what;  // the file is left as it was
+    s.Fonts().GetFontCount(fontsNow);
+    EXPECT_EQ(fontsNow, fontsBefore) << what;  // and the font table too
   };
   for (const Case& c : cases) check(c.what, c.text);
   check("nested too deeply", deep);
@@ -285,6 +297,15 @@ TEST_F(SchFile, DamagedFilesAreRefusedAndChangeNothing) {
   EXPECT_EQ(SchObject::From(cur.get()), ok.get());
 
   EXPECT_THROW(s.OpenDocument((dir / "missing.SchDoc").string()), SchFileError);
+
+  // a member given twice: the last counts, a faulty first one is not read
+  const std::string twice = (dir / "twice.SchDoc").string();
+  WriteAll(twice, R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","fonts":[{"id":3,"size":9,"name":"Arial"}],)"
+                  R"("objects":[{"kind":"Teapot","location":[0,0]}],"objects":[{"kind":"Label","location":[1,2],"fontId":3},)"
+                  R"({"kind":"Arc","location":[5,6]}]})");
+  SchPtr read = s.OpenDocument(twice);
+  ASSERT_EQ(read->children.size(), 2u);
+  EXPECT_EQ(read->children[1]->location.X, 5);
 }
 
 // A pin or arc that reaches the edge of the coordinate range keeps its exact extent.

@@ -483,6 +483,14 @@ class Parser {
     int32_t id = 0;  // in the server's table once an object uses it
   };
   std::unordered_map<int32_t, FileFont> fontMap_;  // by file id
+  struct PendingFont {
+    SchObject* object;
+    int32_t fileId;
+  };
+  std::vector<PendingFont> pendingFonts_;
+  // The top-level object's members; the objects list read in place when the fonts came before it.
+  void TopObject(Members& m, std::vector<SchPtr>& objects, const char*& readAt, const char*& fontsAt);
+  SchPtr TopFields(const Members& top, bool fontsRead);
 };
 
 int Parser::FieldOf(std::string_view key) {
@@ -941,8 +949,8 @@ SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
     const int32_t id = I32(m[fFontId], "fontId", 1, at2);
     auto f = fontMap_.find(id);
     if (f == fontMap_.end()) Fail(at2, "font id " + std::to_string(id) + " is not in the font list");
-    if (!f->second.id) f->second.id = fonts_.IdOf(f->second.spec);
-    d.fontId = f->second.id;
+    d.fontId = 0;
+    pendingFonts_.push_back({&d, id});  // registered once the whole document has read
   }
   d.orientation = I32(m[fOrientation], "orientation", 0, at2, 0, 3);
   d.name = Text(m[fName], "name", at2);
@@ -974,15 +982,40 @@ SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
   return o;
 }
 
-SchPtr Parser::Document() {
-  p_ = begin_;
-  if (!Peek('{')) Syntax(p_, p_ < end_ ? "the top level must be an object" : "the file is empty");
-  // reading the members checks the whole text, so a damaged file changes nothing (not even the
-  // font table) before its fields are read
-  Members top;
-  Object(top);
-  Space();
-  if (p_ != end_) Syntax(p_, "text after the document");
+void Parser::TopObject(Members& m, std::vector<SchPtr>& objects, const char*& readAt, const char*& fontsAt) {
+  for (Value& v : m) v = Value();
+  Expect('{');
+  if (Peek('}')) {
+    ++p_;
+    return;
+  }
+  for (;;) {
+    bool escaped = false;
+    std::string_view key = RawString(&escaped);
+    Expect(':');
+    Space();
+    const int f = escaped ? -1 : FieldOf(key);
+    if (f >= 0) m[f].p = p_;
+    if (f == fObjects && !readAt && m[fFonts] && p_ < end_ && *p_ == '[') {
+      // the usual order (fonts, then objects): the objects are read as the text is checked
+      const char* const at = p_;
+      Fonts(m[fFonts]);
+      fontsAt = m[fFonts].p;
+      readAt = at;
+      List(m[fObjects], [&](const char* p, size_t i) { objects.push_back(ReadObject(p, Where("object", i + 1), 0)); });
+    } else {
+      SkipValue();
+    }
+    if (Peek(',')) {
+      ++p_;
+      continue;
+    }
+    Expect('}');
+    return;
+  }
+}
+
+SchPtr Parser::TopFields(const Members& top, bool fontsRead) {
   if (!IsString(top[fFormat]) || Utf8(top[fFormat]) != kFormat) Fail("top level", "not a schematic document");
   const int64_t version = Int(top[fVersion], "version", 0, 0, INT32_MAX, "top level");
   if (version != kVersion) Fail("top level", "version " + std::to_string(version) + " is not supported");
@@ -1011,14 +1044,63 @@ SchPtr Parser::Document() {
     d->gridOn = Bool(m[fGrid], "grid", true, "sheet");
   }
   d->locked = Bool(top[fLocked], "locked", false, "top level");
-  Fonts(top[fFonts]);
-  if (const Value objs = top[fObjects]) {
-    if (*objs.p != '[') Fail("objects", "must be a list");
-    List(objs, [&](const char* p, size_t i) {
-      SchPtr o = ReadObject(p, Where("object", i + 1), 0);
-      o->owner = d.get();
-      d->children.push_back(o);
-    });
+  if (!fontsRead) Fonts(top[fFonts]);
+  return d;
+}
+
+SchPtr Parser::Document() {
+  p_ = begin_;
+  if (!Peek('{')) Syntax(p_, p_ < end_ ? "the top level must be an object" : "the file is empty");
+  // The file is refused on the first fault in this order: its syntax anywhere, the top level's
+  // fields, the objects in turn; nothing (not even the font table) changes before all is read.
+  Members top;
+  std::vector<SchPtr> objects;
+  const char* readAt = nullptr;   // the objects list read while checking the text
+  const char* fontsAt = nullptr;  // the fonts it was read with
+  SchPtr d;
+  try {
+    TopObject(top, objects, readAt, fontsAt);
+    Space();
+    if (p_ != end_) Syntax(p_, "text after the document");
+  } catch (const SchFileError&) {
+    if (!readAt) throw;
+    // what the objects' reading met may not be the first fault: check in the order above
+    fontMap_.clear();
+    pendingFonts_.clear();
+    objects.clear();
+    p_ = begin_;
+    Peek('{');
+    Object(top);
+    Space();
+    if (p_ != end_) Syntax(p_, "text after the document");
+    if (top[fObjects].p == readAt && top[fFonts].p == fontsAt) {
+      TopFields(top, false);
+      throw;
+    }
+    readAt = nullptr;  // a member came again: the last one counts, read below
+  }
+  if (readAt && (top[fObjects].p != readAt || top[fFonts].p != fontsAt)) {
+    // a repeated member: the last one counts
+    objects.clear();
+    pendingFonts_.clear();
+    fontMap_.clear();
+    readAt = nullptr;
+  }
+  d = TopFields(top, readAt != nullptr);
+  if (!readAt)
+    if (const Value objs = top[fObjects]) {
+      if (*objs.p != '[') Fail("objects", "must be a list");
+      List(objs, [&](const char* p, size_t i) { objects.push_back(ReadObject(p, Where("object", i + 1), 0)); });
+    }
+  for (const PendingFont& f : pendingFonts_) {
+    FileFont& font = fontMap_.at(f.fileId);
+    if (!font.id) font.id = fonts_.IdOf(font.spec);
+    f.object->fontId = font.id;
+  }
+  d->children.reserve(objects.size());
+  for (SchPtr& o : objects) {
+    o->owner = d.get();
+    d->children.push_back(std::move(o));
   }
   d->changed = false;
   return d;
