@@ -441,7 +441,10 @@ class Parser {
   std::string_view CheckedString(const char* s, bool* escaped);
   void SkipNumber();
   void SkipValue();
-  // Reads an object's members into m (the last of a repeated member counts), p_ after it.
+  // Reads an object's members into m (the last of a repeated member counts), p_ after it;
+  // take(field) may read a member's value itself (answering true) in place of skipping it.
+  template <class Take>
+  void ObjectWith(Members& m, Take&& take);
   void Object(Members& m);
 
   // typed values
@@ -644,7 +647,8 @@ void Parser::SkipValue() {
   }
 }
 
-void Parser::Object(Members& m) {
+template <class Take>
+void Parser::ObjectWith(Members& m, Take&& take) {
   for (Value& v : m) v = Value();
   Expect('{');
   if (Peek('}')) {
@@ -658,7 +662,7 @@ void Parser::Object(Members& m) {
     Space();
     const int f = escaped ? -1 : FieldOf(key);
     if (f >= 0) m[f].p = p_;
-    SkipValue();
+    if (!take(f)) SkipValue();
     if (Peek(',')) {
       ++p_;
       continue;
@@ -666,6 +670,10 @@ void Parser::Object(Members& m) {
     Expect('}');
     return;
   }
+}
+
+void Parser::Object(Members& m) {
+  ObjectWith(m, [](int) { return false; });
 }
 
 Parser::NumKind Parser::Number(const char* p, const char*& end, int64_t& i, bool& big, double& d) const {
@@ -983,36 +991,16 @@ SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
 }
 
 void Parser::TopObject(Members& m, std::vector<SchPtr>& objects, const char*& readAt, const char*& fontsAt) {
-  for (Value& v : m) v = Value();
-  Expect('{');
-  if (Peek('}')) {
-    ++p_;
-    return;
-  }
-  for (;;) {
-    bool escaped = false;
-    std::string_view key = RawString(&escaped);
-    Expect(':');
-    Space();
-    const int f = escaped ? -1 : FieldOf(key);
-    if (f >= 0) m[f].p = p_;
-    if (f == fObjects && !readAt && m[fFonts] && p_ < end_ && *p_ == '[') {
-      // the usual order (fonts, then objects): the objects are read as the text is checked
-      const char* const at = p_;
-      Fonts(m[fFonts]);
-      fontsAt = m[fFonts].p;
-      readAt = at;
-      List(m[fObjects], [&](const char* p, size_t i) { objects.push_back(ReadObject(p, Where("object", i + 1), 0)); });
-    } else {
-      SkipValue();
-    }
-    if (Peek(',')) {
-      ++p_;
-      continue;
-    }
-    Expect('}');
-    return;
-  }
+  ObjectWith(m, [&](int f) {
+    if (f != fObjects || readAt || !m[fFonts] || p_ >= end_ || *p_ != '[') return false;
+    // the usual order (fonts, then objects): the objects are read as the text is checked
+    const char* const at = p_;
+    Fonts(m[fFonts]);
+    fontsAt = m[fFonts].p;
+    readAt = at;
+    List(m[fObjects], [&](const char* p, size_t i) { objects.push_back(ReadObject(p, Where("object", i + 1), 0)); });
+    return true;
+  });
 }
 
 SchPtr Parser::TopFields(const Members& top, bool fontsRead) {
