@@ -188,6 +188,9 @@ bool Drawing::addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
   Block& b = blocks[block];
   EntRef& last = b.ents.back();
   const uint64_t handle = getHandle(hdr, EDA_ENT_HANDLE);
+  // arena offsets are 32-bit: near the end, entities are stored (or refused) whole
+  if (arena.size() > 0xFFFFFFFFu - 2048 - kHead - 24 - 8 * size_t(isPacked(last) ? packedHead(last).count : 0))
+    return false;
   auto intern = [&](std::string key) {
     auto [it, made] = templateIds.emplace(std::move(key), static_cast<uint32_t>(templates.size()));
     if (made) templates.push_back(it->first);
