@@ -292,10 +292,9 @@ void Translator::objectMap() {
       if (off < 0 || static_cast<uint64_t>(off) >= S.objectsSize) dwgCorrupt();
       where.add(handle, static_cast<uint32_t>(off));
     }
-    if (dwgCrc16(0xC0C1, m.data() + at, len) != ((m[at + len] << 8) | m[at + len + 1]) && at + len + 2 <= m.size()) {
-      // a map section whose CRC does not match is damaged
+    // a map section whose CRC does not match is damaged
+    if (at + len + 2 <= m.size() && dwgCrc16(0xC0C1, m.data() + at, len) != ((m[at + len] << 8) | m[at + len + 1]))
       dwgCorrupt();
-    }
     at += len + 2;
   }
   where.finish();
