@@ -56,8 +56,8 @@ bool IsArc(int32_t k) { return k == eArc || k == eEllipticalArc || k == ePie; }
 
 // ---- writing ----
 
-// Writes a whole number at w (room for 21 bytes) and answers its end: pairs of digits from a table,
-// in 32 bits where the number fits, copied out at a fixed length.
+// Writes a whole number at w (room for 20 bytes) and answers its end: pairs of digits from a table,
+// from the last digit back, in 32 bits where the number fits.
 template <class U>
 char* PairDigits(char* t, U u) {
   static const char kPairs[] =
@@ -78,14 +78,27 @@ char* PairDigits(char* t, U u) {
   return t;
 }
 
+// The count of decimal digits of u (1 for 0).
+unsigned DigitCount(uint64_t u) {
+  static const uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                    10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                    100000000000ull, 1000000000000ull, 10000000000000ull,
+                                    100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+                                    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
+  const uint64_t x = u | 1;
+  const unsigned t = (static_cast<unsigned>(64 - __builtin_clzll(x)) * 1233) >> 12;  // about log10
+  return t + 1 - (x < kPow10[t]);
+}
+
 char* WriteInt(char* w, int64_t v) {
   uint64_t u = static_cast<uint64_t>(v);
   if (v < 0) *w++ = '-', u = 0 - u;
-  char digits[40] = {};
-  char* const end = digits + 20;
-  const char* t = u <= UINT32_MAX ? PairDigits(end, static_cast<uint32_t>(u)) : PairDigits(end, u);
-  std::memcpy(w, t, 20);  // the digits and what follows them, at a length known in advance
-  return w + (end - t);
+  char* const end = w + DigitCount(u);
+  if (u <= UINT32_MAX)
+    PairDigits(end, static_cast<uint32_t>(u));
+  else
+    PairDigits(end, u);
+  return end;
 }
 
 // JSON text made piece by piece into a buffer that a sink empties when it fills up. Each piece
