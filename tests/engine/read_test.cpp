@@ -544,8 +544,8 @@ TEST(EngineRead, LoadingAFileAgainGivesTheFileAsItIs) {
   // closed unread, then loaded again
   h = e.edaLoadFile(path.c_str(), 2, 0);
   ASSERT_NE(h, 0u);
-  EXPECT_EQ(static_cast<const DrawingHeader*>(e.edaHeaderPointer(h))->Measurement,
-            reinterpret_cast<const DrawingHeader*>(original.data())->Measurement);
+  EXPECT_EQ(+static_cast<const DrawingHeader*>(e.edaHeaderPointer(h))->Measurement,
+            +reinterpret_cast<const DrawingHeader*>(original.data())->Measurement);
   e.edaCloseFile(h);
   h = e.edaLoadFile(path.c_str(), 2, 0);
   ASSERT_NE(h, 0u);

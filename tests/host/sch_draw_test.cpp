@@ -195,6 +195,7 @@ TEST_F(SchDraw, FuzzFindingsRender) {
   fs::create_directories(dir);
   int rendered = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;  // the corpus below
     SchPtr doc = LoadSchFile(entry.path().string(), server.Fonts());
     ASSERT_TRUE(doc) << entry.path();
     std::string error;
@@ -204,6 +205,33 @@ TEST_F(SchDraw, FuzzFindingsRender) {
     ++rendered;
   }
   EXPECT_EQ(rendered, 2);
+  fs::remove_all(dir);
+}
+
+// The fuzzer's kept corpus (any bytes): each is refused as a damaged file, or opens and draws.
+TEST_F(SchDraw, FuzzCorpusOpensOrIsRefused) {
+  const fs::path folder = fs::path(CB_SOURCE_DIR) / "tests" / "data" / "sch" / "fuzz" / "corpus";
+  const fs::path dir = fs::temp_directory_path() / ("schcorpus-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  int files = 0, drawn = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    ++files;
+    SchPtr doc;
+    try {
+      doc = LoadSchFile(entry.path().string(), server.Fonts());
+    } catch (const SchFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("is not a valid schematic file"), std::string::npos) << e.what();
+      continue;
+    }
+    ASSERT_TRUE(doc) << entry.path();
+    std::string error;
+    EXPECT_TRUE(RenderSchDocumentPNG(*doc, server.Fonts(), PictureOptions(*doc, server.Preferences()),
+                                     (dir / "c.png").string(), 96, &error))
+        << entry.path() << ": " << error;
+    ++drawn;
+  }
+  EXPECT_GT(files, 10);
+  EXPECT_GT(drawn, 0);
   fs::remove_all(dir);
 }
 

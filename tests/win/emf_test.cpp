@@ -364,6 +364,7 @@ TEST(Emf, FuzzFindingsPlayAndRecord) {
   const fs::path folder = fs::path(CB_SOURCE_DIR) / "tests" / "data" / "emf" / "fuzz";
   int played = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;  // the corpus below
     std::ifstream in(entry.path(), std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     HENHMETAFILE h = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
@@ -382,6 +383,32 @@ TEST(Emf, FuzzFindingsPlayAndRecord) {
     ++played;
   }
   EXPECT_EQ(played, 3);
+}
+
+// The fuzzer's kept corpus (any bytes): each is refused, or walks, plays and records.
+TEST(Emf, FuzzCorpusPlaysOrIsRefused) {
+  const fs::path folder = fs::path(CB_SOURCE_DIR) / "tests" / "data" / "emf" / "fuzz" / "corpus";
+  int files = 0, played = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ++files;
+    HENHMETAFILE h = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
+    if (!h) continue;
+    gditest::Canvas c(64, 48);
+    const RECT target{0, 0, 64, 48};
+    PlayEnhMetaFile(c.dc, h, &target);
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(rec, nullptr);
+    PlayEnhMetaFile(rec, h, &target);
+    HENHMETAFILE copy = CloseEnhMetaFile(rec);
+    ASSERT_NE(copy, nullptr) << entry.path();
+    DeleteEnhMetaFile(copy);
+    DeleteEnhMetaFile(h);
+    ++played;
+  }
+  EXPECT_GT(files, 50);
+  EXPECT_GT(played, 0);
 }
 
 TEST(Emf, CorpusMetafilesWalk) {

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,10 +59,13 @@ TEST(OwnMemory, PatchesCodePagesAndRestoresTheirProtection) {
   EXPECT_EQ(Perms(code).substr(0, 3), "rwx");
   ::munmap(code, page);
 
-  // Memory that is not mapped: nothing is written.
-  EXPECT_FALSE(WriteProcessMemory(GetCurrentProcess(), code, body, sizeof body, &written));
-  EXPECT_EQ(GetLastError(), ERROR_NOACCESS);
-  EXPECT_EQ(written, 0u);
+  // Memory that is not mapped: nothing is written. (Under a sanitizer's allocator the page may be
+  // mapped again at once; then there is nothing to check.)
+  if (::msync(code, page, MS_ASYNC) != 0 && errno == ENOMEM) {
+    EXPECT_FALSE(WriteProcessMemory(GetCurrentProcess(), code, body, sizeof body, &written));
+    EXPECT_EQ(GetLastError(), ERROR_NOACCESS);
+    EXPECT_EQ(written, 0u);
+  }
   EXPECT_FALSE(WriteProcessMemory(reinterpret_cast<HANDLE>(0x44), back, body, 1, &written));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,38 @@ TEST_F(Registry, AKeyOfManyValuesLoadsAndARepeatedNameIsRefused) {
     EXPECT_FALSE(registry::Load(dir / "twice.txt", &error)) << tail;
     EXPECT_NE(error.find("value given twice"), std::string::npos) << error;
   }
+}
+
+// The settings fuzzer's kept corpus (any bytes): as a registry file each loads and saves, or is
+// refused with a reason and changes nothing; as an options file each reads.
+TEST_F(Registry, FuzzCorpusLoadsOrIsRefused) {
+  wintest::TempDir dir;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Kept", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            LSTATUS(ERROR_SUCCESS));
+  RegCloseKey(key);
+  const std::string kept = dir / "kept.txt";
+  ASSERT_TRUE(registry::Save(kept));
+  const std::filesystem::path folder = std::filesystem::path(CB_SOURCE_DIR) / "tests" / "data" / "settings" / "fuzz" / "corpus";
+  int files = 0, loaded = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    ++files;
+    std::string error;
+    if (registry::Load(entry.path().string(), &error)) {
+      ++loaded;
+      EXPECT_TRUE(registry::Save(dir / "again.txt")) << entry.path();
+      ASSERT_TRUE(registry::Load(kept));
+    } else {
+      EXPECT_FALSE(error.empty()) << entry.path();
+      EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kept", 0, KEY_READ, &key), LSTATUS(ERROR_SUCCESS))
+          << entry.path();
+      RegCloseKey(key);
+    }
+    char names[4096];
+    GetPrivateProfileSectionNamesA(names, sizeof names, entry.path().c_str());
+  }
+  EXPECT_GT(files, 50);
+  EXPECT_GT(loaded, 0);
 }
 
 TEST_F(Registry, BackingFileKeepsEveryChange) {

@@ -259,6 +259,12 @@ struct StrokeBox {
 
 static void AddCircle(std::vector<Figure>& out, double cx, double cy, double r, const StrokeBox& box) {
   if (box.Misses(cx - r, cy - r, cx + r, cy + r)) return;
+  // a circle holding the whole box covers it as the box itself does
+  auto in = [&](double x, double y) { return std::hypot(x - cx, y - cy) <= r; };
+  if (in(box.l, box.t) && in(box.r, box.t) && in(box.l, box.b) && in(box.r, box.b)) {
+    out.push_back({{box.l, box.t}, {box.r, box.t}, {box.r, box.b}, {box.l, box.b}});
+    return;
+  }
   // Enough points to stay within a quarter pixel of the circle, bounded for huge pens.
   const double step = r > 1 ? std::acos(1 - 0.25 / r) : M_PI / 6;
   const int n = int(std::clamp(std::ceil(M_PI / step), 12.0, 4096.0));
