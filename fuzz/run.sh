@@ -5,7 +5,7 @@
 # BUILD/fuzz-run/TARGET/artifacts. Build first:
 #   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -DCB_FUZZ=ON -DCB_TESTS=OFF
 #   cmake --build build-fuzz --target fuzz_emf fuzz_sch_document fuzz_settings
-# `fuzz/run.sh TARGET merge [BUILD]` minimises what a run found back into the kept corpus.
+# `fuzz/run.sh TARGET merge [BUILD]` folds what a run found back into the kept corpus, minimised.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?target: emf, sch_document or settings}
@@ -23,9 +23,17 @@ work=$build/fuzz-run/$target
 mkdir -p "$work/corpus" "$work/artifacts"
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 if [ "$seconds" = merge ]; then
+  # a set-cover merge, then its smallest inputs up to about 300 KB
   fresh=$(mktemp -d)
-  "$bin" -merge=1 "${extra[@]}" "$fresh" "$kept" "$work/corpus"
-  rm -rf "$kept" && mkdir -p "$kept" && cp "$fresh"/* "$kept"/ && rm -rf "$fresh"
+  "$bin" -set_cover_merge=1 "${extra[@]}" "$fresh" "$kept" "$work/corpus"
+  rm -rf "$kept" && mkdir -p "$kept"
+  total=0
+  for f in $(ls -Sr "$fresh"); do
+    size=$(stat -c %s "$fresh/$f")
+    [ $((total + size)) -gt 300000 ] && break
+    cp "$fresh/$f" "$kept/" && total=$((total + size))
+  done
+  rm -rf "$fresh"
   echo "kept corpus: $(ls "$kept" | wc -l) files, $(du -sh "$kept" | cut -f1)"
   exit 0
 fi
