@@ -127,7 +127,7 @@ TEST(EngineLimits, InsertsOfBlocksDefinedLaterAreResolvedAndOfNoBlockTold) {
       "0\nSECTION\n2\nBLOCKS\n"
       "0\nBLOCK\n2\nA\n10\n0\n20\n0\n0\nINSERT\n5\n60\n2\nB\n0\nINSERT\n5\n61\n2\nB\n0\nINSERT\n5\n62\n2\nGHOST\n0\nENDBLK\n"
       "0\nBLOCK\n5\n70\n2\nB\n10\n0\n20\n0\n0\nENDBLK\n0\nENDSEC\n" +
-      Entities("0\nINSERT\n5\n63\n2\nMISSING\n10\n0\n20\n0\n");
+      Entities("0\nINSERT\n5\n63\n2\nMISSING\n10\n0\n20\n0\n0\nDIMENSION\n5\n64\n2\n*D9\n10\n0\n20\n0\n");
   Load l(dxf);
   ASSERT_EQ(l.rc, EDA_OK);
   const int a = l.d.findBlock("A"), b = l.d.findBlock("B");

@@ -1137,7 +1137,9 @@ void Loader::finish() {
   d.assignMissingHandles();
 
   // resolve the references held as indices
-  auto resolve = [&](uint8_t* p, size_t off, int table) {
+  // `insert`: a block reference of an insert, told when its block is missing (a dimension's picture
+  // block is not imported, so a missing one is not told)
+  auto resolve = [&](uint8_t* p, size_t off, int table, bool insert = false) {
     uint64_t v = getHandle(p, off);
     uint64_t tag = v & kTagMask;
     if (tag != kIndexTag && tag != kFixupTag) return;
@@ -1147,7 +1149,7 @@ void Loader::finish() {
       if (i < fixups.size()) {
         int bi = d.findBlock(fixups[i]);
         if (bi >= 0) h = d.blocks[bi].handle;
-        else note(kNoBlock, getHandle(p - EDA_ENTITY_HEADER_SIZE, EDA_ENT_HANDLE), "'" + fixups[i] + "'");
+        else if (insert) note(kNoBlock, getHandle(p - EDA_ENTITY_HEADER_SIZE, EDA_ENT_HANDLE), "'" + fixups[i] + "'");
       }
     } else if (table == 0 && i < d.layers.size()) h = d.layers[i].handle;
     else if (table == 1 && i < d.styles.size()) h = d.styles[i].handle;
@@ -1164,7 +1166,7 @@ void Loader::finish() {
       resolve(h, EDA_ENT_LINETYPE, 3);
       int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
       if ((t == EDA_TYPE_TEXT || t == EDA_TYPE_ATTDEF) && e.len >= EDA_TEXT_STRING) resolve(rc, EDA_TEXT_STYLE, 1);
-      else if (t == EDA_TYPE_INSERT && e.len >= EDA_INSERT_BLOCK + 8) resolve(rc, EDA_INSERT_BLOCK, 2);
+      else if (t == EDA_TYPE_INSERT && e.len >= EDA_INSERT_BLOCK + 8) resolve(rc, EDA_INSERT_BLOCK, 2, true);
       else if (t == EDA_TYPE_DIMENSION && e.len >= EDA_DIM_BLOCK + 8) resolve(rc, EDA_DIM_BLOCK, 2);
     }
   }
