@@ -327,7 +327,7 @@ void Player::Play(const ENHMETARECORD* r) {
       DWORD polys, total;
       std::memcpy(&polys, Bytes(r) + 24, 4);
       std::memcpy(&total, Bytes(r) + 28, 4);
-      if (polys > (r->nSize - 32) / 4) break;
+      if (polys == 0 || polys > (r->nSize - 32) / 4) break;
       std::vector<DWORD> counts(polys);
       std::memcpy(counts.data(), Bytes(r) + 32, polys * 4);
       const bool small = r->iType == EMR_POLYPOLYLINE16 || r->iType == EMR_POLYPOLYGON16;

@@ -400,7 +400,7 @@ class EmfRecorder final : public DCRecorder {
     t->emrtext.rcl = c.args[2] ? Rl(c.rect) : RECTL{0, 0, -1, -1};
     t->emrtext.offDx = DWORD(off + strBytes);
     std::memcpy(r.data() + off, s.data(), s.size() * 2);
-    std::memcpy(r.data() + off + strBytes, dx.data(), dx.size() * 4);
+    if (!dx.empty()) std::memcpy(r.data() + off + strBytes, dx.data(), dx.size() * 4);
     PutBytes(r.data(), r.size());
   }
 };
