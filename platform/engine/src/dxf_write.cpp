@@ -1,4 +1,5 @@
 // DXF writer for the releases AC1002 ... AC1015.
+#include "common/decimal_digits.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,27 +41,6 @@ constexpr double kPow10[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1
 
 }  // namespace
 
-// Decimal digits of m (below 10^16) at the end of a buffer; answers where they start.
-char* digitsBefore(char* end, uint64_t m) {
-  static const char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  while (m >= 100) {
-    const unsigned r = unsigned(m % 100);
-    m /= 100;
-    end -= 2;
-    std::memcpy(end, kPairs + 2 * r, 2);
-  }
-  if (m >= 10) {
-    end -= 2;
-    std::memcpy(end, kPairs + 2 * m, 2);
-  } else {
-    *--end = char('0' + m);
-  }
-  return end;
-}
-
 // The shortest text that reads back as v, as std::to_chars writes it; values of at most 15
 // significant digits from 0.001 on (nearly all a drawing holds) take a fast path of integer
 // arithmetic. Negative zero is written as 0. Answers the length written (at most 32).
@@ -78,7 +58,7 @@ size_t shortestDecimal(double v, char* out) {
     if (a == std::floor(a)) {
       // an integer: plain unless the exponent form is shorter (1e+06)
       const uint64_t m = uint64_t(a);
-      const char* first = digitsBefore(end, m);
+      const char* first = cb::DigitsBefore(end, m);
       const size_t n = size_t(end - first);
       size_t zeros = 0;
       while (zeros + 1 < n && end[-1 - std::ptrdiff_t(zeros)] == '0') ++zeros;
@@ -105,7 +85,7 @@ size_t shortestDecimal(double v, char* out) {
         if (k >= 4 && m % 10000 == 0) m /= 10000, k -= 4;
         if (k >= 2 && m % 100 == 0) m /= 100, k -= 2;
         if (k >= 1 && m % 10 == 0) m /= 10, k -= 1;
-        const char* first = digitsBefore(end, m);
+        const char* first = cb::DigitsBefore(end, m);
         const size_t n = size_t(end - first);
         if (size_t(k) >= n) {
           *p++ = '0';

@@ -22,6 +22,7 @@
 // top-level object to a line and no spaces; any JSON layout and key order reads back the same.
 // Reading parses the mapped file in one pass and builds the objects directly: the parser knows
 // the fields above and skips (but checks) any other member.
+#include "common/decimal_digits.h"
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -56,28 +57,6 @@ bool IsArc(int32_t k) { return k == eArc || k == eEllipticalArc || k == ePie; }
 
 // ---- writing ----
 
-// Writes a whole number at w (room for 20 bytes) and answers its end: pairs of digits from a table,
-// from the last digit back, in 32 bits where the number fits.
-template <class U>
-char* PairDigits(char* t, U u) {
-  static const char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  while (u >= 100) {
-    t -= 2;
-    std::memcpy(t, kPairs + (u % 100) * 2, 2);
-    u /= 100;
-  }
-  if (u >= 10) {
-    t -= 2;
-    std::memcpy(t, kPairs + u * 2, 2);
-  } else {
-    *--t = static_cast<char>('0' + u);
-  }
-  return t;
-}
-
 // The count of decimal digits of u (1 for 0).
 unsigned DigitCount(uint64_t u) {
   static const uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
@@ -95,9 +74,9 @@ char* WriteInt(char* w, int64_t v) {
   if (v < 0) *w++ = '-', u = 0 - u;
   char* const end = w + DigitCount(u);
   if (u <= UINT32_MAX)
-    PairDigits(end, static_cast<uint32_t>(u));
+    cb::DigitsBefore(end, static_cast<uint32_t>(u));
   else
-    PairDigits(end, u);
+    cb::DigitsBefore(end, u);
   return end;
 }
 
