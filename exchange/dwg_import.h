@@ -114,6 +114,11 @@ class TDWGImportObject : public vcl::TComponent {
   int64_t ExplodedEntities = 0;
   bool ExplodeLimitReported = false;
 
+  // The layer handle of the last entity whose layer the engine found (the drawing does not change
+  // while it is converted: the same handle is found again).
+  std::array<uint8_t, 8> LayerFound{};
+  bool AnyLayerFound = false;
+
   // Old-style polyline being collected (head, vertices, end).
   struct TPolyVertex {
     double X, Y, Bulge;

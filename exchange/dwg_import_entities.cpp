@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 #include <vcl/sysutils.h>
@@ -44,21 +45,28 @@ TDWGImportObject& Import() { return *ImportObject(); }
 TSchObjects* Builder() { return SchObjects(); }
 
 // A drawing value in host units (the rule of the import: v / unit factor × dwg factor × 100,000).
-double Conv(double v) {
-  const TDWGImportObject& im = Import();
-  return v / im.UnitFactor * im.DwgFactor * kHostUnitsPerDwgUnit;
+double Conv(const TDWGImportObject& im, double v) { return v / im.UnitFactor * im.DwgFactor * kHostUnitsPerDwgUnit; }
+double Conv(double v) { return Conv(Import(), v); }
+
+// A whole number (or one that is not finite) as a 32-bit integer; false when it does not fit.
+inline bool WholeToInt32(double v, int32_t& out) {
+  if (!(v >= static_cast<double>(INT32_MIN) && v <= static_cast<double>(INT32_MAX))) return false;
+  out = static_cast<int32_t>(v);
+  return true;
 }
 
-// A model-space point in host units; false (and the object is left out) when it does not fit.
+// A model-space point in host units; false when it does not fit. (A rounded value less a whole
+// offset is whole, or too large for 32 bits, so it needs no second rounding.)
+inline bool ToHostPoint(const TDWGImportObject& im, const TDPoint& p, TSchPoint& out) {
+  return WholeToInt32(detail::NearestEven(Conv(im, p.X)) - im.XOffset, out.X) &&
+         WholeToInt32(detail::NearestEven(Conv(im, p.Y)) - im.YOffset, out.Y);
+}
+
+// The same, and the object is left out when it does not fit.
 bool HostPoint(const TDPoint& p, TSchPoint& out) {
-  const TDWGImportObject& im = Import();
-  double x = std::nearbyint(Conv(p.X)) - im.XOffset;
-  double y = std::nearbyint(Conv(p.Y)) - im.YOffset;
-  if (!detail::RoundToInt32(x, out.X) || !detail::RoundToInt32(y, out.Y)) {
-    if (Builder()) Builder()->MarkOutside();
-    return false;
-  }
-  return true;
+  if (ToHostPoint(Import(), p, out)) return true;
+  if (Builder()) Builder()->MarkOutside();
+  return false;
 }
 
 
@@ -69,23 +77,43 @@ TDPoint ToModel(double x, double y) {
 }
 
 void LookUpLayer(const dwg::EntityHeader& header, bool report) {
+  TDWGImportObject& im = Import();
+  if (im.AnyLayerFound && std::memcmp(header.Layer.Bytes, im.LayerFound.data(), 8) == 0) return;
   dwg::LayerRecord layer{};
-  if (!eda::edaSeekLayer(CurrentDrawing(), header.Layer.Bytes, &layer) && report)
-    Import().ReportEngineError("Error Getting Layer");
+  if (!eda::edaSeekLayer(CurrentDrawing(), header.Layer.Bytes, &layer)) {
+    if (report) im.ReportEngineError("Error Getting Layer");
+    return;
+  }
+  std::memcpy(im.LayerFound.data(), header.Layer.Bytes, 8);
+  im.AnyLayerFound = true;
 }
 
 // Host polylines through model-space points, in pieces of at most 50 points: each piece after the
 // first begins with the last point of the piece before.
-void AddPointSequence(const std::vector<TDPoint>& points) {
+void AddPointSequence(const TDPoint* points, size_t n) {
   TSchObjects* b = Builder();
-  if (!b || points.empty()) return;
-  std::vector<TSchPoint> host(points.size());
-  for (size_t i = 0; i < points.size(); ++i)
-    if (!HostPoint(points[i], host[i])) return;
+  if (!b || n == 0) return;
+  const TDWGImportObject& im = Import();
+  TSchPointBuffer buffer;
+  if (n <= kSchPointBufferSize) {
+    // one piece: converted straight into the buffer
+    for (size_t i = 0; i < n; ++i)
+      if (!ToHostPoint(im, points[i], buffer[i])) {
+        b->MarkOutside();
+        return;
+      }
+    b->AddPolyline(buffer, static_cast<int32_t>(n));
+    return;
+  }
+  std::vector<TSchPoint> host(n);
+  for (size_t i = 0; i < n; ++i)
+    if (!ToHostPoint(im, points[i], host[i])) {
+      b->MarkOutside();
+      return;
+    }
   size_t start = 0;
   do {
     size_t count = std::min<size_t>(kSchPointBufferSize, host.size() - start);
-    TSchPointBuffer buffer{};
     std::copy_n(host.begin() + static_cast<std::ptrdiff_t>(start), count, buffer.begin());
     b->AddPolyline(buffer, static_cast<int32_t>(count));
     if (start + count >= host.size()) break;
@@ -93,7 +121,34 @@ void AddPointSequence(const std::vector<TDPoint>& points) {
   } while (true);
 }
 
-void AddSegment(const TDPoint& a, const TDPoint& c) { AddPointSequence({a, c}); }
+void AddPointSequence(const std::vector<TDPoint>& points) { AddPointSequence(points.data(), points.size()); }
+
+void AddSegment(const TDPoint& a, const TDPoint& c) {
+  const TDPoint points[2] = {a, c};
+  AddPointSequence(points, 2);
+}
+
+// cos and sin of the angles of a traced curve, kept for the next curve of the same start, sweep and
+// segments (a full turn is the common one): the same values as computing them again.
+struct TTraceAngles {
+  double start = std::numeric_limits<double>::quiet_NaN(), sweep = 0;
+  int segments = 0;
+  double cos[kSegmentsPerTurn + 1], sin[kSegmentsPerTurn + 1];
+} g_traceAngles;
+
+const TTraceAngles& TraceAngles(double s0, double sweep, int segments) {
+  TTraceAngles& t = g_traceAngles;
+  if (t.start == s0 && t.sweep == sweep && t.segments == segments) return t;
+  for (int i = 0; i <= segments; ++i) {
+    double s = (s0 + sweep * i / segments) / kDegrees;
+    t.cos[i] = std::cos(s);
+    t.sin[i] = std::sin(s);
+  }
+  t.start = s0;
+  t.sweep = sweep;
+  t.segments = segments;
+  return t;
+}
 
 // An ellipse or circle (or an arc of one) given in model space by its centre and two conjugate
 // semi-diameters u and v: P(s) = centre + u cos s + v sin s, s from s0 to s1 degrees. Axis-parallel
@@ -149,13 +204,13 @@ void AddConic(const TDPoint& centre, TDPoint u, TDPoint v, double s0, double s1,
   s0 = std::fmod(s0, 360.0);
   if (!std::isfinite(sweep) || !std::isfinite(s0)) return;
   int segments = std::max(2, static_cast<int>(std::ceil(kSegmentsPerTurn * sweep / 360.0)));
-  std::vector<TDPoint> points;
-  points.reserve(static_cast<size_t>(segments) + 1);
+  const TTraceAngles& angles = TraceAngles(s0, sweep, segments);
+  TDPoint points[kSegmentsPerTurn + 1];
   for (int i = 0; i <= segments; ++i) {
-    double s = (s0 + sweep * i / segments) / kDegrees;
-    points.push_back({centre.X + u.X * std::cos(s) + v.X * std::sin(s), centre.Y + u.Y * std::cos(s) + v.Y * std::sin(s)});
+    const double cs = angles.cos[i], sn = angles.sin[i];
+    points[i] = {centre.X + u.X * cs + v.X * sn, centre.Y + u.Y * cs + v.Y * sn};
   }
-  AddPointSequence(points);
+  AddPointSequence(points, static_cast<size_t>(segments) + 1);
 }
 
 // A circle or arc of the block (centre, radius, angles in degrees).

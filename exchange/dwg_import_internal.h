@@ -37,10 +37,21 @@ class TBuilderScope {
 // Walks an entity list: each entity read is handed on; the walk ends after the end-of-block entity.
 void WalkEntities(uint32_t list, const std::function<void(const dwg::EntityHeader&, const uint8_t*)>& visit);
 
+// std::nearbyint under the default rounding mode (nearest, halves to even), without the library
+// call: below 2^52 adding and taking away 2^52 leaves the nearest whole number (exact floating-point
+// rules, which the compiler keeps without -ffast-math); larger values, and
+// those that are not finite, are already what they round to. The sign stays (-0.4 gives -0.0).
+inline double NearestEven(double v) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  const double a = std::fabs(v);
+  if (!(a < kTwo52)) return v;
+  return std::copysign((a + kTwo52) - kTwo52, v);
+}
+
 // Nearest integer, halves to even; false when the value is not finite or does not fit 32 bits.
 inline bool RoundToInt32(double v, int32_t& out) {
   if (!std::isfinite(v)) return false;
-  double r = std::nearbyint(v);
+  double r = NearestEven(v);
   if (r < static_cast<double>(std::numeric_limits<int32_t>::min()) ||
       r > static_cast<double>(std::numeric_limits<int32_t>::max()))
     return false;
@@ -51,7 +62,7 @@ inline bool RoundToInt32(double v, int32_t& out) {
 // Nearest integer, saturated to 32 bits (NaN gives 0).
 inline int32_t RoundSaturated(double v) {
   if (std::isnan(v)) return 0;
-  double r = std::nearbyint(v);
+  double r = NearestEven(v);
   if (r <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
   if (r >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(r);

@@ -72,7 +72,8 @@ TSchObjects::TSchObjects(vcl::TComponent* owner, const std::string& targetPath)
   FSmall = Threshold("ImportSmall", options.ImportSmall);
   FMedium = Threshold("ImportMedium", options.ImportMedium);
 
-  ComPtr<hostapi::ISch_ServerInterface> server = rt::GetSchServer();
+  FServer = rt::GetSchServer();
+  ComPtr<hostapi::ISch_ServerInterface>& server = FServer;
   if (!server) return;
   ComPtr<hostapi::ISch_Document> document;
   if (vcl::SameText(FTargetPath, ""))
@@ -116,15 +117,6 @@ int32_t TSchObjects::WidthClass(int64_t width) const {
   return 3;
 }
 
-bool TSchObjects::InBounds(int32_t x, int32_t y) {
-  bool inside = FLeft <= x && x <= FRight && FBottom <= y && y <= FTop;
-  if (!inside)
-    MarkOutside();
-  else
-    Reach(x, y);
-  return inside;
-}
-
 void TSchObjects::MarkOutside() {
   FOutside = true;
   if (!FObjectOutside) ++FOutsideCount;
@@ -136,15 +128,22 @@ void TSchObjects::BeginObject() {
   FObjectRight = FObjectTop = INT32_MIN;
 }
 
-void TSchObjects::Reach(int64_t x, int64_t y) {
-  FObjectRight = static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(FObjectRight, x), INT32_MIN, INT32_MAX));
-  FObjectTop = static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(FObjectTop, y), INT32_MIN, INT32_MAX));
-}
-
 void TSchObjects::Placed(const char* kind) {
-  ++FPlaced[kind];
+  auto same = std::find_if(FPlaced.begin(), FPlaced.end(), [kind](const auto& p) { return p.first == kind; });
+  if (same == FPlaced.end())
+    same = std::find_if(FPlaced.begin(), FPlaced.end(), [kind](const auto& p) { return std::strcmp(p.first, kind) == 0; });
+  if (same == FPlaced.end())
+    FPlaced.emplace_back(kind, 1);
+  else
+    ++same->second;
   FPlacedRight = std::max(FPlacedRight, FObjectRight);
   FPlacedTop = std::max(FPlacedTop, FObjectTop);
+}
+
+std::map<std::string, int> TSchObjects::PlacedByKind() const {
+  std::map<std::string, int> byKind;
+  for (const auto& [kind, count] : FPlaced) byKind[kind] += count;
+  return byKind;
 }
 
 int TSchObjects::PlacedCount() const {
@@ -159,9 +158,8 @@ bool TSchObjects::RectInBounds(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 ComPtr<hostapi::ISch_BasicContainer> TSchObjects::NewObject(int32_t kind) {
   ComPtr<hostapi::ISch_BasicContainer> object;
-  ComPtr<hostapi::ISch_ServerInterface> server = rt::GetSchServer();
-  if (!server) return object;
-  rt::OleCheck(server->CreateSchObject(kind, 0, object.put()));
+  if (!FServer) return object;
+  rt::OleCheck(FServer->CreateSchObject(kind, 0, object.put()));
   return object;
 }
 
@@ -318,7 +316,7 @@ void TSchObjects::PlaceComponent(int32_t x, int32_t y, int32_t rotation, const s
   BeginObject();
   if (!InBounds(x, y)) return;
   int32_t turns = QuarterTurns(rotation);
-  ComPtr<hostapi::ISch_ServerInterface> server = rt::GetSchServer();
+  hostapi::ISch_ServerInterface* server = FServer.get();
   if (!server) return;
   TDWGImportObject* import = ImportObject();
   std::string libraryPath = import ? import->LibraryPath : std::string();
@@ -434,7 +432,10 @@ win::TEXTMETRICA GetArialMetrics(int32_t height) {
   return metrics;
 }
 
-win::TEXTMETRICA TSchObjects::FitFontMetrics(int32_t height, const std::string&) {
+namespace {
+
+// The "Arial" metrics of the first height from `height` on whose ascent reaches 1.1 times it.
+win::TEXTMETRICA FitArialMetrics(int32_t height) {
   win::TEXTMETRICA metrics = GetArialMetrics(std::clamp(height, -kMaxFittedFontHeight, kMaxFittedFontHeight));
   if (height <= 0) return metrics;
   int32_t h = std::min(height, kMaxFittedFontHeight);
@@ -464,12 +465,24 @@ win::TEXTMETRICA TSchObjects::FitFontMetrics(int32_t height, const std::string&)
   return highMetrics;
 }
 
+}  // namespace
+
+win::TEXTMETRICA TSchObjects::FitFontMetrics(int32_t height, const std::string&) {
+  // the metrics of a face and height stay what they were
+  auto known = FFitted.find(height);
+  if (known != FFitted.end()) return known->second;
+  win::TEXTMETRICA fitted = FitArialMetrics(height);
+  FFitted.emplace(height, fitted);
+  return fitted;
+}
+
 bool TSchObjects::FontIdForMetrics(const win::TEXTMETRICA& metrics, const std::string& fontName) {
   try {
-    ComPtr<hostapi::ISch_ServerInterface> server = rt::GetSchServer();
-    if (!server) return false;
-    ComPtr<hostapi::ISch_FontManager> fonts;
-    rt::OleCheck(server->GetFontManager(fonts.put()));
+    if (!FFonts) {
+      if (!FServer) return false;
+      rt::OleCheck(FServer->GetFontManager(FFonts.put()));
+    }
+    hostapi::ISch_FontManager* fonts = FFonts.get();
     if (!fonts) return false;
     bool bold = metrics.tmWeight >= 700;
     bool underline = metrics.tmUnderlined == 1;

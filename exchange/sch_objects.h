@@ -1,10 +1,14 @@
 // The schematic object builder: makes host primitives, places library components, keeps the bounds
 // test and the drawing state (line-width class, fill, font) that the entity conversion sets.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <hostapi/sch.h>
 #include <vcl/classes.h>
@@ -28,7 +32,14 @@ class TSchObjects : public vcl::TComponent {
   TSchObjects(vcl::TComponent* owner, const std::string& targetPath);
   ~TSchObjects() override;
 
-  bool InBounds(int32_t x, int32_t y);
+  bool InBounds(int32_t x, int32_t y) {
+    const bool inside = FLeft <= x && x <= FRight && FBottom <= y && y <= FTop;
+    if (!inside)
+      MarkOutside();
+    else
+      Reach(x, y);
+    return inside;
+  }
   bool RectInBounds(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   // An object left out for a reason of its own (coordinates beyond the host's range).
   void MarkOutside();
@@ -65,7 +76,7 @@ class TSchObjects : public vcl::TComponent {
   bool Outside() const { return FOutside; }
   // What the builder put on its target document itself (not into components): objects by kind
   // name, objects left out by the bounds, and the largest x and y of the points placed.
-  const std::map<std::string, int>& PlacedByKind() const { return FPlaced; }
+  std::map<std::string, int> PlacedByKind() const;
   int PlacedCount() const;
   int OutsideCount() const { return FOutsideCount; }
   int32_t PlacedRight() const { return FPlacedRight; }
@@ -85,7 +96,10 @@ class TSchObjects : public vcl::TComponent {
   // Starts the tally of one object; Placed counts it as placed on the target document.
   void BeginObject();
   void Placed(const char* kind);
-  void Reach(int64_t x, int64_t y);
+  void Reach(int64_t x, int64_t y) {
+    FObjectRight = static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(FObjectRight, x), INT32_MIN, INT32_MAX));
+    FObjectTop = static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(FObjectTop, y), INT32_MIN, INT32_MAX));
+  }
   win::ComPtr<hostapi::ISch_BasicContainer> NewObject(int32_t kind);
 
   win::ComPtr<hostapi::ISch_Document> FTargetDocument;
@@ -95,7 +109,13 @@ class TSchObjects : public vcl::TComponent {
   bool FOutside = false;
   bool FObjectOutside = false;
   int FOutsideCount = 0;
-  std::map<std::string, int> FPlaced;
+  // Objects placed by kind name (names of static tables and literals, met again by address).
+  std::vector<std::pair<const char*, int>> FPlaced;
+  // The schematic server and its font manager, asked once.
+  win::ComPtr<hostapi::ISch_ServerInterface> FServer;
+  win::ComPtr<hostapi::ISch_FontManager> FFonts;
+  // Fitted metrics by logical-font height.
+  std::unordered_map<int32_t, win::TEXTMETRICA> FFitted;
   int32_t FPlacedRight = INT32_MIN, FPlacedTop = INT32_MIN;
   int32_t FObjectRight = INT32_MIN, FObjectTop = INT32_MIN;
   int32_t FLeft = 0, FBottom = 0, FRight = 0, FTop = 0;

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 
+#include "dwg_import_internal.h"
 #include "import_host.h"
 #include "sch_objects.h"
 
@@ -257,6 +261,26 @@ TEST(LineAngle, Quadrants) {
                         {-1, -1, 225}, {0, -1, 270}, {1, -1, 315}, {0, 0, 90}};
   for (const Case& c : cases)
     EXPECT_NEAR(ex::LineAngleDegrees(5 + c.x, 7 + c.y, 5, 7), c.expected, 1e-12) << c.x << "," << c.y;
+}
+
+// The import's rounding is the library's nearbyint, bit for bit (halves to even, the sign of a
+// zero, values past 2^52, values that are not finite).
+TEST(Rounding, NearestEvenIsNearbyint) {
+  auto bits = [](double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  const double two52 = 4503599627370496.0, inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                                1e-310, -1e-310, two52 - 0.5, two52 - 1.5, -(two52 - 0.5), two52, two52 + 1,
+                                2 * two52 + 2, 1e300, -1e300, inf, -inf, 2147483647.5, -2147483648.5, 123456789.5};
+  std::mt19937_64 random(17);
+  std::uniform_real_distribution<double> wide(-1e10, 1e10), narrow(-4, 4);
+  for (int i = 0; i < 20000; ++i) values.push_back(i % 2 ? wide(random) : narrow(random));
+  for (int i = -40; i <= 40; ++i) values.push_back(i / 2.0);
+  for (double v : values) EXPECT_EQ(bits(ex::detail::NearestEven(v)), bits(std::nearbyint(v))) << v;
+  EXPECT_TRUE(std::isnan(ex::detail::NearestEven(std::numeric_limits<double>::quiet_NaN())));
 }
 
 }  // namespace

@@ -84,6 +84,35 @@ TEST(OwnMemory, WriteSpanningTwoMappingsWithDifferentProtection) {
   ::munmap(two, 2 * page);
 }
 
+// A write that runs into a page that is not mapped writes nothing at all, also not the part
+// that would fit.
+TEST(OwnMemory, WriteIntoAHoleLeavesTheMappedPartAlone) {
+  const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+  auto* three = static_cast<unsigned char*>(
+      ::mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(three, MAP_FAILED);
+  ASSERT_EQ(::munmap(three + page, page), 0);
+  ASSERT_EQ(::mprotect(three, page, PROT_READ | PROT_EXEC), 0);
+  if (::msync(three + page, page, MS_ASYNC) == 0 || errno != ENOMEM) {
+    ::munmap(three, 3 * page);
+    GTEST_SKIP() << "the hole was mapped again at once";
+  }
+  const char text[] = "hole";
+  size_t written = 9;
+  EXPECT_FALSE(WriteProcessMemory(GetCurrentProcess(), three + page - 2, text, 4, &written));
+  EXPECT_EQ(GetLastError(), ERROR_NOACCESS);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(three[page - 2], 0);
+  EXPECT_EQ(three[page - 1], 0);
+  EXPECT_EQ(Perms(three).substr(0, 3), "r-x");
+  // within the page before the hole it is written
+  ASSERT_TRUE(WriteProcessMemory(GetCurrentProcess(), three + page - 4, text, 4, &written));
+  EXPECT_EQ(std::memcmp(three + page - 4, text, 4), 0);
+  EXPECT_EQ(Perms(three).substr(0, 3), "r-x");
+  ::munmap(three, page);
+  ::munmap(three + 2 * page, page);
+}
+
 TEST(ErrorInfo, PerThreadObjectHandedOverOnce) {
   ICreateErrorInfo* create = nullptr;
   ASSERT_EQ(CreateErrorInfo(&create), S_OK);

@@ -1,8 +1,9 @@
 // Reading and writing the own process's memory, page protection and the instruction cache.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -17,34 +18,93 @@ struct Mapping {
   int prot;
 };
 
-std::vector<Mapping> ReadMappings() {
-  std::vector<Mapping> out;
-  FILE* f = std::fopen("/proc/self/maps", "r");
-  if (!f) return out;
-  char line[512];
-  while (std::fgets(line, sizeof line, f)) {
-    unsigned long a = 0, b = 0;
-    char perms[8] = {};
-    if (std::sscanf(line, "%lx-%lx %7s", &a, &b, perms) != 3) continue;
-    int prot = (perms[0] == 'r' ? PROT_READ : 0) | (perms[1] == 'w' ? PROT_WRITE : 0) |
-               (perms[2] == 'x' ? PROT_EXEC : 0);
-    out.push_back({uintptr_t(a), uintptr_t(b), prot});
+// A hexadecimal field of a mappings line; `at` moves past it.
+bool HexField(const char*& at, const char* end, uintptr_t& out) {
+  uintptr_t v = 0;
+  const char* p = at;
+  for (; p < end; ++p) {
+    const unsigned c = static_cast<unsigned char>(*p);
+    unsigned digit;
+    if (c - '0' < 10) digit = c - '0';
+    else if ((c | 0x20) - 'a' < 6) digit = (c | 0x20) - 'a' + 10;
+    else break;
+    v = v << 4 | digit;
   }
-  std::fclose(f);
-  return out;
+  if (p == at) return false;
+  at = p;
+  out = v;
+  return true;
 }
 
-// The mappings that cover [from, to) without a gap, or nothing.
+// One line of /proc/self/maps ("start-end perms ..."); false when it is not one.
+bool ParseMapping(const char* line, const char* end, Mapping& m) {
+  const char* p = line;
+  if (!HexField(p, end, m.start) || p == end || *p++ != '-' || !HexField(p, end, m.end)) return false;
+  if (end - p < 4 || *p++ != ' ') return false;
+  m.prot = (p[0] == 'r' ? PROT_READ : 0) | (p[1] == 'w' ? PROT_WRITE : 0) | (p[2] == 'x' ? PROT_EXEC : 0);
+  return true;
+}
+
+// The mappings that cover [from, to) without a gap, or nothing. The mappings file is read in
+// large chunks and only as far as the range.
 std::vector<Mapping> Covering(uintptr_t from, uintptr_t to) {
   std::vector<Mapping> hit;
+  const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return hit;
+  char buffer[16384];
+  size_t held = 0;
   uintptr_t at = from;
-  for (const Mapping& m : ReadMappings()) {
-    if (m.end <= at || m.start > at) continue;
-    hit.push_back(m);
-    at = m.end;
-    if (at >= to) return hit;
+  bool done = false, covered = false;
+  while (!done) {
+    const ssize_t got = ::read(fd, buffer + held, sizeof buffer - held);
+    if (got < 0 && errno == EINTR) continue;
+    const bool last = got <= 0;
+    if (!last) held += size_t(got);
+    // whole lines (and at the end what is left)
+    char* line = buffer;
+    char* const stop = buffer + held;
+    for (;;) {
+      char* nl = static_cast<char*>(std::memchr(line, '\n', size_t(stop - line)));
+      if (!nl && !(last && line < stop)) break;
+      Mapping m;
+      if (ParseMapping(line, nl ? nl : stop, m) && m.end > at) {
+        if (m.start > at) {
+          done = true;  // the lines are sorted by address: the range has a gap
+          break;
+        }
+        hit.push_back(m);
+        at = m.end;
+        if (at >= to) {
+          covered = done = true;
+          break;
+        }
+      }
+      line = nl ? nl + 1 : stop;
+      if (!nl) break;
+    }
+    if (last) break;
+    held = size_t(stop - line);
+    std::memmove(buffer, line, held);
+    if (held == sizeof buffer) break;  // a line longer than the buffer: not a mappings file
   }
-  return {};
+  ::close(fd);
+  if (!covered) hit.clear();
+  return hit;
+}
+
+// Writes through the process's memory file, which reaches pages without write access the way a
+// debugger does, so no protection has to change. Only within one page: a write either happens
+// whole or not at all. False when the file refuses it (not mapped, or a kernel that forbids it).
+bool WriteThroughMemoryFile(void* base, const void* buffer, size_t n, uintptr_t page) {
+  const auto from = reinterpret_cast<uintptr_t>(base);
+  if (from / page != (from + n - 1) / page) return false;
+  const int fd = ::open("/proc/self/mem", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t put;
+  do put = ::pwrite(fd, buffer, n, off_t(from));
+  while (put < 0 && errno == EINTR);
+  ::close(fd);
+  return put == ssize_t(n);
 }
 
 bool IsSelf(HANDLE h) {
@@ -84,13 +144,18 @@ BOOL WriteProcessMemory(HANDLE hProcess, LPVOID base, LPCVOID buffer, size_t n, 
     return FALSE;
   }
   std::lock_guard<std::mutex> lock(g_mutex);
+  const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  if (WriteThroughMemoryFile(base, buffer, n, page)) {
+    __builtin___clear_cache(static_cast<char*>(base), static_cast<char*>(base) + n);
+    if (written) *written = n;
+    return TRUE;
+  }
   auto from = reinterpret_cast<uintptr_t>(base), to = from + n;
   std::vector<Mapping> maps = Covering(from, to);
   if (maps.empty()) {
     SetLastError(ERROR_NOACCESS);
     return FALSE;
   }
-  const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
   // Lift the protection where it is missing, copy, then put every protection back.
   std::vector<Mapping> lifted;
   bool ok = true;
