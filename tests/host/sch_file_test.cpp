@@ -492,3 +492,101 @@ TEST_F(SchFile, WhateverTheInterfacesAcceptIsSavedAndOpenedAgain) {
   EXPECT_EQ(again->children[3]->text, std::u16string(u"a\0b", 3));
   EXPECT_EQ(other.Fonts().Spec(again->children[3]->fontId).rotation, -720);
 }
+
+namespace {
+
+// The text with a space after every comma, colon and opening bracket outside of texts.
+std::string Spaced(const std::string& text) {
+  std::string out;
+  bool inText = false, escape = false;
+  for (char c : text) {
+    out += c;
+    if (inText) {
+      if (escape) escape = false;
+      else if (c == '\\') escape = true;
+      else if (c == '"') inText = false;
+    } else if (c == '"') {
+      inText = true;
+    } else if (c == ',' || c == ':' || c == '[') {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
+// The document read, or the message it is refused with.
+std::string Reading(const std::string& text, SchFontManager& fonts) {
+  try {
+    SchPtr d = ParseSchDocument(text, "t", fonts);
+    return FormatSchDocument(*d, fonts);
+  } catch (const SchFileError& e) {
+    return std::string("refused: ") + e.what();
+  }
+}
+
+}  // namespace
+
+// The host's own compact form is read in one pass; the same text with spaces takes the general
+// reader. Both give the same objects, or the same message for the same fault.
+TEST(SchFileText, CompactAndSpacedTextsReadAlike) {
+  const std::string head =
+      R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","fonts":[{"id":3,"size":9,"name":"Arial"}],"objects":[)";
+  std::string many = R"({"kind":"Polyline","location":[0,0],"vertices":[)";
+  for (int i = 0; i < 65535; ++i) many += (i ? ",[" : "[") + std::to_string(i) + ",-" + std::to_string(i) + "]";
+  const std::string tooMany = many + ",[1,1]]}";
+  many += "]}";
+  const std::string objects[] = {
+      R"({"kind":"Polyline","location":[-5,0],"color":255,"lineWidth":2,"lineStyle":1,"vertices":[[-5,0],[2147483647,-2147483648],[0,7]]})",
+      R"({"kind":"Polygon","location":[1,2],"solid":true,"vertices":[]})",
+      R"({"kind":"Rectangle","location":[-0,10],"corner":[123456789,1000000000],"solid":false})",
+      R"({"kind":"Arc","location":[3000000,0],"radius":600000,"startAngle":14.32394487827058,"endAngle":-1.5e2})",
+      R"({"kind":"Arc","location":[0,0],"startAngle":90,"endAngle":1e-400})",
+      R"({"kind":"Label","location":[4,5],"text":"Label 3 \u00e9 \"q\"","fontId":3,"orientation":3})",
+      R"({"kind":"Label","location":[4,5],"text":"é ü","fontId":3})",
+      R"({"kind":"\u0041rc","location":[1,1]})",
+      R"({"kind":"Pin","location":[0,0],"length":300,"name":"A","designator":"1","electricalType":2})",
+      R"({"kind":"SchComponent","location":[0,0],"libraryName":"R","uniqueId":"X","children":[{"kind":"Line","location":[1,1],"corner":[2,2]}]})",
+      R"({"kind":"Arc","location":[0],"location":[1,2]})",
+      R"({"kind":"Arc","location":[1,2],"location":[0]})",
+      R"({"kind":"Polyline","location":[0,0],"vertices":[[1,2]],"vertices":[[3,4],[5,6]]})",
+      many,
+      // faults
+      R"({"kind":"Polyline","location":[0,0],"vertices":[[0,0],[1.5,2]]})",
+      R"({"kind":"Polyline","location":[0,0],"vertices":[[0,0],[1,2,3]]})",
+      R"({"kind":"Polyline","location":[0,0],"vertices":[[0,0],[1,2]],"vertices":7})",
+      R"({"kind":"Polyline","location":[0,0],"vertices":[[0,0],[1,2]})",
+      tooMany,
+      R"({"kind":"Arc","location":[0,2147483648]})",
+      R"({"kind":"Arc","location":[0,-2147483649]})",
+      R"({"kind":"Arc","location":[0,0],"color":012})",
+      R"({"kind":"Arc","location":[0,0],"color":-})",
+      R"({"kind":"Arc","location":[0,0],"color":1234567890123456})",
+      R"({"kind":"Arc","location":[0,0],"color":99999999999999999999999})",
+      R"({"kind":"Arc","location":[0,0],"color":-1})",
+      R"({"kind":"Arc","location":[0,0],"lineWidth":null})",
+      R"({"kind":"Arc","location":[0,0],"lineWidth":1.0})",
+      R"({"kind":"Arc","location":[0,0],"solid":tru})",
+      R"({"kind":"Arc","location":[0,0],"startAngle":"x"})",
+      R"({"kind":"Arc","location":[0,0],"startAngle":1e999})",
+      R"({"kind":"Arc","location":[0,0],"startAngle":1.})",
+      R"({"kind":5,"location":[0,0]})",
+      R"({"kind":"Label","location":[0,0],"text":"a\qb"})",
+      R"({"kind":"Label","location":[0,0],"text":7})",
+      R"({"kind":"Arc","location":[0,0],"radius":5,"lineWidth":9,"color":"red"})",
+  };
+  SchServer s;
+  for (const std::string& o : objects) {
+    const std::string text = head + o + "]}";
+    EXPECT_EQ(Reading(text, s.Fonts()), Reading(Spaced(text), s.Fonts())) << o.substr(0, 200);
+  }
+  // cut anywhere, near the end of the text included
+  const std::string whole = head + objects[0] + "," + objects[3] + "]}";
+  for (size_t n = whole.size() - 60; n < whole.size(); ++n) {
+    const std::string cut = whole.substr(0, n);
+    const std::string r = Reading(cut, s.Fonts());
+    EXPECT_EQ(r.rfind("refused: ", 0), 0u) << n;
+    EXPECT_EQ(r, Reading(Spaced(cut), s.Fonts())) << n;
+  }
+  EXPECT_NE(Reading(head + many + "]}", s.Fonts()).rfind("refused", 0), 0u);
+  EXPECT_NE(Reading(head + tooMany + "]}", s.Fonts()).find("has too many vertices"), std::string::npos);
+}

@@ -320,26 +320,36 @@ void WriteDocument(JsonOut& j, const SchObject& document, const SchFontManager& 
 
 // ---- reading ----
 
-// A JSON value in the text, parsed when asked for.
+// A JSON value in the text: parsed when asked for, or already read where an object's members
+// were met in their usual form.
+// (No member initializers: an object's table of members is made afresh for every object.)
 struct Value {
-  const char* p = nullptr;  // first byte of the value; null when the member is absent
+  const char* p;  // first byte of the value; null when the member is absent
+  enum Got : uint8_t { kRaw, kInt, kReal, kPoint, kText, kVertices } got;
+  int64_t i;              // kInt
+  double d;               // kReal
+  int32_t x, y;           // kPoint
+  const char* text;       // kText: the characters between the quotes, no escapes among them
+  size_t size;
   explicit operator bool() const { return p != nullptr; }
+  TLocation Pt() const { return {x, y}; }
+  std::string_view Text() const { return {text, size}; }
 };
 
 // Digits eight at a time: the count of ASCII digits the eight bytes at p begin with (little-endian:
 // the first byte is the lowest), and the value of n <= 8 such digits.
-inline uint64_t Load8(const char* p) {
+__attribute__((always_inline)) inline uint64_t Load8(const char* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
   return w;
 }
-inline unsigned LeadingDigits(uint64_t w) {
+__attribute__((always_inline)) inline unsigned LeadingDigits(uint64_t w) {
   const uint64_t x = w ^ 0x3030303030303030ull;  // digits become 0 to 9
   // a byte above 9 gets its high bit (a carry out of it can only mark bytes after it)
   const uint64_t other = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
   return other ? static_cast<unsigned>(__builtin_ctzll(other)) >> 3 : 8;
 }
-inline uint64_t DigitsValue(uint64_t w, unsigned n) {
+__attribute__((always_inline)) inline uint64_t DigitsValue(uint64_t w, unsigned n) {
   if (n == 0) return 0;
   w = (w & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - n));  // the n digits at the top, zeros before them
   w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;
@@ -385,6 +395,10 @@ class Parser {
   Parser(const char* data, size_t size, const std::string& name, SchFontManager& fonts)
       : begin_(data), end_(data + size), name_(name), fonts_(fonts) {}
 
+  // The text is a mapping of the file: the pages read are given back as the reading goes (a
+  // second look reads them from the file again).
+  void Mapped() { mapped_ = true, given_ = begin_; }
+
   SchPtr Document();
 
  private:
@@ -399,7 +413,22 @@ class Parser {
     fTemplateGraphics, fGrid, fId, fRotation, fUnderline, fItalic, fBold, fStrikeOut,
     kFieldCount
   };
-  using Members = Value[kFieldCount];
+  // An object's members by field; those not met read as absent.
+  struct Members {
+    uint64_t seen = 0;
+    Value v[kFieldCount];
+    const Value& operator[](int f) const {
+      static const Value kAbsent{};
+      return (seen >> f) & 1 ? v[f] : kAbsent;
+    }
+    Value& Set(int f) {
+      seen |= uint64_t(1) << f;
+      Value& x = v[f];
+      x.got = Value::kRaw;
+      return x;
+    }
+  };
+  static_assert(kFieldCount <= 64);
 
   [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
     throw SchFileError("'" + name_ + "' is not a valid schematic file: " + where + ": " + what);
@@ -438,6 +467,9 @@ class Parser {
   template <class Take>
   void ObjectWith(Members& m, Take&& take);
   void Object(Members& m);
+  __attribute__((always_inline)) bool WholeNumber(const char*& at, int64_t& out) const;
+  __attribute__((always_inline)) bool PointValue(const char*& p, TLocation& pt) const;
+  bool FastValue(int f, Value& v);
 
   // typed values
   enum class NumKind { None, Integer, Real };
@@ -455,7 +487,7 @@ class Parser {
   std::u16string Text(const Value& v, const char* key, const Where& where);
   TLocation Pt(const char* p, const Where& where, const char* what);
   TLocation PtField(const Value& v, const char* key, TLocation fallback, const Where& where) {
-    return v ? Pt(v.p, where, key) : fallback;
+    return !v ? fallback : v.got == Value::kPoint ? v.Pt() : Pt(v.p, where, key);
   }
   // Calls each(p, index) at every element of the list at v, which leaves p_ after the element;
   // answers the count.
@@ -468,9 +500,20 @@ class Parser {
   SchPtr ReadObject(const char* at, const Where& where, int depth);
   void Extents(const SchData& d, const Where& where) const;
 
+  void LetGoOfRead() {
+    constexpr size_t kStep = size_t(8) << 20;
+    if (!mapped_ || static_cast<size_t>(p_ - given_) < kStep) return;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t n = static_cast<size_t>(p_ - given_) / page * page;
+    ::madvise(const_cast<char*>(given_), n, MADV_DONTNEED);
+    given_ += n;
+  }
+
   const char* begin_;
   const char* end_;
   const char* p_ = nullptr;
+  bool mapped_ = false;
+  const char* given_ = nullptr;  // the pages before it were given back
   std::string name_;
   SchFontManager& fonts_;
   struct FileFont {
@@ -483,6 +526,7 @@ class Parser {
     int32_t fileId;
   };
   std::vector<PendingFont> pendingFonts_;
+  std::vector<TLocation> vertices_;  // of the object being read
   // The top-level object's members; the objects list read in place when the fonts came before it.
   void TopObject(Members& m, std::vector<SchPtr>& objects, const char*& readAt, const char*& fontsAt);
   SchPtr TopFields(const Members& top, bool fontsRead);
@@ -531,7 +575,19 @@ std::string_view Parser::RawString(bool* escaped) {
   // the usual text: plain characters up to its quote
   const char* const s = p_;
   const char* const e = end_;
-  for (const char* p = s; p < e; ++p) {
+  const char* p = s;
+  // eight bytes at a time: the first that is a quote, a backslash or a control character
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  for (; e - p >= 8; p += 8) {
+    const uint64_t w = Load8(p);
+    const uint64_t q = w ^ (kOnes * '"'), b = w ^ (kOnes * '\\');
+    const uint64_t hit = (((q - kOnes) & ~q) | ((b - kOnes) & ~b) | ((w - kOnes * 0x20) & ~w)) & kHigh;
+    if (hit) {
+      p += __builtin_ctzll(hit) >> 3;
+      break;
+    }
+  }
+  for (; p < e; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == '"') {
       p_ = p + 1;
@@ -641,7 +697,7 @@ void Parser::SkipValue() {
 
 template <class Take>
 void Parser::ObjectWith(Members& m, Take&& take) {
-  for (Value& v : m) v = Value();
+  m.seen = 0;
   Expect('{');
   if (Peek('}')) {
     ++p_;
@@ -653,7 +709,7 @@ void Parser::ObjectWith(Members& m, Take&& take) {
     Expect(':');
     Space();
     const int f = escaped ? -1 : FieldOf(key);
-    if (f >= 0) m[f].p = p_;
+    if (f >= 0) m.Set(f).p = p_;
     if (!take(f)) SkipValue();
     if (Peek(',')) {
       ++p_;
@@ -666,6 +722,115 @@ void Parser::ObjectWith(Members& m, Take&& take) {
 
 void Parser::Object(Members& m) {
   ObjectWith(m, [](int) { return false; });
+}
+
+// A whole number as JSON writes it (no fraction, exponent or leading zero) of at most fifteen
+// digits at p, which is before the end; false, with nothing read, for anything else.
+inline bool Parser::WholeNumber(const char*& at, int64_t& out) const {
+  const char* p = at;
+  const bool neg = *p == '-';
+  p += neg;
+  if (end_ - p < 24) return false;  // near the end: the general reader
+  const uint64_t w1 = Load8(p);
+  const unsigned n1 = LeadingDigits(w1);
+  if (n1 == 0) return false;
+  uint64_t m = DigitsValue(w1, n1);
+  unsigned n = n1;
+  if (n1 == 8) {
+    const uint64_t w2 = Load8(p + 8);
+    const unsigned n2 = LeadingDigits(w2);
+    if (n2 == 8) return false;
+    static const uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    m = m * kPow10[n2] + DigitsValue(w2, n2);
+    n += n2;
+  }
+  if (*p == '0' && n > 1) return false;
+  const char c = p[n];
+  if (c == '.' || c == 'e' || c == 'E') return false;
+  out = neg ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+  at = p + n;
+  return true;
+}
+
+// [x,y] of 32-bit whole numbers without spaces at p (before the end); false, with p anywhere, for
+// anything else.
+inline bool Parser::PointValue(const char*& p, TLocation& pt) const {
+  if (*p != '[') return false;
+  ++p;
+  int64_t x, y;
+  if (!WholeNumber(p, x) || *p != ',') return false;
+  ++p;
+  if (!WholeNumber(p, y) || *p != ']') return false;
+  ++p;
+  if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return false;
+  pt = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+  return true;
+}
+
+// Reads the value of an object's member f in one pass when it has its usual form (v.p is at it);
+// otherwise leaves p_ there and answers false, for the general reading later.
+bool Parser::FastValue(int f, Value& v) {
+  if (p_ >= end_) return false;
+  const char c = *p_;
+  switch (f) {
+    case fKind: case fText: case fName: case fDesignator: case fLibraryName: case fUniqueId: {
+      if (c != '"') return false;
+      bool escaped = false;
+      const std::string_view t = RawString(&escaped);
+      if (!escaped) v.got = Value::kText, v.text = t.data(), v.size = t.size();
+      return true;  // an escaped text was checked: Utf8 reads it again
+    }
+    case fLocation: case fCorner:
+    {
+      const char* p = p_;
+      TLocation pt;
+      if (!PointValue(p, pt)) return false;
+      p_ = p;
+      v.got = Value::kPoint, v.x = pt.X, v.y = pt.Y;
+      return true;
+    }
+    case fStartAngle: case fEndAngle: {
+      if (c != '-' && (c < '0' || c > '9')) return false;
+      SkipNumber();
+      if (std::from_chars(v.p, p_, v.d).ec == std::errc()) v.got = Value::kReal;
+      return true;
+    }
+    case fVertices: {
+      // [[x,y],...] without spaces
+      if (c != '[' || end_ - p_ < 2) return false;
+      vertices_.clear();
+      const char* p = p_ + 1;
+      if (*p == ']') return p_ = p + 1, v.got = Value::kVertices, true;
+      for (;;) {
+        TLocation pt;
+        if (vertices_.size() >= kMaxVertices || !PointValue(p, pt)) return false;
+        vertices_.push_back(pt);
+        if (*p == ',') {
+          ++p;
+          continue;
+        }
+        if (*p != ']') return false;
+        p_ = p + 1;
+        v.got = Value::kVertices;
+        return true;
+      }
+    }
+    case fChildren:
+      return false;
+    default:
+      break;
+  }
+  if (c == '-' || (c >= '0' && c <= '9')) {
+    if (WholeNumber(p_, v.i)) return v.got = Value::kInt, true;
+    return false;
+  }
+  if (c == 't' || c == 'f' || c == 'n') {
+    const std::string_view w = c == 't' ? "true" : c == 'f' ? "false" : "null";
+    if (static_cast<size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
+    p_ += w.size();
+    return true;
+  }
+  return false;
 }
 
 Parser::NumKind Parser::Number(const char* p, const char*& end, int64_t& i, bool& big, double& d) const {
@@ -718,6 +883,10 @@ Parser::NumKind Parser::Number(const char* p, const char*& end, int64_t& i, bool
 int64_t Parser::Int(const Value& v, const char* key, int64_t fallback, int64_t lo, int64_t hi,
                     const Where& where) {
   if (!v) return fallback;
+  if (v.got == Value::kInt) {
+    if (v.i < lo || v.i > hi) Fail(where, std::string("\"") + key + "\" is out of range");
+    return v.i;
+  }
   int64_t x = 0;
   bool big = false;
   double d;
@@ -735,6 +904,7 @@ bool Parser::Bool(const Value& v, const char* key, bool fallback, const Where& w
 
 double Parser::Real(const Value& v, const char* key, double fallback, const Where& where) {
   if (!v) return fallback;
+  if (v.got == Value::kReal && std::isfinite(v.d)) return v.d;
   int64_t i = 0;
   bool big = false;
   double d = 0;
@@ -808,6 +978,7 @@ std::string Parser::Utf8(const Value& v) {
 
 std::u16string Parser::Text(const Value& v, const char* key, const Where& where) {
   if (!v) return {};
+  if (v.got == Value::kText) return FromUtf8(v.Text());
   if (!IsString(v)) Fail(where, std::string("\"") + key + "\" must be a text");
   return FromUtf8(Utf8(v));
 }
@@ -855,9 +1026,14 @@ int32_t Parser::KindOf(const Value& v) {
     for (int32_t k = 0; k <= 60; ++k) t.emplace(SchKindName(k), k);
     return t;
   }();
-  p_ = v.p;
   bool escaped = false;
-  const std::string_view raw = RawString(&escaped);
+  std::string_view raw;
+  if (v.got == Value::kText) {
+    raw = v.Text();
+  } else {
+    p_ = v.p;
+    raw = RawString(&escaped);
+  }
   if (escaped) return SchKindByName(Utf8(v));
   const auto it = kinds.find(raw);
   return it == kinds.end() ? -1 : it->second;
@@ -911,7 +1087,7 @@ SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
   if (*at != '{') Fail(where, "must be an object");
   p_ = at;
   Members m;
-  Object(m);
+  ObjectWith(m, [&](int f) { return f >= 0 && FastValue(f, m.v[f]); });
   const char* const after = p_;
   if (!IsString(m[fKind])) Fail(where, "has no \"kind\"");
   const int32_t k = KindOf(m[fKind]);
@@ -937,14 +1113,16 @@ SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
   d.radius2 = I32(m[fSecondaryRadius], "secondaryRadius", 0, at2);
   d.startAngle = Real(m[fStartAngle], "startAngle", d.startAngle, at2);
   d.endAngle = Real(m[fEndAngle], "endAngle", d.endAngle, at2);
-  if (m[fVertices]) {
+  if (m[fVertices].got == Value::kVertices) {
+    d.vertices.assign(vertices_.begin(), vertices_.end());
+  } else if (m[fVertices]) {
     if (*m[fVertices].p != '[') Fail(at2, "\"vertices\" must be a list");
     List(m[fVertices], [&](const char* p, size_t i) {
       if (i >= kMaxVertices) Fail(at2, "has too many vertices");
       d.vertices.push_back(Pt(p, at2, "vertices"));
     });
   }
-  d.text = Text(m[fText], "text", at2);
+  if (m[fText]) d.text = Text(m[fText], "text", at2);
   if (m[fFontId]) {
     const int32_t id = I32(m[fFontId], "fontId", 1, at2);
     auto f = fontMap_.find(id);
@@ -953,7 +1131,7 @@ SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
     pendingFonts_.push_back({&d, id});  // registered once the whole document has read
   }
   d.orientation = I32(m[fOrientation], "orientation", 0, at2, 0, 3);
-  d.name = Text(m[fName], "name", at2);
+  if (m[fName]) d.name = Text(m[fName], "name", at2);
   d.textOption = Bool(m[fTextOption], "textOption", false, at2);
   d.parameterOption = Bool(m[fParameterOption], "parameterOption", false, at2);
   d.junctionSize = I32(m[fSize], "size", d.junctionSize, at2, 0, 3);
@@ -961,9 +1139,9 @@ SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
   d.outerSymbol = I32(m[fOuterSymbol], "outerSymbol", 0, at2);
   d.innerSymbol = I32(m[fInnerSymbol], "innerSymbol", 0, at2);
   d.electricalType = I32(m[fElectricalType], "electricalType", d.electricalType, at2);
-  d.pinDesignator = Text(m[fDesignator], "designator", at2);
-  d.libraryName = Text(m[fLibraryName], "libraryName", at2);
-  d.uniqueId = Text(m[fUniqueId], "uniqueId", at2);
+  if (m[fDesignator]) d.pinDesignator = Text(m[fDesignator], "designator", at2);
+  if (m[fLibraryName]) d.libraryName = Text(m[fLibraryName], "libraryName", at2);
+  if (m[fUniqueId]) d.uniqueId = Text(m[fUniqueId], "uniqueId", at2);
   d.componentOption = I32(m[fComponentOption], "componentOption", 0, at2);
   d.partCount = I32(m[fPartCount], "partCount", 1, at2, 0);
   d.currentPartId = I32(m[fCurrentPartId], "currentPartId", 1, at2);
@@ -990,7 +1168,10 @@ void Parser::TopObject(Members& m, std::vector<SchPtr>& objects, const char*& re
     Fonts(m[fFonts]);
     fontsAt = m[fFonts].p;
     readAt = at;
-    List(m[fObjects], [&](const char* p, size_t i) { objects.push_back(ReadObject(p, Where("object", i + 1), 0)); });
+    List(m[fObjects], [&](const char* p, size_t i) {
+      objects.push_back(ReadObject(p, Where("object", i + 1), 0));
+      LetGoOfRead();
+    });
     return true;
   });
 }
@@ -1126,7 +1307,9 @@ SchPtr LoadSchFile(const std::string& path, SchFontManager& fonts) {
     size_t n;
     ~Unmap() { ::munmap(p, n); }
   } unmap{map, size};
-  return Parser(static_cast<const char*>(map), size, path, fonts).Document();
+  Parser parser(static_cast<const char*>(map), size, path, fonts);
+  parser.Mapped();
+  return parser.Document();
 }
 
 void SaveSchFile(const SchObject& document, const std::string& path, const SchFontManager& fonts) {

@@ -316,10 +316,12 @@ std::string ToUtf8(const std::u16string& s) {
   return out;
 }
 
-std::u16string FromUtf8(const std::string& s) {
-  std::u16string out;
-  out.reserve(s.size());
+std::u16string FromUtf8(std::string_view s) {
   size_t i = 0;
+  while (i < s.size() && uint8_t(s[i]) < 0x80) ++i;
+  std::u16string out(s.begin(), s.begin() + static_cast<ptrdiff_t>(i));  // the ASCII ahead, as it is
+  if (i == s.size()) return out;
+  out.reserve(s.size());
   auto cont = [&](size_t k) { return k < s.size() && (uint8_t(s[k]) & 0xC0) == 0x80; };
   while (i < s.size()) {
     uint8_t b = uint8_t(s[i]);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -354,6 +355,6 @@ void SchPictureArea(const SchObject& document, int32_t& left, int32_t& bottom, i
 
 // UTF-8 and UTF-16.
 std::string ToUtf8(const std::u16string& s);
-std::u16string FromUtf8(const std::string& s);
+std::u16string FromUtf8(std::string_view s);
 
 }  // namespace host
