@@ -102,7 +102,7 @@ TEST_F(Builder, PrimitivesGoIntoTheCurrentComponentWithItsPartAndMode) {
   component->currentPartId = 3;
   component->displayMode = 2;
   ex::TSchObjects b(nullptr, "");
-  b.SetCurrentComponent(component.get());
+  b.SetCurrentComponent(component->As<hostapi::ISch_Component>());
   b.AddRectangle(10, 10, 20, 30);
   EXPECT_TRUE(Children(sheet_, eRectangle).empty());
   auto rects = Children(component.get(), eRectangle);

@@ -75,7 +75,7 @@ class SchCopy : public ::testing::Test {
   ComPtr<I> Add(int32_t kind) {
     ComPtr<ISch_BasicContainer> o;
     sch->CreateSchObject(kind, 0, o.put());
-    static_cast<ISch_Lib*>(sheet)->AddSchObject(o.get());
+    sheet->As<ISch_Lib>()->AddSchObject(o.get());
     return o.As<I>();
   }
   // The export's sequence: select all, deselect the junctions, copy, deselect.
@@ -83,7 +83,7 @@ class SchCopy : public ::testing::Test {
     char buffer[4096] = "Action=All";
     ASSERT_EQ(launcher->LaunchCommand("Select", buffer, 4096, TheClient().CurrentView()), win::S_OK);
     for (auto& c : sheet->children)
-      if (c->kind == eJunction) static_cast<ISch_Junction*>(c.get())->SetSelection(false);
+      if (c->kind == eJunction) c->As<ISch_Junction>()->SetSelection(false);
     std::strcpy(buffer, "ClipBoardMode=ClipBoardRing");
     ASSERT_EQ(launcher->LaunchCommand("Copy", buffer, 4096, TheClient().CurrentView()), win::S_OK);
     ASSERT_EQ(launcher->LaunchCommand("DeSelect", buffer, 4096, TheClient().CurrentView()), win::S_OK);
@@ -185,7 +185,7 @@ TEST_F(SchCopy, TextCarriesItsFontInHostUnits) {
 
 TEST_F(SchCopy, TemplateLiesInAClippedSectionOfItsOwn) {
   SchServer::Instance().Preferences().showTemplate = true;
-  ISch_Document* d = static_cast<ISch_Lib*>(sheet);
+  ISch_Document* d = sheet->As<ISch_Lib>();
   d->SetUseCustomSheet(true);
   d->SetCustomSheetWidth(40'000'000);
   d->SetCustomSheetHeight(30'000'000);

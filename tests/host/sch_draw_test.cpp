@@ -68,7 +68,7 @@ class SchDraw : public ::testing::Test {
  protected:
   void SetUp() override {
     sheet = server.NewDocument(eSheet, "/tmp/draw.SchDoc");
-    ISch_Document* d = static_cast<ISch_Lib*>(sheet.get());
+    ISch_Document* d = sheet->As<ISch_Lib>();
     d->SetUseCustomSheet(true);
     d->SetCustomSheetWidth(kInch);
     d->SetCustomSheetHeight(kInch);

@@ -55,7 +55,7 @@ class SchFile : public ::testing::Test {
 // A sheet with one object of each kind the import makes, and a few more.
 SchPtr FillSheet(SchServer& s, const std::string& path) {
   SchPtr sheet = s.NewDocument(eSheet, path);
-  ISch_Document* d = static_cast<ISch_Lib*>(sheet.get());
+  ISch_Document* d = sheet->As<ISch_Lib>();
   d->SetUseCustomSheet(true);
   d->SetCustomSheetWidth(123'000'000);
   d->SetCustomSheetHeight(77'000'000);
@@ -140,7 +140,7 @@ TEST_F(SchFile, SheetSavedAndOpenedAgainHasTheSameObjects) {
   // Spot checks through the interfaces.
   ASSERT_EQ(again->children.size(), 6u);
   int32_t w = 0;
-  static_cast<ISch_Lib*>(again.get())->GetSheetSizeX(w);
+  again->As<ISch_Lib>()->GetSheetSizeX(w);
   EXPECT_EQ(w, 123'000'000);
   auto poly = SchPtr(again->children[1]).As<ISch_Polyline>();
   ASSERT_TRUE(poly);
@@ -177,8 +177,8 @@ TEST_F(SchFile, LibrarySavedAndOpenedAgainKeepsItsComponents) {
     auto rect = Make<ISch_Rectangle>(s, eRectangle);
     rect->SetCorner({100, 40});
     comp->AddSchObject(rect.get());
-    static_cast<ISch_Lib*>(lib.get())->AddComponent(comp.get());
-    static_cast<ISch_Lib*>(lib.get())->SetLockState(true);
+    lib->As<ISch_Lib>()->AddComponent(comp.get());
+    lib->As<ISch_Lib>()->SetLockState(true);
     s.SaveDocument(*lib);
   }
   SchServer s;
@@ -364,7 +364,7 @@ TEST_F(SchFile, FailedSaveKeepsTheOldFile) {
   SchPtr sheet = FillSheet(s, path);
   s.SaveDocument(*sheet);
   const std::string before = ReadAll(path);
-  static_cast<ISch_Lib*>(sheet.get())->AddSchObject(Make<ISch_Junction>(s, eJunction).get());
+  sheet->As<ISch_Lib>()->AddSchObject(Make<ISch_Junction>(s, eJunction).get());
   {
     // Files may not grow past 100 bytes while saving: the write fails, also for root.
     struct rlimit old {};
@@ -446,7 +446,7 @@ TEST_F(SchFile, WhateverTheInterfacesAcceptIsSavedAndOpenedAgain) {
   {
     SchServer s;
     SchPtr sheet = s.NewDocument(eSheet, path);
-    ISch_Document* d = static_cast<ISch_Lib*>(sheet.get());
+    ISch_Document* d = sheet->As<ISch_Lib>();
     auto arc = Make<ISch_Arc>(s, eArc);
     arc->SetRadius(-5);
     arc->SetStartAngle(-720.5);

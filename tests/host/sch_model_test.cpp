@@ -78,7 +78,7 @@ TEST_F(SchModel, FactoryMakesPlaceableKindsWithTheirInterfaces) {
 
 TEST_F(SchModel, IteratorsFilterByKindAndDepth) {
   SchPtr sheet = server.NewDocument(eSheet, "/tmp/a.SchDoc");
-  ISch_BasicContainer* doc = static_cast<ISch_Lib*>(sheet.get());
+  ISch_BasicContainer* doc = sheet->As<ISch_Lib>();
   auto comp = Make(server, eSchComponent);  // holds a designator and a comment
   auto arc = Make(server, eArc);
   auto pin = Make(server, ePin);
@@ -113,7 +113,7 @@ TEST_F(SchModel, IteratorsFilterByKindAndDepth) {
 
 TEST_F(SchModel, ObjectsChangeContainersAndCycleIsRefused) {
   SchPtr sheet = server.NewDocument(eSheet, "/tmp/b.SchDoc");
-  ISch_BasicContainer* doc = static_cast<ISch_Lib*>(sheet.get());
+  ISch_BasicContainer* doc = sheet->As<ISch_Lib>();
   auto comp = Make(server, eSchComponent);
   auto rect = Make(server, eRectangle);
   doc->AddSchObject(rect.get());
@@ -202,7 +202,7 @@ TEST_F(SchModel, ComponentsHaveDesignatorAndComment) {
 
 TEST_F(SchModel, NewLibraryHoldsComponent1AndLoadsCopies) {
   SchPtr lib = server.NewDocument(eSchLib, "/tmp/parts.SchLib");
-  ISch_Lib* l = lib.get();
+  ISch_Lib* l = lib->As<ISch_Lib>();
   std::vector<int32_t> top = Walk(l, 0, MkSet(eSchComponent));
   ASSERT_EQ(top.size(), 1u);
   ASSERT_EQ(lib->children.size(), 1u);
@@ -263,7 +263,7 @@ TEST_F(SchModel, DocumentsByPathAndCurrent) {
 
 TEST_F(SchModel, SheetSizeFollowsCustomSheet) {
   SchPtr sheet = server.NewDocument(eSheet, "/tmp/size.SchDoc");
-  ISch_Document* d = static_cast<ISch_Lib*>(sheet.get());
+  ISch_Document* d = sheet->As<ISch_Lib>();
   int32_t w = 0, h = 0;
   d->GetSheetSizeX(w);
   d->GetSheetSizeY(h);
@@ -314,14 +314,14 @@ TEST_F(SchModel, ConnectionsCountWireArms) {
     auto w = Make(server, eWire).As<ISch_Polyline>();
     w->SetVerticesCount(static_cast<int32_t>(pts.size()));
     for (size_t i = 0; i < pts.size(); ++i) w->SetVertex(static_cast<int32_t>(i + 1), pts[i]);
-    static_cast<ISch_Lib*>(sheet.get())->AddSchObject(w.get());
+    sheet->As<ISch_Lib>()->AddSchObject(w.get());
   };
   wire({{0, 0}, {100, 0}});     // a straight wire
   wire({{50, 0}, {50, 50}});    // a T onto its middle: three arms at (50, 0)
   wire({{100, 0}, {100, 80}});  // a corner at (100, 0): two arms
   auto j = Make(server, eJunction);
   j.As<ISch_GraphicalObject>()->SetLocation({50, 0});
-  static_cast<ISch_Lib*>(sheet.get())->AddSchObject(j.get());
+  sheet->As<ISch_Lib>()->AddSchObject(j.get());
 
   ComPtr<ISch_SheetConnectivity> conn = SchPtr(sheet).As<ISch_SheetConnectivity>();
   ASSERT_TRUE(conn);
@@ -360,7 +360,7 @@ TEST_F(SchModel, ObjectsAreFreedWithTheirDocument) {
     SchPtr sheet = server.NewDocument(eSheet, "/tmp/free.SchDoc");
     auto comp = Make(server, eSchComponent);
     comp->AddSchObject(Make(server, eArc).get());
-    static_cast<ISch_Lib*>(sheet.get())->AddSchObject(comp.get());
+    sheet->As<ISch_Lib>()->AddSchObject(comp.get());
     ComPtr<ISch_Iterator> it;
     comp->CreateIterator(it.put());
     ComPtr<ISch_BasicContainer> first;

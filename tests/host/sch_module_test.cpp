@@ -161,7 +161,7 @@ TEST_F(SchModule, EditorSelectsAndDeselectsThroughItsLauncher) {
   for (int32_t kind : {eRectangle, eJunction, eSchComponent}) {
     ComPtr<ISch_BasicContainer> o;
     sch->CreateSchObject(kind, 0, o.put());
-    static_cast<ISch_Lib*>(&sheet)->AddSchObject(o.get());
+    sheet.As<ISch_Lib>()->AddSchObject(o.get());
   }
   ComPtr<hostapi::IServerModule> m;
   TheClient().GetServerModuleByName(u"SCH", m.put());
@@ -192,7 +192,7 @@ TEST_F(SchModule, ZoomProcessesZoomTheView) {
   auto rect = o.As<ISch_Rectangle>();
   rect->SetLocation({-5'000'000, 1'000'000});
   rect->SetCorner({200'000'000, 2'000'000});
-  static_cast<ISch_Lib*>(&sheet)->AddSchObject(o.get());
+  sheet.As<ISch_Lib>()->AddSchObject(o.get());
   auto* view = dynamic_cast<SchView*>(TheClient().CurrentView());
   ASSERT_TRUE(view);
 
@@ -226,9 +226,9 @@ TEST_F(SchModule, CadhostInfoCountsKindsAndPrintsTheSheetSize) {
     add(sheet.get(), eArc);
     SchObject* comp = add(sheet.get(), eSchComponent);
     add(comp, ePolyline);
-    static_cast<ISch_Lib*>(sheet.get())->SetUseCustomSheet(true);
-    static_cast<ISch_Lib*>(sheet.get())->SetCustomSheetWidth(95'000'000);
-    static_cast<ISch_Lib*>(sheet.get())->SetCustomSheetHeight(75'000'000);
+    sheet->As<ISch_Lib>()->SetUseCustomSheet(true);
+    sheet->As<ISch_Lib>()->SetCustomSheetWidth(95'000'000);
+    sheet->As<ISch_Lib>()->SetCustomSheetHeight(75'000'000);
     s.SaveDocument(*sheet);
   }
   auto run = [&](const std::vector<std::string>& args, std::string& out) {

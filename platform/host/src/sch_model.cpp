@@ -110,7 +110,7 @@ class SchIterator final : public ISch_Iterator {
   HRESULT Step(ISch_BasicContainer** object) {
     if (destroyed_ || next_ >= items_.size()) return win::S_OK;
     SchObject* o = items_[next_++].get();
-    *object = static_cast<ISch_Line*>(o);
+    *object = o->Face();
     (*object)->AddRef();
     return win::S_OK;
   }
@@ -354,6 +354,134 @@ std::u16string FromUtf8(std::string_view s) {
 
 // ---- SchObject --------------------------------------------------------------------------------
 
+// ---- the objects' interfaces ------------------------------------------------------------------
+
+namespace {
+
+// An object made with the interfaces I...: each method the interfaces declare is the object's own.
+template <class... I>
+class SchNode final : public I..., public SchObject {
+ public:
+  HRESULT QueryInterface(const win::GUID& iid, void** out) override { return SchObject::QueryInterface(iid, out); }
+  win::ULONG AddRef() override { return SchObject::AddRef(); }
+  win::ULONG Release() override { return SchObject::Release(); }
+#define HOST_SCH_FORWARD(name, parameters, arguments) \
+  HRESULT name parameters { return SchObject::name arguments; }
+  HOST_SCH_METHODS(HOST_SCH_FORWARD)
+#undef HOST_SCH_FORWARD
+};
+
+// The interfaces of each kind: one chain, and for a sheet its connectivity beside it.
+enum Shape : uint8_t {
+  kGraphical, kRectangle, kRoundRectangle, kLine, kEllipse, kArc, kEllipticalArc, kPie, kPolyline, kWire, kBus,
+  kPolygon, kLabel, kNetLabel, kParameter, kDesignator, kJunction, kPin, kComponent, kLib, kSheet
+};
+
+Shape ShapeOf(int32_t kind) {
+  switch (kind) {
+    case eRectangle: return kRectangle;
+    case eRoundRectangle: return kRoundRectangle;
+    case eLine: return kLine;
+    case eEllipse: return kEllipse;
+    case eArc: return kArc;
+    case eEllipticalArc: return kEllipticalArc;
+    case ePie: return kPie;
+    case ePolyline: return kPolyline;
+    case eWire: return kWire;
+    case eBus: return kBus;
+    case ePolygon: return kPolygon;
+    case eLabel: return kLabel;
+    case eNetLabel: return kNetLabel;
+    case eParameter: return kParameter;
+    case eDesignator: return kDesignator;
+    case eJunction: return kJunction;
+    case ePin: return kPin;
+    case eSchComponent: return kComponent;
+    case eSchLib: return kLib;
+    case eSheet: return kSheet;
+    default: return kGraphical;
+  }
+}
+
+template <class N>
+struct Tag {
+  using Node = N;
+};
+
+// f(Tag<node type>) for the shape.
+template <class F>
+decltype(auto) ForShape(uint8_t shape, F&& f) {
+  switch (shape) {
+    case kRectangle: return f(Tag<SchNode<ISch_Rectangle>>());
+    case kRoundRectangle: return f(Tag<SchNode<ISch_RoundRectangle>>());
+    case kLine: return f(Tag<SchNode<ISch_Line>>());
+    case kEllipse: return f(Tag<SchNode<ISch_Ellipse>>());
+    case kArc: return f(Tag<SchNode<ISch_Arc>>());
+    case kEllipticalArc: return f(Tag<SchNode<ISch_EllipticalArc>>());
+    case kPie: return f(Tag<SchNode<ISch_Pie>>());
+    case kPolyline: return f(Tag<SchNode<ISch_Polyline>>());
+    case kWire: return f(Tag<SchNode<ISch_Wire>>());
+    case kBus: return f(Tag<SchNode<ISch_Bus>>());
+    case kPolygon: return f(Tag<SchNode<ISch_Polygon>>());
+    case kLabel: return f(Tag<SchNode<ISch_Label>>());
+    case kNetLabel: return f(Tag<SchNode<ISch_NetLabel>>());
+    case kParameter: return f(Tag<SchNode<ISch_Parameter>>());
+    case kDesignator: return f(Tag<SchNode<ISch_Designator>>());
+    case kJunction: return f(Tag<SchNode<ISch_Junction>>());
+    case kPin: return f(Tag<SchNode<ISch_Pin>>());
+    case kComponent: return f(Tag<SchNode<ISch_Component>>());
+    case kLib: return f(Tag<SchNode<ISch_Lib>>());
+    case kSheet: return f(Tag<SchNode<ISch_Lib, ISch_SheetConnectivity>>());
+    default: return f(Tag<SchNode<ISch_GraphicalObject>>());
+  }
+}
+
+// A new object with the interfaces of its kind.
+SchObject* NewObject(int32_t kind) {
+  return ForShape(ShapeOf(kind), [](auto tag) -> SchObject* { return new typename decltype(tag)::Node; });
+}
+
+template <class U, class Node>
+void* CastTo(Node* node) {
+  if constexpr (std::is_base_of_v<U, Node>)
+    return static_cast<U*>(node);
+  else
+    return nullptr;
+}
+
+template <class... U>
+struct Interfaces {};
+using AllInterfaces =
+    Interfaces<ISch_BasicContainer, ISch_GraphicalObject, ISch_ParametrizedGroup, ISch_Document, ISch_Lib,
+               ISch_SheetConnectivity, ISch_Rectangle, ISch_RoundRectangle, ISch_Line, ISch_Ellipse, ISch_Arc,
+               ISch_EllipticalArc, ISch_Pie, ISch_Polyline, ISch_Wire, ISch_Bus, ISch_Polygon, ISch_Label,
+               ISch_NetLabel, ISch_ComplexText, ISch_Parameter, ISch_Designator, ISch_Junction, ISch_Pin,
+               ISch_Component>;
+
+template <class Node, class... U>
+void* FindInterface(Node* node, const win::GUID& iid, Interfaces<U...>) {
+  void* found = nullptr;
+  (void)((iid == win::IID_of<U> ? (found = CastTo<U>(node), true) : false) || ...);
+  return found;
+}
+
+}  // namespace
+
+template <class F>
+decltype(auto) SchObject::WithShape(F&& f) {
+  return ForShape(shape_, [&](auto tag) -> decltype(auto) {
+    return f(static_cast<typename decltype(tag)::Node*>(this));
+  });
+}
+
+void* SchObject::Interface(const win::GUID& iid) {
+  return WithShape([&](auto* node) { return FindInterface(node, iid, AllInterfaces()); });
+}
+
+ISch_GraphicalObject* SchObject::Face() {
+  return WithShape([](auto* node) -> ISch_GraphicalObject* { return node; });
+}
+
 SchObject::SchObject() { ++g_live; }
 
 SchObject::~SchObject() {
@@ -365,8 +493,9 @@ SchObject::~SchObject() {
 int64_t SchObject::LiveCount() { return g_live; }
 
 SchPtr SchObject::Create(int32_t kind) {
-  SchPtr p(new SchObject);
+  SchPtr p(NewObject(kind));
   p->kind = kind;
+  p->shape_ = ShapeOf(kind);
   switch (kind) {
     case eSchComponent: {
       SchPtr d = Create(eDesignator);
@@ -407,7 +536,8 @@ SchPtr SchObject::Create(int32_t kind) {
 }
 
 SchPtr SchObject::Clone() const {
-  SchPtr p(new SchObject);
+  SchPtr p(NewObject(kind));
+  p->shape_ = ShapeOf(kind);
   static_cast<SchData&>(*p) = static_cast<const SchData&>(*this);
   p->owner = nullptr;
   p->children.clear();
@@ -487,53 +617,53 @@ HRESULT SchObject::QueryInterface(const win::GUID& iid, void** out) {
   void* p = nullptr;
   if (iid == win::IID_of<win::IUnknown> || iid == win::IID_of<ISch_BasicContainer> ||
       iid == win::IID_of<ISch_GraphicalObject>)
-    p = static_cast<ISch_GraphicalObject*>(static_cast<ISch_Line*>(this));
+    p = Face();
   else if (iid == win::IID_of<ISch_ParametrizedGroup> && (doc || kind == eSchComponent))
-    p = static_cast<ISch_ParametrizedGroup*>(static_cast<ISch_Component*>(this));
+    p = As<ISch_ParametrizedGroup>();
   else if (iid == win::IID_of<ISch_Document> && doc)
-    p = static_cast<ISch_Document*>(static_cast<ISch_Lib*>(this));
+    p = As<ISch_Document>();
   else if (iid == win::IID_of<ISch_Lib> && kind == eSchLib)
-    p = static_cast<ISch_Lib*>(this);
+    p = As<ISch_Lib>();
   else if (iid == win::IID_of<ISch_SheetConnectivity> && kind == eSheet)
-    p = static_cast<ISch_SheetConnectivity*>(this);
+    p = As<ISch_SheetConnectivity>();
   else if (iid == win::IID_of<ISch_Rectangle> && In(kind, {eRectangle, eRoundRectangle}))
-    p = static_cast<ISch_Rectangle*>(static_cast<ISch_RoundRectangle*>(this));
+    p = As<ISch_Rectangle>();
   else if (iid == win::IID_of<ISch_RoundRectangle> && kind == eRoundRectangle)
-    p = static_cast<ISch_RoundRectangle*>(this);
+    p = As<ISch_RoundRectangle>();
   else if (iid == win::IID_of<ISch_Line> && kind == eLine)
-    p = static_cast<ISch_Line*>(this);
+    p = As<ISch_Line>();
   else if (iid == win::IID_of<ISch_Ellipse> && kind == eEllipse)
-    p = static_cast<ISch_Ellipse*>(this);
+    p = As<ISch_Ellipse>();
   else if (iid == win::IID_of<ISch_Arc> && In(kind, {eArc, eEllipticalArc, ePie}))
-    p = static_cast<ISch_Arc*>(static_cast<ISch_EllipticalArc*>(this));
+    p = As<ISch_Arc>();
   else if (iid == win::IID_of<ISch_EllipticalArc> && kind == eEllipticalArc)
-    p = static_cast<ISch_EllipticalArc*>(this);
+    p = As<ISch_EllipticalArc>();
   else if (iid == win::IID_of<ISch_Pie> && kind == ePie)
-    p = static_cast<ISch_Pie*>(this);
+    p = As<ISch_Pie>();
   else if (iid == win::IID_of<ISch_Polyline> && In(kind, {ePolyline, eWire, eBus}))
-    p = static_cast<ISch_Polyline*>(static_cast<ISch_Wire*>(this));
+    p = As<ISch_Polyline>();
   else if (iid == win::IID_of<ISch_Wire> && kind == eWire)
-    p = static_cast<ISch_Wire*>(this);
+    p = As<ISch_Wire>();
   else if (iid == win::IID_of<ISch_Bus> && kind == eBus)
-    p = static_cast<ISch_Bus*>(this);
+    p = As<ISch_Bus>();
   else if (iid == win::IID_of<ISch_Polygon> && kind == ePolygon)
-    p = static_cast<ISch_Polygon*>(this);
+    p = As<ISch_Polygon>();
   else if (iid == win::IID_of<ISch_Label> && In(kind, {eLabel, eNetLabel, eDesignator, eParameter}))
-    p = static_cast<ISch_Label*>(static_cast<ISch_NetLabel*>(this));
+    p = As<ISch_Label>();
   else if (iid == win::IID_of<ISch_NetLabel> && kind == eNetLabel)
-    p = static_cast<ISch_NetLabel*>(this);
+    p = As<ISch_NetLabel>();
   else if (iid == win::IID_of<ISch_ComplexText> && In(kind, {eDesignator, eParameter}))
-    p = static_cast<ISch_ComplexText*>(static_cast<ISch_Designator*>(this));
+    p = As<ISch_ComplexText>();
   else if (iid == win::IID_of<ISch_Parameter> && In(kind, {eDesignator, eParameter}))
-    p = static_cast<ISch_Parameter*>(static_cast<ISch_Designator*>(this));
+    p = As<ISch_Parameter>();
   else if (iid == win::IID_of<ISch_Designator> && kind == eDesignator)
-    p = static_cast<ISch_Designator*>(this);
+    p = As<ISch_Designator>();
   else if (iid == win::IID_of<ISch_Junction> && kind == eJunction)
-    p = static_cast<ISch_Junction*>(this);
+    p = As<ISch_Junction>();
   else if (iid == win::IID_of<ISch_Pin> && kind == ePin)
-    p = static_cast<ISch_Pin*>(this);
+    p = As<ISch_Pin>();
   else if (iid == win::IID_of<ISch_Component> && kind == eSchComponent)
-    p = static_cast<ISch_Component*>(this);
+    p = As<ISch_Component>();
   if (!p) return win::E_NOINTERFACE;
   *out = p;
   AddRef();
@@ -544,7 +674,7 @@ win::ULONG SchObject::AddRef() { return ++refs_; }
 
 win::ULONG SchObject::Release() {
   win::ULONG r = --refs_;
-  if (r == 0) delete this;
+  if (r == 0) WithShape([](auto* node) { delete node; });
   return r;
 }
 
@@ -668,7 +798,7 @@ HRESULT SchObject::GetOwner(ISch_BasicContainer** o) {
   if (!o) return win::E_POINTER;
   *o = nullptr;
   if (owner) {
-    *o = static_cast<ISch_Line*>(owner);
+    *o = owner->Face();
     (*o)->AddRef();
   }
   return win::S_OK;
@@ -912,10 +1042,11 @@ HRESULT SchObject::GetDesignator(ISch_Designator** designator) {
   if (HRESULT hr = Rec("ISch_Component", "GetDesignator")) return hr;
   if (!designator) return win::E_POINTER;
   *designator = nullptr;
-  if (SchObject* d = DesignatorChild()) {
-    *designator = d;
-    d->AddRef();
-  }
+  if (SchObject* d = DesignatorChild())
+    if (ISch_Designator* i = d->As<ISch_Designator>()) {
+      *designator = i;
+      d->AddRef();
+    }
   return win::S_OK;
 }
 
@@ -923,10 +1054,11 @@ HRESULT SchObject::GetComment(ISch_Parameter** comment) {
   if (HRESULT hr = Rec(InterfaceOf("GetComment"), "GetComment")) return hr;
   if (!comment) return win::E_POINTER;
   *comment = nullptr;
-  if (SchObject* c = CommentChild()) {
-    *comment = static_cast<ISch_Designator*>(c);
-    c->AddRef();
-  }
+  if (SchObject* c = CommentChild())
+    if (ISch_Parameter* i = c->As<ISch_Parameter>()) {
+      *comment = i;
+      c->AddRef();
+    }
   return win::S_OK;
 }
 

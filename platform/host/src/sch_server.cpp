@@ -222,7 +222,7 @@ HRESULT SchServer::GetCurrentDocument(ISch_Document** document) {
   if (HRESULT hr = Rec("ISch_ServerInterface", "GetCurrentDocument")) return hr;
   SchObject* d = currentProvider ? currentProvider() : current_;
   if (d) {
-    *document = static_cast<ISch_Lib*>(d);
+    *document = d->As<ISch_Lib>();
     d->AddRef();
   }
   return win::S_OK;
@@ -234,13 +234,13 @@ HRESULT SchServer::GetDocumentByPath(const std::u16string& path, ISch_Document**
   if (HRESULT hr = Rec("ISch_ServerInterface", "GetDocumentByPath", path)) return hr;
   for (const auto& d : documents_)
     if (d->path == path) {
-      *document = static_cast<ISch_Lib*>(d.get());
+      *document = d->As<ISch_Lib>();
       d->AddRef();
       return win::S_OK;
     }
   for (const auto& d : documents_)
     if (SchSamePath(d->path, path)) {
-      *document = static_cast<ISch_Lib*>(d.get());
+      *document = d->As<ISch_Lib>();
       d->AddRef();
       return win::S_OK;
     }
@@ -253,7 +253,7 @@ HRESULT SchServer::CreateSchObject(int32_t kind, int32_t flags, ISch_BasicContai
   if (HRESULT hr = Rec("ISch_ServerInterface", "CreateSchObject", kind, flags)) return hr;
   if (!IsPlaceableKind(kind) || kind == eSheet) return win::E_INVALIDARG;
   SchPtr p = SchObject::Create(kind);
-  *object = static_cast<ISch_Line*>(p.Detach());
+  *object = p.Detach()->Face();
   return win::S_OK;
 }
 
@@ -275,7 +275,7 @@ HRESULT SchServer::LoadLibraryComponent(const std::u16string& name, const std::u
     if (c->kind == eSchComponent && SameTextAscii(c->libraryName, name)) {
       SchPtr copy = c->Clone();
       copy->selected = false;
-      *component = static_cast<ISch_Component*>(copy.Detach());
+      *component = copy.Detach()->As<ISch_Component>();
       return win::S_OK;
     }
   return win::S_OK;

@@ -146,22 +146,136 @@ struct SchData {
   SchObject* owner = nullptr;
 };
 
-class SchObject final : public SchData,
-                        public ISch_RoundRectangle,
-                        public ISch_Line,
-                        public ISch_Ellipse,
-                        public ISch_EllipticalArc,
-                        public ISch_Pie,
-                        public ISch_Polygon,
-                        public ISch_Wire,
-                        public ISch_Bus,
-                        public ISch_NetLabel,
-                        public ISch_Designator,
-                        public ISch_Junction,
-                        public ISch_Pin,
-                        public ISch_Component,
-                        public ISch_Lib,
-                        public ISch_SheetConnectivity {
+// Every interface method of the schematic objects, as X(name, (parameters), (arguments)). An object
+// answers each of them; the interfaces of its kind hand them out.
+#define HOST_SCH_METHODS(X) \
+  /* ISch_BasicContainer */ \
+  X(GetObjectId, (int32_t& k), (k)) \
+  X(AddSchObject, (ISch_BasicContainer* object), (object)) \
+  X(RemoveSchObject, (ISch_BasicContainer* object), (object)) \
+  X(CreateIterator, (ISch_Iterator** iterator), (iterator)) \
+  X(DestroyIterator, (ISch_Iterator* iterator), (iterator)) \
+  X(GetOwner, (ISch_BasicContainer** o), (o)) \
+  /* ISch_GraphicalObject */ \
+  X(GetLocation, (TLocation& l), (l)) \
+  X(SetLocation, (const TLocation& l), (l)) \
+  X(GetColor, (TColor& c), (c)) \
+  X(SetColor, (TColor c), (c)) \
+  X(GetAreaColor, (TColor& c), (c)) \
+  X(SetAreaColor, (TColor c), (c)) \
+  X(GetOwnerPartId, (int32_t& id), (id)) \
+  X(SetOwnerPartId, (int32_t id), (id)) \
+  X(GetOwnerPartDisplayMode, (uint8_t& mode), (mode)) \
+  X(SetOwnerPartDisplayMode, (uint8_t mode), (mode)) \
+  X(GetSelection, (bool& s), (s)) \
+  X(SetSelection, (bool s), (s)) \
+  X(RotateBy90, (const TLocation& centre, int32_t quarterTurns), (centre, quarterTurns)) \
+  X(MoveBy, (const TLocation& delta), (delta)) \
+  /* shapes */ \
+  X(GetCorner, (TLocation& c), (c)) \
+  X(SetCorner, (const TLocation& c), (c)) \
+  X(GetLineWidth, (int32_t& size), (size)) \
+  X(SetLineWidth, (int32_t size), (size)) \
+  X(GetLineStyle, (int32_t& style), (style)) \
+  X(SetLineStyle, (int32_t style), (style)) \
+  X(GetIsSolid, (bool& s), (s)) \
+  X(SetIsSolid, (bool s), (s)) \
+  X(GetCornerXRadius, (int32_t& r), (r)) \
+  X(SetCornerXRadius, (int32_t r), (r)) \
+  X(GetCornerYRadius, (int32_t& r), (r)) \
+  X(SetCornerYRadius, (int32_t r), (r)) \
+  X(GetRadius, (int32_t& r), (r)) \
+  X(SetRadius, (int32_t r), (r)) \
+  X(GetSecondaryRadius, (int32_t& r), (r)) \
+  X(SetSecondaryRadius, (int32_t r), (r)) \
+  X(GetStartAngle, (double& a), (a)) \
+  X(SetStartAngle, (double a), (a)) \
+  X(GetEndAngle, (double& a), (a)) \
+  X(SetEndAngle, (double a), (a)) \
+  X(GetVerticesCount, (int32_t& count), (count)) \
+  X(SetVerticesCount, (int32_t count), (count)) \
+  X(GetVertex, (int32_t index, TLocation& v), (index, v)) \
+  X(SetVertex, (int32_t index, const TLocation& v), (index, v)) \
+  /* texts */ \
+  X(GetText, (std::u16string& t), (t)) \
+  X(SetText, (const std::u16string& t), (t)) \
+  X(GetFontId, (int32_t& id), (id)) \
+  X(SetFontId, (int32_t id), (id)) \
+  X(GetOrientation, (int32_t& quarterTurns), (quarterTurns)) \
+  X(SetOrientation, (int32_t quarterTurns), (quarterTurns)) \
+  X(GetTextOption, (bool& on), (on)) \
+  X(SetTextOption, (bool on), (on)) \
+  X(GetName, (std::u16string& n), (n)) \
+  X(SetName, (const std::u16string& n), (n)) \
+  X(GetParameterOption, (bool& on), (on)) \
+  X(SetParameterOption, (bool on), (on)) \
+  /* junctions and pins */ \
+  X(GetSize, (int32_t& size), (size)) \
+  X(SetSize, (int32_t size), (size)) \
+  X(GetPinLength, (int32_t& length), (length)) \
+  X(SetPinLength, (int32_t length), (length)) \
+  X(GetOuterSymbol, (int32_t& s), (s)) \
+  X(SetOuterSymbol, (int32_t s), (s)) \
+  X(GetInnerSymbol, (int32_t& s), (s)) \
+  X(SetInnerSymbol, (int32_t s), (s)) \
+  X(GetElectricalType, (int32_t& t), (t)) \
+  X(SetElectricalType, (int32_t t), (t)) \
+  X(GetDesignator, (std::u16string& d), (d)) \
+  X(SetDesignator, (const std::u16string& d), (d)) \
+  /* components */ \
+  X(GetLibraryName, (std::u16string& n), (n)) \
+  X(SetLibraryName, (const std::u16string& n), (n)) \
+  X(GetDesignator, (ISch_Designator** designator), (designator)) \
+  X(GetComment, (ISch_Parameter** comment), (comment)) \
+  X(GetUniqueId, (std::u16string& id), (id)) \
+  X(SetUniqueId, (const std::u16string& id), (id)) \
+  X(GetComponentOption, (int32_t& option), (option)) \
+  X(SetComponentOption, (int32_t option), (option)) \
+  X(GetPartCount, (int32_t& count), (count)) \
+  X(SetPartCount, (int32_t count), (count)) \
+  X(GetCurrentPartId, (int32_t& id), (id)) \
+  X(SetCurrentPartId, (int32_t id), (id)) \
+  X(GetDisplayMode, (uint8_t& mode), (mode)) \
+  X(SetDisplayMode, (uint8_t mode), (mode)) \
+  /* documents */ \
+  X(GetFileName, (std::u16string& p), (p)) \
+  X(GetSheetSizeX, (int32_t& width), (width)) \
+  X(GetSheetSizeY, (int32_t& height), (height)) \
+  X(GetSheetStyle, (int32_t& style), (style)) \
+  X(SetSheetStyle, (int32_t style), (style)) \
+  X(GetUseCustomSheet, (bool& on), (on)) \
+  X(SetUseCustomSheet, (bool on), (on)) \
+  X(GetCustomSheetWidth, (int32_t& width), (width)) \
+  X(SetCustomSheetWidth, (int32_t width), (width)) \
+  X(GetCustomSheetHeight, (int32_t& height), (height)) \
+  X(SetCustomSheetHeight, (int32_t height), (height)) \
+  X(GetExtentX, (int32_t& extent), (extent)) \
+  X(GetExtentY, (int32_t& extent), (extent)) \
+  X(GetTitleBlockOn, (bool& on), (on)) \
+  X(SetTitleBlockOn, (bool on), (on)) \
+  X(GetReferenceZonesOn, (bool& on), (on)) \
+  X(SetReferenceZonesOn, (bool on), (on)) \
+  X(GetBorderOn, (bool& on), (on)) \
+  X(SetBorderOn, (bool on), (on)) \
+  X(GetShowTemplateGraphics, (bool& on), (on)) \
+  X(SetShowTemplateGraphics, (bool on), (on)) \
+  X(GetDisplayOption, (bool& on), (on)) \
+  X(SetDisplayOption, (bool on), (on)) \
+  X(RefreshGraphics, (), ()) \
+  X(AddComponent, (ISch_Component* component), (component)) \
+  X(RemoveComponent, (ISch_Component* component), (component)) \
+  X(GetLockState, (bool& l), (l)) \
+  X(SetLockState, (bool l), (l)) \
+  X(CreateLibraryIterator, (ISch_Iterator** iterator), (iterator)) \
+  X(GetComponentCount, (int32_t& count), (count)) \
+  X(GetConnectionsA, (IConnectionsArray** connections), (connections)) \
+  X(GetConnectionsB, (IConnectionsArray** connections), (connections))
+
+// An object of any kind. Its interfaces come with it: every kind hands out one chain of
+// interfaces (ISch_Pin, ISch_Arc, ISch_Lib, ...) through one table at the start of the object,
+// a sheet also ISch_SheetConnectivity, so the object holds one or two table pointers whatever
+// it is.
+class SchObject : public SchData {
  public:
   // A new object of the kind with the host's defaults; a component gets its designator and comment.
   static SchPtr Create(int32_t kind);
@@ -185,155 +299,43 @@ class SchObject final : public SchData,
 
   // From an interface of ours; null for foreign objects.
   static SchObject* From(win::IUnknown* unknown);
+  // The object as its interface T (no reference taken); null when it was not made with T.
+  template <class T>
+  T* As() {
+    return static_cast<T*>(Interface(win::IID_of<T>));
+  }
+  // The object as every kind hands it out: IUnknown, ISch_BasicContainer, ISch_GraphicalObject.
+  ISch_GraphicalObject* Face();
 
-  // ---- IUnknown ---------------------------------------------------------------------------
-  HRESULT QueryInterface(const win::GUID& iid, void** out) override;
-  win::ULONG AddRef() override;
-  win::ULONG Release() override;
-
-  // ---- ISch_BasicContainer ----------------------------------------------------------------
-  HRESULT GetObjectId(int32_t& k) override;
-  HRESULT AddSchObject(ISch_BasicContainer* object) override;
-  HRESULT RemoveSchObject(ISch_BasicContainer* object) override;
-  HRESULT CreateIterator(ISch_Iterator** iterator) override;
-  HRESULT DestroyIterator(ISch_Iterator* iterator) override;
-  HRESULT GetOwner(ISch_BasicContainer** o) override;
-
-  // ---- ISch_GraphicalObject ---------------------------------------------------------------
-  HRESULT GetLocation(TLocation& l) override;
-  HRESULT SetLocation(const TLocation& l) override;
-  HRESULT GetColor(TColor& c) override;
-  HRESULT SetColor(TColor c) override;
-  HRESULT GetAreaColor(TColor& c) override;
-  HRESULT SetAreaColor(TColor c) override;
-  HRESULT GetOwnerPartId(int32_t& id) override;
-  HRESULT SetOwnerPartId(int32_t id) override;
-  HRESULT GetOwnerPartDisplayMode(uint8_t& mode) override;
-  HRESULT SetOwnerPartDisplayMode(uint8_t mode) override;
-  HRESULT GetSelection(bool& s) override;
-  HRESULT SetSelection(bool s) override;
-  HRESULT RotateBy90(const TLocation& centre, int32_t quarterTurns) override;
-  HRESULT MoveBy(const TLocation& delta) override;
-
-  // ---- shapes -----------------------------------------------------------------------------
-  HRESULT GetCorner(TLocation& c) override;
-  HRESULT SetCorner(const TLocation& c) override;
-  HRESULT GetLineWidth(int32_t& size) override;
-  HRESULT SetLineWidth(int32_t size) override;
-  HRESULT GetLineStyle(int32_t& style) override;
-  HRESULT SetLineStyle(int32_t style) override;
-  HRESULT GetIsSolid(bool& s) override;
-  HRESULT SetIsSolid(bool s) override;
-  HRESULT GetCornerXRadius(int32_t& r) override;
-  HRESULT SetCornerXRadius(int32_t r) override;
-  HRESULT GetCornerYRadius(int32_t& r) override;
-  HRESULT SetCornerYRadius(int32_t r) override;
-  HRESULT GetRadius(int32_t& r) override;
-  HRESULT SetRadius(int32_t r) override;
-  HRESULT GetSecondaryRadius(int32_t& r) override;
-  HRESULT SetSecondaryRadius(int32_t r) override;
-  HRESULT GetStartAngle(double& a) override;
-  HRESULT SetStartAngle(double a) override;
-  HRESULT GetEndAngle(double& a) override;
-  HRESULT SetEndAngle(double a) override;
-  HRESULT GetVerticesCount(int32_t& count) override;
-  HRESULT SetVerticesCount(int32_t count) override;
-  HRESULT GetVertex(int32_t index, TLocation& v) override;
-  HRESULT SetVertex(int32_t index, const TLocation& v) override;
-
-  // ---- texts ------------------------------------------------------------------------------
-  HRESULT GetText(std::u16string& t) override;
-  HRESULT SetText(const std::u16string& t) override;
-  HRESULT GetFontId(int32_t& id) override;
-  HRESULT SetFontId(int32_t id) override;
-  HRESULT GetOrientation(int32_t& quarterTurns) override;
-  HRESULT SetOrientation(int32_t quarterTurns) override;
-  HRESULT GetTextOption(bool& on) override;
-  HRESULT SetTextOption(bool on) override;
-  HRESULT GetName(std::u16string& n) override;
-  HRESULT SetName(const std::u16string& n) override;
-  HRESULT GetParameterOption(bool& on) override;
-  HRESULT SetParameterOption(bool on) override;
-
-  // ---- junctions and pins -----------------------------------------------------------------
-  HRESULT GetSize(int32_t& size) override;
-  HRESULT SetSize(int32_t size) override;
-  HRESULT GetPinLength(int32_t& length) override;
-  HRESULT SetPinLength(int32_t length) override;
-  HRESULT GetOuterSymbol(int32_t& s) override;
-  HRESULT SetOuterSymbol(int32_t s) override;
-  HRESULT GetInnerSymbol(int32_t& s) override;
-  HRESULT SetInnerSymbol(int32_t s) override;
-  HRESULT GetElectricalType(int32_t& t) override;
-  HRESULT SetElectricalType(int32_t t) override;
-  HRESULT GetDesignator(std::u16string& d) override;
-  HRESULT SetDesignator(const std::u16string& d) override;
-
-  // ---- components -------------------------------------------------------------------------
-  HRESULT GetLibraryName(std::u16string& n) override;
-  HRESULT SetLibraryName(const std::u16string& n) override;
-  HRESULT GetDesignator(ISch_Designator** designator) override;
-  HRESULT GetComment(ISch_Parameter** comment) override;
-  HRESULT GetUniqueId(std::u16string& id) override;
-  HRESULT SetUniqueId(const std::u16string& id) override;
-  HRESULT GetComponentOption(int32_t& option) override;
-  HRESULT SetComponentOption(int32_t option) override;
-  HRESULT GetPartCount(int32_t& count) override;
-  HRESULT SetPartCount(int32_t count) override;
-  HRESULT GetCurrentPartId(int32_t& id) override;
-  HRESULT SetCurrentPartId(int32_t id) override;
-  HRESULT GetDisplayMode(uint8_t& mode) override;
-  HRESULT SetDisplayMode(uint8_t mode) override;
-
-  // ---- documents --------------------------------------------------------------------------
-  HRESULT GetFileName(std::u16string& p) override;
-  HRESULT GetSheetSizeX(int32_t& width) override;
-  HRESULT GetSheetSizeY(int32_t& height) override;
-  HRESULT GetSheetStyle(int32_t& style) override;
-  HRESULT SetSheetStyle(int32_t style) override;
-  HRESULT GetUseCustomSheet(bool& on) override;
-  HRESULT SetUseCustomSheet(bool on) override;
-  HRESULT GetCustomSheetWidth(int32_t& width) override;
-  HRESULT SetCustomSheetWidth(int32_t width) override;
-  HRESULT GetCustomSheetHeight(int32_t& height) override;
-  HRESULT SetCustomSheetHeight(int32_t height) override;
-  HRESULT GetExtentX(int32_t& extent) override;
-  HRESULT GetExtentY(int32_t& extent) override;
-  HRESULT GetTitleBlockOn(bool& on) override;
-  HRESULT SetTitleBlockOn(bool on) override;
-  HRESULT GetReferenceZonesOn(bool& on) override;
-  HRESULT SetReferenceZonesOn(bool on) override;
-  HRESULT GetBorderOn(bool& on) override;
-  HRESULT SetBorderOn(bool on) override;
-  HRESULT GetShowTemplateGraphics(bool& on) override;
-  HRESULT SetShowTemplateGraphics(bool on) override;
-  HRESULT GetDisplayOption(bool& on) override;
-  HRESULT SetDisplayOption(bool on) override;
-  HRESULT RefreshGraphics() override;
-  HRESULT AddComponent(ISch_Component* component) override;
-  HRESULT RemoveComponent(ISch_Component* component) override;
-  HRESULT GetLockState(bool& l) override;
-  HRESULT SetLockState(bool l) override;
-  HRESULT CreateLibraryIterator(ISch_Iterator** iterator) override;
-  HRESULT GetComponentCount(int32_t& count) override;
-  HRESULT GetConnectionsA(IConnectionsArray** connections) override;
-  HRESULT GetConnectionsB(IConnectionsArray** connections) override;
+  HRESULT QueryInterface(const win::GUID& iid, void** out);
+  win::ULONG AddRef();
+  win::ULONG Release();
+#define HOST_SCH_DECLARE(name, parameters, arguments) HRESULT name parameters;
+  HOST_SCH_METHODS(HOST_SCH_DECLARE)
+#undef HOST_SCH_DECLARE
 
   // Counts of live objects, for leak checks in tests.
   static int64_t LiveCount();
   // Number of times RefreshGraphics was asked.
   int32_t refreshCount = 0;
 
+ protected:
+  SchObject();
   ~SchObject();
+  SchObject(const SchObject&) = delete;
+  SchObject& operator=(const SchObject&) = delete;
 
  private:
-  SchObject();
+  template <class F>
+  decltype(auto) WithShape(F&& f);
+  void* Interface(const win::GUID& iid);
   // The interface a call of the method is recorded under.
   const char* InterfaceOf(const char* method) const { return RecordingActive() ? InterfaceName(method) : ""; }
   const char* InterfaceName(const char* method) const;
   HRESULT Insert(SchObject* o);
   HRESULT Take(SchObject* o);
   std::atomic<win::ULONG> refs_{0};
+  uint8_t shape_ = 0;  // which interfaces the object was made with (its kind's when it was made)
 };
 
 // Points where wires (buses = false) or buses (true) of a sheet meet.
