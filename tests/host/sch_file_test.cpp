@@ -590,3 +590,22 @@ TEST(SchFileText, CompactAndSpacedTextsReadAlike) {
   EXPECT_NE(Reading(head + many + "]}", s.Fonts()).rfind("refused", 0), 0u);
   EXPECT_NE(Reading(head + tooMany + "]}", s.Fonts()).find("has too many vertices"), std::string::npos);
 }
+
+// Whole numbers of every length are written as their decimal digits.
+TEST(SchFileText, NumbersOfEveryLengthAreWrittenExactly) {
+  SchServer s;
+  SchPtr sheet = s.NewDocument(eSheet, "");
+  SchPtr line = SchObject::Create(ePolyline);
+  std::vector<int64_t> values = {INT32_MIN, INT32_MAX, -1, 0};
+  for (int64_t p = 1; p <= 1'000'000'000; p *= 10) values.insert(values.end(), {p - 1, p, p + 1, -p, std::min<int64_t>(7 * p / 3, INT32_MAX)});
+  std::string expected;
+  for (size_t i = 0; i + 1 < values.size(); i += 2) {
+    line->vertices.push_back({static_cast<int32_t>(values[i]), static_cast<int32_t>(values[i + 1])});
+    expected += (i ? ",[" : "[") + std::to_string(values[i]) + "," + std::to_string(values[i + 1]) + "]";
+  }
+  line->color = 4294967295u;
+  sheet->Add(line.get());
+  const std::string text = FormatSchDocument(*sheet, s.Fonts());
+  EXPECT_NE(text.find("\"vertices\":[" + expected + "]"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"color\":4294967295,"), std::string::npos);
+}

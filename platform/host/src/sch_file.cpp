@@ -69,9 +69,28 @@ unsigned DigitCount(uint64_t u) {
   return t + 1 - (x < kPow10[t]);
 }
 
+// The eight decimal digits of v < 100,000,000 as ASCII, the first digit in the lowest byte: the
+// halves, quarters and digits of all parts at once.
+uint64_t EightDigits(uint32_t v) {
+  const uint64_t hi = v / 10000, lo = v % 10000;
+  uint64_t x = hi | (lo << 32);
+  const uint64_t h = ((x * 10486) >> 20) & 0x0000007F0000007Full;  // each half / 100
+  x = h | ((x - h * 100) << 16);
+  const uint64_t t = ((x * 103) >> 10) & 0x000F000F000F000Full;  // each quarter / 10
+  x = t | ((x - t * 10) << 8);
+  return x | 0x3030303030303030ull;
+}
+
+// Writes v at w (room for 24 bytes) and answers the end.
 char* WriteInt(char* w, int64_t v) {
   uint64_t u = static_cast<uint64_t>(v);
   if (v < 0) *w++ = '-', u = 0 - u;
+  if (u < 100'000'000) {
+    const unsigned n = DigitCount(u);
+    const uint64_t digits = EightDigits(static_cast<uint32_t>(u)) >> (8 * (8 - n));
+    std::memcpy(w, &digits, 8);
+    return w + n;
+  }
   char* const end = w + DigitCount(u);
   if (u <= UINT32_MAX)
     cb::DigitsBefore(end, static_cast<uint32_t>(u));
