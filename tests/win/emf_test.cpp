@@ -382,7 +382,7 @@ TEST(Emf, FuzzFindingsPlayAndRecord) {
     DeleteEnhMetaFile(h);
     ++played;
   }
-  EXPECT_EQ(played, 4);
+  EXPECT_EQ(played, 5);
 }
 
 // The fuzzer's kept corpus (any bytes): each is refused, or walks, plays and records.

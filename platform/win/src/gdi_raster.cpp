@@ -405,7 +405,11 @@ void StrokeFigures(DC& dc, const std::vector<Figure>& figs, const std::vector<bo
         skip(a, b);
         continue;
       }
-      const std::pair<double, double> ca{a.first + t0 * vx, a.second + t0 * vy}, cb{a.first + t1 * vx, a.second + t1 * vy};
+      // held to the box: with far-off ends the cut points lose their precision
+      auto at = [&](double t) {
+        return std::pair<double, double>{std::clamp(a.first + t * vx, boxL, boxR), std::clamp(a.second + t * vy, boxT, boxB)};
+      };
+      const std::pair<double, double> ca = at(t0), cb = at(t1);
       skip(a, ca);
       CosmeticLine(dc, p, pen, round(ca), round(cb), dash);
       skip(cb, b);
