@@ -45,7 +45,10 @@ TDWGImportObject& Import() { return *ImportObject(); }
 TSchObjects* Builder() { return SchObjects(); }
 
 // A drawing value in host units (the rule of the import: v / unit factor × dwg factor × 100,000).
-double Conv(const TDWGImportObject& im, double v) { return v / im.UnitFactor * im.DwgFactor * kHostUnitsPerDwgUnit; }
+// (A division by one, the factor of inch drawings, is left out: it gives v itself.)
+double Conv(const TDWGImportObject& im, double v) {
+  return (im.UnitFactor == 1.0 ? v : v / im.UnitFactor) * im.DwgFactor * kHostUnitsPerDwgUnit;
+}
 double Conv(double v) { return Conv(Import(), v); }
 
 // A whole number (or one that is not finite) as a 32-bit integer; false when it does not fit.

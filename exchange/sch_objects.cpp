@@ -325,9 +325,12 @@ void TSchObjects::PlaceComponent(int32_t x, int32_t y, int32_t rotation, const s
     rt::OleCheck(FTargetDocument->GetFileName(path));
     libraryPath = vcl::ChangeFileExt(rt::WideToPath(path), kLibraryExtension);
   }
+  if (libraryPath != FLibraryPath) {
+    FLibraryPath = libraryPath;
+    FLibraryPathWide = rt::PathToWide(libraryPath);
+  }
   ComPtr<hostapi::ISch_Component> loaded;
-  rt::OleCheck(server->LoadLibraryComponent(rt::AnsiToWide(rt::ShortStr(blockName)), rt::PathToWide(libraryPath),
-                                            loaded.put()));
+  rt::OleCheck(server->LoadLibraryComponent(rt::AnsiToWide(rt::ShortStr(blockName)), FLibraryPathWide, loaded.put()));
   auto component = loaded.As<hostapi::ISch_Component>();
   if (!component) return;
 
@@ -368,6 +371,8 @@ void TSchObjects::PlaceComponent(int32_t x, int32_t y, int32_t rotation, const s
 
 void ScaleComponentPrimitives(hostapi::ISch_Component* component, double scaleX, double scaleY) {
   if (!component || (scaleX == 0.0 && scaleY == 0.0)) return;
+  // At a scale of one (either sign) every radius and width class stays what it is.
+  if (std::fabs(scaleX) == 1.0 && std::fabs(scaleY) == 1.0) return;
   ComPtr<hostapi::ISch_Iterator> iterator;
   rt::OleCheck(component->CreateIterator(iterator.put()));
   if (!iterator) return;

@@ -114,6 +114,9 @@ class TSchObjects : public vcl::TComponent {
   // The schematic server and its font manager, asked once.
   win::ComPtr<hostapi::ISch_ServerInterface> FServer;
   win::ComPtr<hostapi::ISch_FontManager> FFonts;
+  // The library of the components placed, and the same as wide text.
+  std::string FLibraryPath;
+  std::u16string FLibraryPathWide;
   // Fitted metrics by logical-font height.
   std::unordered_map<int32_t, win::TEXTMETRICA> FFitted;
   int32_t FPlacedRight = INT32_MIN, FPlacedTop = INT32_MIN;

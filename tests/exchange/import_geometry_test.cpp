@@ -137,6 +137,30 @@ TEST_F(Geometry, TurnedArcsWithHugeAnglesAreTracedWithinOneTurn) {
   EXPECT_LE(vertices, 2u * 100u);
 }
 
+TEST_F(Geometry, TracesOfTheSameEllipseStartAndEndWhereTheirArcsDo) {
+  // A full turn, the first quarter, the second quarter, the full turn again.
+  host::SchObject* sheet = ImportInto("turned_turn_and_quarters.dxf");
+  auto traced = Children(sheet, ePolyline);
+  ASSERT_EQ(traced.size(), 6u);
+  const double h = 0.7071067811865476;
+  auto at = [&](double s) {  // the point of parameter s in host units
+    return hostapi::TLocation{int32_t(std::lround((2.5 + h * std::cos(s) - 0.5 * h * std::sin(s)) * 1e7)),
+                              int32_t(std::lround((1.5 + h * std::cos(s) + 0.5 * h * std::sin(s)) * 1e7))};
+  };
+  auto near = [](hostapi::TLocation a, hostapi::TLocation b) {
+    return std::abs(a.X - b.X) <= 1 && std::abs(a.Y - b.Y) <= 1;
+  };
+  const double pi = std::acos(-1.0);
+  EXPECT_TRUE(near(traced[2]->vertices.front(), at(0)));
+  EXPECT_TRUE(near(traced[2]->vertices.back(), at(pi / 2)));
+  EXPECT_TRUE(near(traced[3]->vertices.front(), at(pi / 2)));
+  EXPECT_TRUE(near(traced[3]->vertices.back(), at(pi)));
+  EXPECT_EQ(traced[3]->vertices.size(), traced[2]->vertices.size());
+  // the second full turn is the first one again
+  EXPECT_EQ(traced[4]->vertices, traced[0]->vertices);
+  EXPECT_EQ(traced[5]->vertices, traced[1]->vertices);
+}
+
 TEST_F(Geometry, SolidsAreRectanglesOnlyWhenTheyAreRectangles) {
   host::SchObject* sheet = ImportInto("quads.dxf");
   auto rects = Children(sheet, eRectangle);
