@@ -153,8 +153,9 @@ struct Loader {
   void entitiesSection();
   void skipSection();
   void skipEntity();
-  // g holds "0 NAME"; reads the entity and adds it to the block (or the stream's target).
-  void entity(int block, bool fromEntities);
+  // g holds "0 NAME"; reads the entity and adds it to the block (or the stream's target). True when
+  // g then holds the group that ended it (a code 0), false when the groups ran out.
+  bool entity(int block, bool fromEntities);
   void finish();
   void joinLinkedParts();
 };
@@ -432,7 +433,9 @@ void Loader::blocksSection() {
     polyBlock = -1;
     // entities up to ENDBLK
     r.unget();
-    while (next()) {
+    bool have = false;
+    while (have || next()) {
+      have = false;
       if (g.code != 0) continue;
       std::string_view e = g.trimmed();
       if (e == "ENDBLK") {
@@ -443,7 +446,7 @@ void Loader::blocksSection() {
         r.unget();
         break;
       }
-      entity(bi, false);
+      have = entity(bi, false);
     }
     if (r.failed()) return;
   }
@@ -459,7 +462,9 @@ void Loader::entitiesSection() {
   }
   skipAttribs = false;
   polyBlock = -1;
-  while (next()) {
+  bool have = false;
+  while (have || next()) {
+    have = false;
     if (g.code != 0) continue;
     std::string_view e = g.trimmed();
     if (e == "ENDSEC") return;
@@ -467,7 +472,7 @@ void Loader::entitiesSection() {
       r.unget();
       return;
     }
-    entity(-1, true);
+    have = entity(-1, true);
   }
 }
 
@@ -576,12 +581,147 @@ double normAngle(double a) {
   return a;
 }
 
-__attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
+// How the entity loop takes a group: most groups of the common kinds go straight into a field of the
+// header or record; the others take the general way.
+enum Op : uint8_t {
+  opGeneral,  // the general way (also every group without an entry)
+  opIgnore,
+  opEnd,      // code 0: the next entity
+  opDouble,   // a double at the field
+  opDegrees,  // a double at the field, from degrees to radians
+  opInt16,    // a 16-bit integer at the field, the nearest one kept (and noted) when beyond
+  opByte,
+  opInt32,
+  opFloat,
+  opHandle,   // the entity's own handle
+  opLayer,
+};
+struct Act {
+  uint8_t op;
+  uint16_t at;  // field offset from the start of the header (the record follows it)
+};
+struct KindTable {
+  Act act[kTypedCodes];
+};
+
+// The groups of each kind, and one table (`embedded`, after a group 101) where everything takes the
+// general way.
+struct EntityTables {
+  KindTable kinds[kLine3d + 1];
+  KindTable embedded;
+  EntityTables();
+};
+
+EntityTables::EntityTables() {
+  std::memset(static_cast<void*>(this), 0, sizeof *this);  // opGeneral everywhere
+  embedded.act[0] = {opEnd, 0};
+  constexpr uint16_t R = EDA_ENTITY_HEADER_SIZE;
+  for (int k = 0; k <= kLine3d; ++k) {
+    Act* t = kinds[k].act;
+    auto set = [&](int code, Op op, size_t at) { t[code] = {op, static_cast<uint16_t>(at)}; };
+    auto point = [&](int code, Op op, size_t at) {
+      for (int axis = 0; axis < 3; ++axis) set(code + 10 * axis, op, at + 8 * axis);
+    };
+    set(0, opEnd, 0);
+    set(100, opIgnore, 0);
+    set(330, opIgnore, 0);
+    set(5, opHandle, 0);
+    set(8, opLayer, 0);
+    set(62, opInt16, EDA_ENT_COLOR);
+    set(370, opInt16, EDA_ENT_LINEWEIGHT);
+    set(420, opInt32, EDA_ENT_TRUECOLOR);
+    set(39, opDouble, EDA_ENT_THICKNESS);
+    if (k != kImage)
+      for (int axis = 0; axis < 3; ++axis) set(210 + 10 * axis, opFloat, EDA_ENT_EXTRUSION + 4 * axis);
+    switch (k) {
+      case kLine:
+      case kLine3d:
+        point(10, opDouble, R + EDA_LINE_START);
+        point(11, opDouble, R + EDA_LINE_END);
+        break;
+      case kPoint:
+        point(10, opDouble, R + EDA_POINT_POS);
+        set(50, opDegrees, R + EDA_POINT_ANGLE);
+        break;
+      case kCircle:
+      case kArc:
+        point(10, opDouble, R + EDA_CIRCLE_CENTER);
+        set(40, opDouble, R + EDA_CIRCLE_RADIUS);
+        if (k == kArc) set(50, opDegrees, R + EDA_ARC_START), set(51, opDegrees, R + EDA_ARC_END);
+        break;
+      case kEllipse:
+        point(10, opDouble, R + EDA_ELLIPSE_CENTER);
+        point(11, opDouble, R + EDA_ELLIPSE_MAJOR);
+        set(40, opDouble, R + EDA_ELLIPSE_RATIO);
+        set(41, opDouble, R + EDA_ELLIPSE_START);
+        set(42, opDouble, R + EDA_ELLIPSE_END);
+        break;
+      case kText:
+      case kAttdef:
+        point(10, opDouble, R + EDA_TEXT_POS);
+        set(11, opDouble, R + EDA_TEXT_ALIGNX);
+        set(21, opDouble, R + EDA_TEXT_ALIGNY);
+        set(40, opDouble, R + EDA_TEXT_HEIGHT);
+        set(50, opDegrees, R + EDA_TEXT_ROTATION);
+        set(41, opDouble, R + EDA_TEXT_WIDTH);
+        set(51, opDegrees, R + EDA_TEXT_OBLIQUE);
+        set(71, opByte, R + EDA_TEXT_GENFLAGS);
+        set(72, opByte, R + EDA_TEXT_HALIGN);
+        set(k == kText ? 73 : 74, opByte, R + EDA_TEXT_VALIGN);
+        break;
+      case kTrace:
+      case kSolid:
+      case kFace:
+        for (int corner = 0; corner < 3; ++corner) point(10 + corner, opDouble, R + EDA_QUAD_P1 + 0x18 * corner);
+        break;  // the fourth corner is noted: the general way
+      case kInsert:
+        point(10, opDouble, R + EDA_INSERT_POS);
+        set(41, opDouble, R + EDA_INSERT_XSCALE);
+        set(42, opDouble, R + EDA_INSERT_YSCALE);
+        set(43, opDouble, R + EDA_INSERT_ZSCALE);
+        set(50, opDegrees, R + EDA_INSERT_ROTATION);
+        set(70, opInt16, R + EDA_INSERT_COLUMNS);
+        set(71, opInt16, R + EDA_INSERT_ROWS);
+        set(44, opDouble, R + EDA_INSERT_COLSPACING);
+        set(45, opDouble, R + EDA_INSERT_ROWSPACING);
+        break;
+      case kPolyline:
+        set(30, opDouble, R + EDA_PLINE_ELEVATION);
+        set(40, opDouble, R + EDA_PLINE_STARTWIDTH);
+        set(41, opDouble, R + EDA_PLINE_ENDWIDTH);
+        set(70, opInt16, R + EDA_PLINE_FLAGS);
+        set(71, opInt16, R + EDA_PLINE_MCOUNT);
+        set(72, opInt16, R + EDA_PLINE_NCOUNT);
+        set(73, opInt16, R + EDA_PLINE_MDENSITY);
+        set(74, opInt16, R + EDA_PLINE_NDENSITY);
+        set(75, opInt16, R + EDA_PLINE_CURVETYPE);
+        break;
+      case kVertex:
+        point(10, opDouble, R + EDA_VERTEX_POS);
+        set(40, opDouble, R + EDA_VERTEX_STARTWIDTH);
+        set(41, opDouble, R + EDA_VERTEX_ENDWIDTH);
+        set(42, opDouble, R + EDA_VERTEX_BULGE);
+        set(50, opDegrees, R + EDA_VERTEX_TANGENT);
+        set(70, opInt16, R + EDA_VERTEX_FLAGS);
+        set(71, opInt16, R + EDA_VERTEX_INDEX1);
+        set(72, opInt16, R + EDA_VERTEX_INDEX2);
+        set(73, opInt16, R + EDA_VERTEX_INDEX3);
+        set(74, opInt16, R + EDA_VERTEX_INDEX4);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+const EntityTables kTables;
+
+__attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
   Kind k = kindOf(g.trimmed());
   if (k == kAttrib || (k == kSeqend && skipAttribs)) {
     if (k == kSeqend) skipAttribs = false;
     skipEntity();
-    return;
+    return false;
   }
   if (k != kVertex && k != kSeqend) polyBlock = -1;
   skipAttribs = false;
@@ -593,7 +733,7 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
   put<int16_t>(hdr, EDA_ENT_COLOR, 256);
   put<int16_t>(hdr, EDA_ENT_LINEWEIGHT, -1);
   put<int32_t>(hdr, EDA_ENT_TRUECOLOR, -1);
-  float ext[3] = {0, 0, 1};
+  put<float>(hdr, EDA_ENT_EXTRUSION + 8, 1.0f);  // the extrusion is read into the header
   int16_t eflags = 0;
   bool paper = false;
   int layer = -1;
@@ -629,12 +769,39 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
   bool embedded = false;
   bool linking = false;
   size_t firstLink = links.size();
+  const Act* acts = kTables.kinds[k].act;
+  bool ended = false;
   while (next()) {
-    int c = g.code;
-    if (c == 0) {
-      r.unget();
-      break;
+    const int c = g.code;
+    const Act a = static_cast<unsigned>(c) < static_cast<unsigned>(kTypedCodes) ? acts[c] : Act{opGeneral, 0};
+    uint8_t* const field = buf + a.at;
+    switch (a.op) {
+      case opEnd: ended = true; break;
+      case opIgnore: continue;
+      case opDouble: put(field, 0, g.toDouble()); continue;
+      case opDegrees: put(field, 0, g.toDouble() * kDeg); continue;
+      case opInt16: put<int16_t>(field, 0, i16(kindName(k), own)); continue;
+      case opByte: *field = static_cast<uint8_t>(g.toInt()); continue;
+      case opInt32: put<int32_t>(field, 0, static_cast<int32_t>(g.toInt())); continue;
+      case opFloat: put<float>(field, 0, static_cast<float>(g.toDouble())); continue;
+      case opHandle: own = g.toHandle(); continue;
+      case opLayer: {
+        // entities in a row mostly share their layer
+        const std::string_view raw = g.trimmed();
+        if (lastLayer < 0 || raw != lastLayerRaw) {
+          decode(raw, tmp);
+          if (lastLayer < 0 || tmp != lastLayerName) {
+            lastLayer = d.layerFor(tmp);
+            lastLayerName = tmp;
+          }
+          lastLayerRaw.assign(raw);
+        }
+        layer = lastLayer;
+        continue;
+      }
+      default: break;
     }
+    if (ended) break;
     if (c >= 1000 && k == kMtext) {
       if (c == 1000) {
         std::string_view v = g.trimmed();
@@ -676,10 +843,10 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
       case 39: put(hdr, EDA_ENT_THICKNESS, g.toDouble()); continue;
       case 67: paper = g.toInt() != 0; continue;
       case 60: if (g.toInt()) eflags |= 2; continue;
-      case 101: embedded = true; continue;
-      case 210: if (k != kImage) { ext[0] = static_cast<float>(g.toDouble()); continue; } break;
-      case 220: if (k != kImage) { ext[1] = static_cast<float>(g.toDouble()); continue; } break;
-      case 230: if (k != kImage) { ext[2] = static_cast<float>(g.toDouble()); continue; } break;
+      case 101: embedded = true, acts = kTables.embedded.act; continue;
+      case 210: if (k != kImage) { put<float>(hdr, EDA_ENT_EXTRUSION, static_cast<float>(g.toDouble())); continue; } break;
+      case 220: if (k != kImage) { put<float>(hdr, EDA_ENT_EXTRUSION + 4, static_cast<float>(g.toDouble())); continue; } break;
+      case 230: if (k != kImage) { put<float>(hdr, EDA_ENT_EXTRUSION + 8, static_cast<float>(g.toDouble())); continue; } break;
       default: break;
     }
     int axis = c >= 10 && c < 40 ? (c / 10) - 1 : -1;  // 0 x, 1 y, 2 z
@@ -845,6 +1012,8 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
     }
   }
 
+  float ext[3];
+  std::memcpy(ext, hdr + EDA_ENT_EXTRUSION, sizeof ext);
   // finish the record
   switch (k) {
     case kTrace:
@@ -1049,12 +1218,13 @@ __attribute__((flatten)) void Loader::entity(int block, bool fromEntities) {
   if (splineBig) {
     note(kSplineLeftOut, own, "");
     recDirty = EDA_ENTITY_RECORD_SIZE;
-    return;
+    return ended;
   }
   const size_t len = recordLength(info.type, rec);
   d.addEntity(static_cast<uint32_t>(target), hdr, rec, len);
   // every fixed field lies in the first 0x100 bytes; texts are within the length
   recDirty = std::max<size_t>(0x100, len);
+  return ended;
 }
 
 // Entities that are parts of a multi-line text leave the lists; the text of a column joins its owner's.

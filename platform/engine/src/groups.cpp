@@ -44,35 +44,6 @@ static std::string_view trim(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-// Plain decimals ("-12.5", "0.25", "3") whose digits make an integer of at most 2^53 are exact as
-// that integer over a power of ten (exact up to 10^22), and one division rounds them correctly;
-// anything else goes to from_chars.
-static bool fastDecimal(std::string_view s, double& out) {
-  static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const char* p = s.data();
-  const char* const e = p + s.size();
-  const bool neg = p < e && *p == '-';
-  p += neg;
-  uint64_t m = 0;
-  const char* const start = p;
-  unsigned digit;
-  while (p < e && (digit = static_cast<unsigned char>(*p) - '0') <= 9) m = m * 10 + digit, ++p;
-  const size_t whole = static_cast<size_t>(p - start);
-  size_t frac = 0;
-  if (p < e && *p == '.') {
-    const char* const f = ++p;
-    while (p < e && (digit = static_cast<unsigned char>(*p) - '0') <= 9) m = m * 10 + digit, ++p;
-    frac = static_cast<size_t>(p - f);
-  }
-  // (more than 19 digits may have wrapped m: such numbers go the long way)
-  if (p != e || whole + frac == 0 || whole + frac > 19 || frac > 22 || m > (uint64_t(1) << 53)) return false;
-  double v = static_cast<double>(m);
-  if (frac) v /= kPow10[frac];
-  out = neg ? -v : v;
-  return true;
-}
-
 // Plain whole numbers ("-12", "7") of at most 18 digits.
 static bool fastInt(std::string_view s, int64_t& out) {
   const char* p = s.data();
@@ -125,13 +96,13 @@ bool parseInt(std::string_view s, int64_t& out) {
 
 std::string_view Group::trimSlow() const { return trim(text); }
 
-double Group::toDouble(bool* ok) const {
+double Group::toDoubleSlow(bool* ok) const {
   if (binary && numeric) {
     if (ok) *ok = true;
     return std::isfinite(num) ? num : 0.0;
   }
   double d = 0;
-  bool good = fastDecimal(text, d) || parseDouble(text, d);
+  bool good = parseDouble(text, d);
   if (ok) *ok = good;
   return good ? d : 0.0;
 }
@@ -242,6 +213,7 @@ bool GroupReader::nextAscii(Group& g) {
   }
   g.code = code;
   g.text = v;
+  g.limit = data_ + size_;
   g.binary = false;
   g.numeric = false;
   return true;

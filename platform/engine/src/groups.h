@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace eng {
 
@@ -18,15 +21,107 @@ extern const uint8_t* const kGroupValueTypes;
 // Code of the group returned past the end of the data.
 constexpr int kEndCode = -100;
 
+// Eight ASCII digits (the first in the low byte) as their number.
+inline uint64_t digits8(uint64_t v) {
+  v -= 0x3030303030303030ull;
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+}
+
+// Plain decimals ("-12.5", "0.25", "3") whose digits make an integer of at most 2^53 are exact as
+// that integer over a power of ten (exact up to 10^22), and one division rounds them correctly;
+// anything else is false (and goes to from_chars). The bytes up to `limit` (at or past the text's
+// end) may be read, eight at a time.
+inline bool fastDecimal(const char* p, const char* const e, const char* limit, double& out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  const bool neg = p < e && *p == '-';
+  if (limit - p >= 8 && e - p <= 8) {
+    // all of it in one word: the point taken out, the digits checked and read at once
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    size_t n = static_cast<size_t>(e - p);
+    if (neg) w >>= 8, --n;
+    const uint64_t inText = n == 8 ? ~0ull : (1ull << (8 * n)) - 1;
+    const uint64_t x = w ^ 0x2E2E2E2E2E2E2E2Eull;
+    const uint64_t points = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull & inText;  // the lowest is exact
+    size_t whole = n, digits = n;
+    if (points) {
+      whole = static_cast<size_t>(__builtin_ctzll(points)) >> 3;
+      const uint64_t before = (1ull << (8 * whole)) - 1;
+      w = (w & before) | ((w >> 8) & ~before);
+      --digits;
+    }
+    if (digits == 0) return false;
+    const uint64_t inDigits = digits == 8 ? ~0ull : (1ull << (8 * digits)) - 1;
+    if (((w + 0x4646464646464646ull) | (w - 0x3030303030303030ull)) & 0x8080808080808080ull & inDigits) return false;
+    const uint64_t m = digits8(digits == 8 ? w : w << (64 - 8 * digits) | 0x3030303030303030ull >> (8 * digits));
+    double v = static_cast<double>(m);
+    if (digits > whole) v /= kPow10[digits - whole];
+    out = neg ? -v : v;
+    return true;
+  }
+  p += neg;
+  uint64_t m = 0;
+  // the digits of a run into m (which wraps past 19 digits: such numbers are refused below)
+  auto run = [&]() {
+    const char* const start = p;
+    while (limit - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      // the high bit of each byte that is no digit; the lowest one is exact
+      const uint64_t other = ((w + 0x4646464646464646ull) | (w - 0x3030303030303030ull)) & 0x8080808080808080ull;
+      size_t n = other ? static_cast<size_t>(__builtin_ctzll(other)) >> 3 : 8;
+      if (n > static_cast<size_t>(e - p)) n = static_cast<size_t>(e - p);
+      if (n == 8) {
+        m = m * 100000000 + digits8(w);
+        p += 8;
+        continue;
+      }
+      if (n) m = m * kScale[n] + digits8(w << (64 - 8 * n) | 0x3030303030303030ull >> (8 * n));
+      p += n;
+      return static_cast<size_t>(p - start);
+    }
+    unsigned digit;
+    while (p < e && (digit = static_cast<unsigned char>(*p) - '0') <= 9) m = m * 10 + digit, ++p;
+    return static_cast<size_t>(p - start);
+  };
+  const size_t whole = run();
+  size_t frac = 0;
+  if (p < e && *p == '.') {
+    ++p;
+    frac = run();
+  }
+  if (p != e || whole + frac == 0 || whole + frac > 19 || frac > 22 || m > (uint64_t(1) << 53)) return false;
+  double v = static_cast<double>(m);
+  if (frac) v /= kPow10[frac];
+  out = neg ? -v : v;
+  return true;
+}
+inline bool fastDecimal(std::string_view s, double& out) {
+  return fastDecimal(s.data(), s.data() + s.size(), s.data() + s.size(), out);
+}
+
 struct Group {
   int code = 0;
   std::string_view text;  // string value (ASCII: every value as written)
+  const char* limit = nullptr;  // the bytes from the text up to here may be read (at least its end)
   double num = 0;         // binary numeric value
   int64_t inum = 0;
   bool binary = false;
   bool numeric = false;   // binary value was a number
 
-  double toDouble(bool* ok = nullptr) const;
+  double toDouble(bool* ok = nullptr) const {
+    double d;
+    const char* const e = text.data() + text.size();
+    if (!binary && fastDecimal(text.data(), e, limit > e ? limit : e, d)) {
+      if (ok) *ok = true;
+      return d;
+    }
+    return toDoubleSlow(ok);
+  }
   int64_t toInt(bool* ok = nullptr) const;
   // Handle value written as hexadecimal text; 0 when empty or bad.
   uint64_t toHandle() const;
@@ -41,6 +136,7 @@ struct Group {
 
  private:
   std::string_view trimSlow() const;
+  double toDoubleSlow(bool* ok) const;
 };
 
 class GroupReader {
@@ -48,7 +144,7 @@ class GroupReader {
   GroupReader(const char* data, size_t size);
   // Next group; false at the end or on a malformed group (see failed()).
   __attribute__((always_inline)) bool next(Group& g) {
-    if (dropBehind_ && pos_ >= dropAt_) drop();
+    if (pos_ >= dropAt_) drop();
     prevPos_ = pos_;
     if (!failed_) {
       if (!binary_) {
@@ -66,7 +162,7 @@ class GroupReader {
   bool failed() const { return failed_; }
   // The data is a read-only file mapping: pages well behind the reader are given back as it goes,
   // so a large file does not stay in memory whole.
-  void dropBehind() { dropBehind_ = true; }
+  void dropBehind() { dropAt_ = 0; }
   bool isBinary() const { return binary_; }
   size_t offset() const { return pos_; }
 
@@ -86,43 +182,60 @@ class GroupReader {
   // before the end of the data; false leaves everything as it was.
   __attribute__((always_inline)) bool plainAscii(Group& g) {
     const char* const data = data_;
-    const char* p = data + pos_;
+    const char* const p = data + pos_;
     const char* const e = data + size_;
-    if (e - p < 16) return false;
+    if (e - p < 32) return false;
+    // the newlines among the next 32 bytes: the code line's end, mostly the value's too
+    uint32_t nls = newlines32(p);
+    if (!nls) return false;
+    const unsigned n1 = static_cast<unsigned>(__builtin_ctz(nls));
     int code;
     const unsigned c0 = static_cast<unsigned char>(p[0]), c1 = static_cast<unsigned char>(p[1]),
                    c2 = static_cast<unsigned char>(p[2]);
     const unsigned d0 = c0 - '0', d1 = c1 - '0', d2 = c2 - '0';
-    if (p[3] == '\n' && d2 <= 9 && (c0 == ' ' || d0 <= 9) && (c1 == ' ' ? c0 == ' ' : d1 <= 9)) {
+    if (n1 == 3 && d2 <= 9 && (c0 == ' ' || d0 <= 9) && (c1 == ' ' ? c0 == ' ' : d1 <= 9)) {
       // the usual right-aligned code of three places
       code = static_cast<int>((c0 == ' ' ? 0 : d0 * 100) + (c1 == ' ' ? 0 : d1 * 10) + d2);
-      p += 4;
     } else {
-      for (int i = 0; i < 6 && *p == ' '; ++i) ++p;
-      unsigned digit = static_cast<unsigned char>(*p) - '0';
-      if (digit > 9) return false;
-      code = static_cast<int>(digit);
-      ++p;
-      for (int i = 0; i < 3; ++i) {
-        digit = static_cast<unsigned char>(*p) - '0';
-        if (digit > 9) break;
+      const char* c = p;
+      const char* ce = p + n1;
+      if (ce > c && ce[-1] == '\r') --ce;
+      while (c < ce && *c == ' ') ++c;
+      if (c == ce || ce - c > 4) return false;
+      code = 0;
+      for (; c < ce; ++c) {
+        const unsigned digit = static_cast<unsigned char>(*c) - '0';
+        if (digit > 9) return false;
         code = code * 10 + static_cast<int>(digit);
-        ++p;
       }
-      if (*p == '\r') ++p;
-      if (*p != '\n') return false;
-      ++p;
+      if (code > 1071) return false;
     }
-    if (code > 1071) return false;
-    const char* nl = findNewline(p, e);
+    const char* const v = p + n1 + 1;
+    nls &= nls - 1;
+    const char* nl = nls ? p + __builtin_ctz(nls) : findNewline(p + 32, e);
     const char* end = nl ? nl : e;
     pos_ = static_cast<size_t>((nl ? nl + 1 : e) - data);
-    if (end > p && end[-1] == '\r') --end;
+    if (end > v && end[-1] == '\r') --end;
     g.code = code;
-    g.text = {p, static_cast<size_t>(end - p)};
+    g.text = {v, static_cast<size_t>(end - v)};
+    g.limit = e;
     g.binary = false;
     g.numeric = false;
     return true;
+  }
+  // Bit i set where p[i] is a newline, for i < 32.
+  __attribute__((always_inline)) static uint32_t newlines32(const char* p) {
+#ifdef __SSE2__
+    const __m128i nl = _mm_set1_epi8('\n');
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, nl))) |
+           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, nl))) << 16;
+#else
+    uint32_t m = 0;
+    for (int i = 0; i < 32; ++i) m |= uint32_t(p[i] == '\n') << i;
+    return m;
+#endif
   }
   // The first newline in [p, e), eight bytes at a time; null when there is none.
   __attribute__((always_inline)) static const char* findNewline(const char* p, const char* e) {
@@ -228,9 +341,8 @@ class GroupReader {
   bool shortCodes_ = false;
   bool failed_ = false;
   bool lastOk_ = false;
-  bool dropBehind_ = false;
   size_t dropped_ = 0;  // the data before this offset was given back
-  size_t dropAt_ = 0;   // the offset where drop() next has work
+  size_t dropAt_ = SIZE_MAX;  // the offset where drop() next has work (none unless dropping behind)
   void drop();
   size_t prevPos_ = 0;
 };
