@@ -132,30 +132,38 @@ const BlobSpan* blobOf(uint32_t blob, Drawing** dOut) {
 
 void orderBlocks(Drawing& d);
 
-uint32_t storeDrawing(std::unique_ptr<Drawing> d) {
+// The slot the next drawing stored goes to; 0 when all are taken.
+uint32_t freeSlot() {
   for (uint32_t s = 1; s < 256; ++s)
-    if (!E().slots[s]) {
-      E().gen[s] = (E().gen[s] + 1) & 0xFFFFFF;
-      d->slot = s;
-      // blob ids made before the slot was known carry slot 0: renumber them
-      for (Block& b : d->blocks)
-        for (EntRef& e : b.ents) {
-          if (isPacked(e)) continue;
-          uint8_t* h = d->arena.data() + e.off;
-          uint8_t* r = h + EDA_ENTITY_HEADER_SIZE;
-          int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
-          size_t off = t == EDA_TYPE_LWPOLYLINE ? EDA_LWPLINE_BLOB : t == EDA_TYPE_SPLINE ? EDA_SPLINE_BLOB : 0;
-          if (!off || e.len < off + 4) continue;
-          uint32_t id = get<uint32_t>(r, off);
-          if (id) put<uint32_t>(r, off, makeId(s, idIndex(id)));
-        }
-      orderBlocks(*d);
-      E().slots[s] = std::move(d);
-      E().keys[s] = FileKey();
-      return (E().gen[s] << 8) | s;
-    }
-  E().error = EDA_ERR_MEMORY, E().detail.clear();
+    if (!E().slots[s]) return s;
   return 0;
+}
+
+uint32_t storeDrawing(std::unique_ptr<Drawing> d) {
+  const uint32_t s = freeSlot();
+  if (!s) {
+    E().error = EDA_ERR_MEMORY, E().detail.clear();
+    return 0;
+  }
+  E().gen[s] = (E().gen[s] + 1) & 0xFFFFFF;
+  // blob ids made for another slot (a drawing kept, or made before its slot was known): renumber them
+  if (d->slot != s)
+    for (Block& b : d->blocks)
+      for (EntRef& e : b.ents) {
+        if (isPacked(e)) continue;
+        uint8_t* h = d->arena.data() + e.off;
+        uint8_t* r = h + EDA_ENTITY_HEADER_SIZE;
+        int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
+        size_t off = t == EDA_TYPE_LWPOLYLINE ? EDA_LWPLINE_BLOB : t == EDA_TYPE_SPLINE ? EDA_SPLINE_BLOB : 0;
+        if (!off || e.len < off + 4) continue;
+        uint32_t id = get<uint32_t>(r, off);
+        if (id) put<uint32_t>(r, off, makeId(s, idIndex(id)));
+      }
+  d->slot = s;
+  orderBlocks(*d);
+  E().slots[s] = std::move(d);
+  E().keys[s] = FileKey();
+  return (E().gen[s] << 8) | s;
 }
 
 // A drawing read from the file of that key.
@@ -428,8 +436,9 @@ EDA_API uint32_t edaLoadFile(const char* path, int16_t, int32_t) {
     if (!buf.open(path, err, detail)) return fail(err, detail);
     if (buf.empty()) return fail(EDA_ERR_FORMAT, "the file is empty");
     auto d = std::make_unique<Drawing>();
-    d->arena.reserve(buf.size() / 2);
+    d->slot = freeSlot();  // blob ids are made for the slot the drawing will take
     if (looksLikeDwg(buf.data(), buf.size())) {
+      d->arena.reserve(buf.size() / 2);
       int rc = loadDwg(*d, buf.data(), buf.size());
       if (rc == EDA_ERR_DWG) return fail(rc, "release " + std::string(buf.data(), 6));
       if (rc == EDA_ERR_MEMORY) return fail(rc, kTooLarge);
@@ -437,6 +446,9 @@ EDA_API uint32_t edaLoadFile(const char* path, int16_t, int32_t) {
       d->loadedHeader.assign(d->header, d->header + EDA_HEADER_SIZE);
       return storeLoaded(std::move(d), key);
     }
+    // the records of a DXF file take less room than its text: reserved, not touched, they cost no memory
+    // until they are written, and the arena is never copied on the way
+    d->arena.reserve(buf.size() + (1 << 16));
     size_t where = 0;
     int rc = loadDxf(*d, buf.data(), buf.size(), &where, buf.mapped());
     if (rc == EDA_ERR_FORMAT) return fail(rc, notDxfDetail(buf, where));

@@ -167,7 +167,7 @@ bool GroupReader::line(std::string_view& out) {
 
 void GroupReader::drop() {
   // a window of 1 MB stays behind the reader (a group put back, a caller's view of the last value)
-  constexpr size_t kStep = 8 << 20, kKeep = 1 << 20;
+  constexpr size_t kStep = 2 << 20, kKeep = 1 << 20;
   if (pos_ < dropped_ + kStep + kKeep) {
     dropAt_ = dropped_ + kStep + kKeep;
     return;

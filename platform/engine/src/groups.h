@@ -115,8 +115,15 @@ struct Group {
 
   double toDouble(bool* ok = nullptr) const {
     double d;
+    if (binary) {
+      if (numeric) {
+        if (ok) *ok = true;
+        return std::isfinite(num) ? num : 0.0;
+      }
+      return toDoubleSlow(ok);
+    }
     const char* const e = text.data() + text.size();
-    if (!binary && fastDecimal(text.data(), e, limit > e ? limit : e, d)) {
+    if (fastDecimal(text.data(), e, limit > e ? limit : e, d)) {
       if (ok) *ok = true;
       return d;
     }
