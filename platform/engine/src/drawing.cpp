@@ -454,7 +454,7 @@ void Drawing::computeExtents(Vec3& mn, Vec3& mx) const {
         rec = partRec;
       }
       int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
-      if (r.len < recordLength(t, rec) && t != EDA_TYPE_TEXT) continue;
+      if (t != EDA_TYPE_TEXT && r.len < recordLength(t, rec)) continue;
       switch (t) {
         case EDA_TYPE_LINE: b.add(getPt(rec, 0)); b.add(getPt(rec, 0x18)); break;
         case EDA_TYPE_POINT: b.add(getPt(rec, 0)); break;

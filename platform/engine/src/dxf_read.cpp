@@ -109,6 +109,15 @@ struct Loader {
   };
   std::vector<Link> links;
 
+  // A reference to a table entry: its handle when it has one already (a table entry's handle never
+  // changes once given), otherwise its index, resolved at the end.
+  size_t unresolved = 0;  // entities stored with an index or without their own handle
+  uint64_t ref(uint64_t handle, int index) {
+    if (handle) return handle;
+    ++unresolved;
+    return kIndexTag | static_cast<uint64_t>(index);
+  }
+
   // strings reused from entity to entity, and the last layer looked up
   std::string text, blockName, styleName, lastLayerName, lastLayerRaw;
   int lastLayer = -1;
@@ -1161,7 +1170,7 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
     if (rawCut || text.size() > kTextCap) note(kTextCut, own, kindName(k));
     putStr(rec, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING, text);
     int s = styleSet ? d.styleFor(styleName) : d.styleFor("STANDARD");
-    putHandle(rec, EDA_TEXT_STYLE, kIndexTag | static_cast<uint64_t>(s));
+    putHandle(rec, EDA_TEXT_STYLE, ref(d.styles[s].handle, s));
   }
   if (k == kDimension && textSet) {
     if (text.size() > kDimTextCap) note(kTextCut, own, "DIMENSION");
@@ -1171,21 +1180,23 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
     size_t off = k == kInsert ? EDA_INSERT_BLOCK : EDA_DIM_BLOCK;
     int bi = d.findBlock(blockName);
     if (bi >= 0) {
-      putHandle(rec, off, kIndexTag | static_cast<uint64_t>(bi));
+      putHandle(rec, off, ref(d.blocks[bi].handle, bi));
     } else {
       // one entry per name, resolved once the blocks are known
       auto it = fixupByName.try_emplace(blockName, static_cast<uint32_t>(fixups.size())).first;
       if (it->second == fixups.size()) fixups.push_back(blockName);
       putHandle(rec, off, kFixupTag | static_cast<uint64_t>(it->second));
+      ++unresolved;
     }
   }
 
   // header
   if (layer < 0) layer = d.layerFor("0");
-  putHandle(hdr, EDA_ENT_LAYER, kIndexTag | static_cast<uint64_t>(layer));
-  if (ltype >= 0) putHandle(hdr, EDA_ENT_LINETYPE, kIndexTag | static_cast<uint64_t>(ltype));
+  putHandle(hdr, EDA_ENT_LAYER, ref(d.layers[layer].handle, layer));
+  if (ltype >= 0) putHandle(hdr, EDA_ENT_LINETYPE, ref(d.linetypes[ltype].handle, ltype));
   if (own & kTagMask) own = 0;
   if (own) d.seeHandle(own);
+  else ++unresolved;
   putHandle(hdr, EDA_ENT_HANDLE, own);
   if (paper) eflags |= 1;
   put<int16_t>(hdr, EDA_ENT_FLAGS, eflags);
@@ -1328,6 +1339,7 @@ void Loader::finish() {
     putHandle(p, off, h);
   };
   for (Block& b : d.blocks) {
+    if (!unresolved) break;
     for (EntRef& e : b.ents) {
       uint8_t* h = d.arena.data() + e.off;
       uint8_t* rc = h + EDA_ENTITY_HEADER_SIZE;
