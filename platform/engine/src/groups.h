@@ -18,6 +18,12 @@ ValueType groupValueType(int code);
 constexpr int kTypedCodes = 1072;
 extern const uint8_t* const kGroupValueTypes;
 
+// The value of the last two places of a right-aligned group code of three ("  8", " 10", "330") by
+// their two bytes: the number, with kCodeTailSpace when the first of them is a space; -1 when they
+// are no such places.
+constexpr int16_t kCodeTailSpace = 0x4000;
+extern const int16_t* const kCodeTail;
+
 // Code of the group returned past the end of the data.
 constexpr int kEndCode = -100;
 
@@ -118,7 +124,7 @@ struct Group {
     if (binary) {
       if (numeric) {
         if (ok) *ok = true;
-        return std::isfinite(num) ? num : 0.0;
+        return num;  // the reader keeps only finite numbers
       }
       return toDoubleSlow(ok);
     }
@@ -197,12 +203,13 @@ class GroupReader {
     if (!nls) return false;
     const unsigned n1 = static_cast<unsigned>(__builtin_ctz(nls));
     int code;
-    const unsigned c0 = static_cast<unsigned char>(p[0]), c1 = static_cast<unsigned char>(p[1]),
-                   c2 = static_cast<unsigned char>(p[2]);
-    const unsigned d0 = c0 - '0', d1 = c1 - '0', d2 = c2 - '0';
-    if (n1 == 3 && d2 <= 9 && (c0 == ' ' || d0 <= 9) && (c1 == ' ' ? c0 == ' ' : d1 <= 9)) {
+    uint16_t tail;
+    std::memcpy(&tail, p + 1, 2);
+    const int t = kCodeTail[tail];
+    const unsigned c0 = static_cast<unsigned char>(p[0]), d0 = c0 - '0';
+    if (n1 == 3 && t >= 0 && (c0 == ' ' || (d0 <= 9 && !(t & kCodeTailSpace)))) {
       // the usual right-aligned code of three places
-      code = static_cast<int>((c0 == ' ' ? 0 : d0 * 100) + (c1 == ' ' ? 0 : d1 * 10) + d2);
+      code = (t & ~kCodeTailSpace) + (c0 == ' ' ? 0 : static_cast<int>(d0) * 100);
     } else {
       const char* c = p;
       const char* ce = p + n1;
@@ -230,17 +237,19 @@ class GroupReader {
     g.numeric = false;
     return true;
   }
-  // Bit i set where p[i] is a newline, for i < 32.
-  __attribute__((always_inline)) static uint32_t newlines32(const char* p) {
+  // Bit i set where p[i] is a newline (a zero byte), for i < 32.
+  __attribute__((always_inline)) static uint32_t newlines32(const char* p) { return bytes32(p, '\n'); }
+  __attribute__((always_inline)) static uint32_t zeros32(const char* p) { return bytes32(p, 0); }
+  __attribute__((always_inline)) static uint32_t bytes32(const char* p, char c) {
 #ifdef __SSE2__
-    const __m128i nl = _mm_set1_epi8('\n');
+    const __m128i nl = _mm_set1_epi8(c);
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, nl))) |
            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, nl))) << 16;
 #else
     uint32_t m = 0;
-    for (int i = 0; i < 32; ++i) m |= uint32_t(p[i] == '\n') << i;
+    for (int i = 0; i < 32; ++i) m |= uint32_t(p[i] == c) << i;
     return m;
 #endif
   }
@@ -329,9 +338,15 @@ class GroupReader {
       }
       case ValueType::String:
       default: {
-        const void* z = std::memchr(data_ + pos_, 0, size_ - pos_);
-        if (!z) return failed_ = true, false;
-        size_t n = static_cast<const char*>(z) - (data_ + pos_);
+        size_t n;
+        const uint32_t nuls = size_ - pos_ >= 32 ? zeros32(data_ + pos_) : 0;
+        if (nuls) {
+          n = static_cast<size_t>(__builtin_ctz(nuls));
+        } else {
+          const void* z = std::memchr(data_ + pos_, 0, size_ - pos_);
+          if (!z) return failed_ = true, false;
+          n = static_cast<size_t>(static_cast<const char*>(z) - (data_ + pos_));
+        }
         g.text = {data_ + pos_, n};
         pos_ += n + 1;
         g.numeric = false;
