@@ -520,7 +520,7 @@ class Parser {
   void Extents(const SchData& d, const Where& where) const;
 
   void LetGoOfRead() {
-    constexpr size_t kStep = size_t(8) << 20;
+    constexpr size_t kStep = size_t(4) << 20;
     if (!mapped_ || static_cast<size_t>(p_ - given_) < kStep) return;
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     const size_t n = static_cast<size_t>(p_ - given_) / page * page;
@@ -1277,11 +1277,8 @@ SchPtr Parser::Document() {
     if (!font.id) font.id = fonts_.IdOf(font.spec);
     f.object->fontId = font.id;
   }
-  d->children.reserve(objects.size());
-  for (SchPtr& o : objects) {
-    o->owner = d.get();
-    d->children.push_back(std::move(o));
-  }
+  for (SchPtr& o : objects) o->owner = d.get();
+  d->children = std::move(objects);
   d->changed = false;
   return d;
 }

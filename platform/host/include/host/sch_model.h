@@ -97,53 +97,54 @@ class SchText {
   std::u16string* p_ = nullptr;
 };
 
-// The data of one object; SchObject adds the interfaces.
+// The data of one object; SchObject adds the interfaces. (Ordered by size, so that nothing pads
+// the fields of the many objects.)
 struct SchData {
+  std::vector<TLocation> vertices;
+  std::vector<SchPtr> children;
+  SchObject* owner = nullptr;
+  double startAngle = 0, endAngle = 360;
+  SchText text, name;
+  SchText pinDesignator;
+  SchText libraryName, uniqueId;
+  SchText path;  // documents
+
   int32_t kind = 0;
   TLocation location;
   TColor color = 0x000080;  // dark red, the host's line colour
   TColor areaColor = 0xB0FFFF;
   int32_t ownerPartId = 0;
-  uint8_t ownerPartDisplayMode = 0;
-  bool selected = false;
-
+  // shapes
   TLocation corner;
   int32_t lineWidth = eSmall;
   int32_t lineStyle = eLineStyleSolid;
-  bool solid = false;
   int32_t radius = 0, radius2 = 0;
-  double startAngle = 0, endAngle = 360;
   int32_t cornerXRadius = 0, cornerYRadius = 0;
-  std::vector<TLocation> vertices;
-
-  SchText text;
+  // texts
   int32_t fontId = 1;
   int32_t orientation = 0;
-  bool textOption = false;
-  SchText name;
-  bool parameterOption = false;
-
+  // junctions and pins
   int32_t junctionSize = eSmall;
   int32_t pinLength = 2'000'000;  // 200 mil
   int32_t outerSymbol = 0, innerSymbol = 0, electricalType = ePinPassive;
-  SchText pinDesignator;
-
-  SchText libraryName, uniqueId;
+  // components
   int32_t componentOption = 0, partCount = 1, currentPartId = 1;
-  uint8_t displayMode = 0;
-
-  // Documents.
-  SchText path;
+  // documents
   int32_t sheetStyle = eSheetA;
-  bool useCustomSheet = false;
   int32_t customWidth = 0, customHeight = 0;
+
+  uint8_t ownerPartDisplayMode = 0;
+  bool selected = false;
+  bool solid = false;
+  bool textOption = false;
+  bool parameterOption = false;
+  uint8_t displayMode = 0;  // components
+  // documents
+  bool useCustomSheet = false;
   bool titleBlockOn = true, referenceZonesOn = true, borderOn = true, templateGraphicsOn = true;
   bool gridOn = true;
   bool locked = false;
   bool changed = false;
-
-  std::vector<SchPtr> children;
-  SchObject* owner = nullptr;
 };
 
 // Every interface method of the schematic objects, as X(name, (parameters), (arguments)). An object
