@@ -5,8 +5,19 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
+
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HOST_SCH_PLAIN_NEW 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOST_SCH_PLAIN_NEW 1
+#endif
+#endif
 
 #include "sch_record.h"
 
@@ -358,10 +369,81 @@ std::u16string FromUtf8(std::string_view s) {
 
 namespace {
 
+// Objects are many and of a few sizes: they are carved from large runs of memory of their own
+// (huge pages where the system offers them, so that a document of many objects takes few page
+// faults), with a free list for each size. The memory is kept for later objects.
+class NodeMemory {
+ public:
+  static void* Get(size_t size) {
+#if HOST_SCH_PLAIN_NEW
+    return ::operator new(size);  // the sanitizer sees every object
+#else
+    NodeMemory& m = Instance();
+    const size_t k = Class(size);
+    std::lock_guard<std::mutex> lock(m.mutex_);
+    if (Free* f = m.free_[k]) {
+      m.free_[k] = f->next;
+      return f;
+    }
+    const size_t bytes = k * kGrain;
+    if (static_cast<size_t>(m.end_ - m.next_) < bytes) m.Grow(bytes);
+    void* p = m.next_;
+    m.next_ += bytes;
+    return p;
+#endif
+  }
+  static void Put(void* p, size_t size) {
+#if HOST_SCH_PLAIN_NEW
+    ::operator delete(p, size);
+#else
+    NodeMemory& m = Instance();
+    const size_t k = Class(size);
+    std::lock_guard<std::mutex> lock(m.mutex_);
+    Free* f = static_cast<Free*>(p);
+    f->next = m.free_[k];
+    m.free_[k] = f;
+#endif
+  }
+
+ private:
+  struct Free {
+    Free* next;
+  };
+  static constexpr size_t kGrain = 8, kClasses = 128;
+  static size_t Class(size_t size) {
+    const size_t k = (size + kGrain - 1) / kGrain;
+    if (k >= kClasses) std::abort();  // no object is that large
+    return k;
+  }
+  static NodeMemory& Instance() {
+    static NodeMemory* m = new NodeMemory;  // never freed: objects may outlive static destruction
+    return *m;
+  }
+  void Grow(size_t bytes) {
+    // runs of 2 MB at first, up to 64 MB for large documents
+    size_t run = std::max<size_t>(size_t(2) << 20, std::min<size_t>(given_, size_t(64) << 20));
+    run = std::max(run, bytes);
+    void* p = ::mmap(nullptr, run, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(p, run, MADV_HUGEPAGE);
+    next_ = static_cast<char*>(p);
+    end_ = next_ + run;
+    given_ += run;
+  }
+  std::mutex mutex_;
+  Free* free_[kClasses] = {};
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  size_t given_ = 0;
+};
+
 // An object made with the interfaces I...: each method the interfaces declare is the object's own.
 template <class... I>
 class SchNode final : public I..., public SchObject {
  public:
+  static void* operator new(size_t size) { return NodeMemory::Get(size); }
+  static void operator delete(void* p, size_t size) { NodeMemory::Put(p, size); }
+
   HRESULT QueryInterface(const win::GUID& iid, void** out) override { return SchObject::QueryInterface(iid, out); }
   win::ULONG AddRef() override { return SchObject::AddRef(); }
   win::ULONG Release() override { return SchObject::Release(); }
