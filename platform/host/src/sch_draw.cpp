@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <string>
@@ -141,13 +142,31 @@ void Text(const Ctx& c, TLocation at, const std::u16string& text, const SchFontS
   win::SelectObject(c.dc, old);
 }
 
-void Polyline(const Ctx& c, const std::vector<TLocation>& pts) {
-  if (pts.size() < 2) return;
-  std::vector<win::POINT> dp;
-  dp.reserve(pts.size());
-  for (TLocation p : pts) dp.push_back(c.map.Map(p));
-  win::Polyline(c.dc, dp.data(), static_cast<int>(dp.size()));
+// The points in device terms, on the stack when there are few.
+class DevicePointList {
+ public:
+  DevicePointList(const Ctx& c, const TLocation* pts, size_t n) : n_(n) {
+    if (n > kLocal) heap_.resize(n);
+    win::POINT* out = data();
+    for (size_t i = 0; i < n; ++i) out[i] = c.map.Map(pts[i]);
+  }
+  win::POINT* data() { return n_ > kLocal ? heap_.data() : local_; }
+  int size() const { return static_cast<int>(n_); }
+
+ private:
+  static constexpr size_t kLocal = 32;
+  size_t n_;
+  win::POINT local_[kLocal];
+  std::vector<win::POINT> heap_;
+};
+
+void Polyline(const Ctx& c, const TLocation* pts, size_t n) {
+  if (n < 2) return;
+  DevicePointList dp(c, pts, n);
+  win::Polyline(c.dc, dp.data(), dp.size());
 }
+void Polyline(const Ctx& c, const std::vector<TLocation>& pts) { Polyline(c, pts.data(), pts.size()); }
+void Polyline(const Ctx& c, std::initializer_list<TLocation> pts) { Polyline(c, pts.begin(), pts.size()); }
 
 void Dot(const Ctx& c, TLocation centre, int32_t radius, win::COLORREF color) {
   Tools t(c, eSmallest, color, true, color);
@@ -187,15 +206,15 @@ TLocation Along(TLocation from, int32_t orientation, double distance) {
 // The arrow of a pin's inner symbol, in the pin's frame, turned and moved to p.
 void PinArrow(const Ctx& c, TLocation p, int32_t orientation, bool reversed, double shift, win::COLORREF color) {
   const double tri[3][2] = {{619'500, 227'100}, {-61'700, 0}, {619'500, -227'100}};
-  std::vector<win::POINT> pts;
-  for (const auto& v : tri) {
-    double x = v[0], y = v[1];
+  win::POINT pts[3];
+  for (int i = 0; i < 3; ++i) {
+    double x = tri[i][0], y = tri[i][1];
     if (reversed) x = -x + 600'000 + shift, y = -y;
     TLocation r = RotateQuarterTurns(At(x, y), {0, 0}, orientation);
-    pts.push_back(c.map.Map(At(double(p.X) + r.X, double(p.Y) + r.Y)));
+    pts[i] = c.map.Map(At(double(p.X) + r.X, double(p.Y) + r.Y));
   }
   Tools t(c, eSmallest, color, true, color);
-  win::Polygon(c.dc, pts.data(), 3);
+  win::Polygon(c.dc, pts, 3);
 }
 
 void DrawPin(const Ctx& c, const SchObject& o, win::COLORREF color) {
@@ -304,9 +323,8 @@ void DrawObject(const Ctx& c, const SchObject& o, bool selectedAbove, int32_t pa
     case ePolygon: {
       if (o.vertices.size() < 2) break;
       Tools t(c, o.lineWidth, color, o.solid, fill);
-      std::vector<win::POINT> dp;
-      for (TLocation p : o.vertices) dp.push_back(c.map.Map(p));
-      win::Polygon(c.dc, dp.data(), static_cast<int>(dp.size()));
+      DevicePointList dp(c, o.vertices.data(), o.vertices.size());
+      win::Polygon(c.dc, dp.data(), dp.size());
       break;
     }
     case eLabel:

@@ -76,10 +76,14 @@ bool CheckEmfBytes(const uint8_t* data, size_t size, size_t& used, std::string* 
 }
 
 HENHMETAFILE AddMetafile(std::vector<uint8_t> bytes) {
+  return AddMetafile(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+}
+
+HENHMETAFILE AddMetafile(std::shared_ptr<const std::vector<uint8_t>> bytes) {
   auto& m = M();
   std::lock_guard<std::mutex> lock(m.mutex);
   const uintptr_t key = (m.next += 8);
-  m.files.emplace(key, std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+  m.files.emplace(key, std::move(bytes));
   return reinterpret_cast<HENHMETAFILE>(key);
 }
 
@@ -175,7 +179,7 @@ HENHMETAFILE CopyEnhMetaFileA(HENHMETAFILE h, LPCSTR lpFileName) {
     SetLastError(82);  // ERROR_CANNOT_MAKE
     return nullptr;
   }
-  return AddMetafile(*bytes);
+  return AddMetafile(std::move(bytes));
 }
 
 HENHMETAFILE GetEnhMetaFileA(LPCSTR lpName) {
@@ -210,14 +214,13 @@ BOOL EnumEnhMetaFile(HDC hdc, HENHMETAFILE hmf, ENHMFENUMPROC proc, LPVOID param
   const int handles = std::max<int>(1, int(Read32(data + 56) & 0xFFFF));
   std::vector<HGDIOBJ> table(size_t(handles), nullptr);
   table[0] = reinterpret_cast<HGDIOBJ>(hmf);
-  // Records are handed over 4-byte aligned copies, so the callback may read them as structures.
-  std::vector<DWORD> record;
+  // Records are handed over where they lie: the bytes start 16-byte aligned and every record size
+  // is a multiple of 4, so the callback may read them as structures.
   size_t pos = 0;
   while (pos + 8 <= size) {
     const DWORD n = Read32(data + pos + 4);
-    record.assign(n / 4, 0);
-    std::memcpy(record.data(), data + pos, n);
-    if (!proc(hdc, reinterpret_cast<HANDLETABLE*>(table.data()), reinterpret_cast<const ENHMETARECORD*>(record.data()),
+    if (n < 8 || n > size - pos) break;
+    if (!proc(hdc, reinterpret_cast<HANDLETABLE*>(table.data()), reinterpret_cast<const ENHMETARECORD*>(data + pos),
               handles, reinterpret_cast<LPARAM>(param)))
       return FALSE;
     pos += n;

@@ -15,6 +15,8 @@ namespace win::detail {
 bool CheckEmfBytes(const uint8_t* data, size_t size, size_t& used, std::string* why);
 // A new metafile handle for checked bytes.
 HENHMETAFILE AddMetafile(std::vector<uint8_t> bytes);
+// A further handle of bytes that another handle holds (metafiles never change).
+HENHMETAFILE AddMetafile(std::shared_ptr<const std::vector<uint8_t>> bytes);
 // The bytes of a metafile; null for a handle that is not one.
 std::shared_ptr<const std::vector<uint8_t>> MetafileBytes(HENHMETAFILE h);
 bool WriteBytesFile(const std::string& path, const std::vector<uint8_t>& bytes);

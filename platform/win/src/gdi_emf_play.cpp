@@ -433,14 +433,14 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE hmf, const RECT* lprect) {
   const int saved = SaveDC(hdc);
   {
     Player player(hdc, header, *lprect);
+    // Records are played where they lie (aligned: see EnumEnhMetaFile).
     const uint8_t* data = bytes->data();
-    std::vector<DWORD> record;
-    for (size_t pos = 0; pos + 8 <= bytes->size();) {
+    const size_t size = bytes->size();
+    for (size_t pos = 0; pos + 8 <= size;) {
       DWORD n;
       std::memcpy(&n, data + pos + 4, 4);
-      record.assign(n / 4, 0);
-      std::memcpy(record.data(), data + pos, n);
-      player.Play(reinterpret_cast<const ENHMETARECORD*>(record.data()));
+      if (n < 8 || n > size - pos) break;
+      player.Play(reinterpret_cast<const ENHMETARECORD*>(data + pos));
       pos += n;
     }
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "gdi_emf_internal.h"
@@ -27,7 +28,7 @@ LONG Clamp32(double v) {
   return LONG(std::lround(v));
 }
 
-bool Fits16(const std::vector<POINT>& pts) {
+bool Fits16(std::span<const POINT> pts) {
   for (const POINT& p : pts)
     if (p.x < -32768 || p.x > 32767 || p.y < -32768 || p.y > 32767) return false;
   return true;
@@ -85,11 +86,11 @@ class EmfRecorder final : public DCRecorder {
       }
       case GdiOp::IntersectClipRect: Box(EMR_INTERSECTCLIPRECT, c.rect); break;
       case GdiOp::ExcludeClipRect: Box(EMR_EXCLUDECLIPRECT, c.rect); break;
-      case GdiOp::Polyline: Points(dc, EMR_POLYLINE, EMR_POLYLINE16, c.points); break;
-      case GdiOp::PolylineTo: Points(dc, EMR_POLYLINETO, EMR_POLYLINETO16, c.points); break;
-      case GdiOp::Polygon: Points(dc, EMR_POLYGON, EMR_POLYGON16, c.points); break;
-      case GdiOp::PolyBezier: Points(dc, EMR_POLYBEZIER, EMR_POLYBEZIER16, c.points); break;
-      case GdiOp::PolyBezierTo: Points(dc, EMR_POLYBEZIERTO, EMR_POLYBEZIERTO16, c.points); break;
+      case GdiOp::Polyline: Points(dc, EMR_POLYLINE, EMR_POLYLINE16, c.Points()); break;
+      case GdiOp::PolylineTo: Points(dc, EMR_POLYLINETO, EMR_POLYLINETO16, c.Points()); break;
+      case GdiOp::Polygon: Points(dc, EMR_POLYGON, EMR_POLYGON16, c.Points()); break;
+      case GdiOp::PolyBezier: Points(dc, EMR_POLYBEZIER, EMR_POLYBEZIER16, c.Points()); break;
+      case GdiOp::PolyBezierTo: Points(dc, EMR_POLYBEZIERTO, EMR_POLYBEZIERTO16, c.Points()); break;
       case GdiOp::PolyPolyline: PolyPoints(dc, EMR_POLYPOLYLINE, EMR_POLYPOLYLINE16, c); break;
       case GdiOp::PolyPolygon: PolyPoints(dc, EMR_POLYPOLYGON, EMR_POLYPOLYGON16, c); break;
       case GdiOp::Rectangle: GrowRect(dc, c.rect); Box(EMR_RECTANGLE, c.rect); break;
@@ -209,8 +210,8 @@ class EmfRecorder final : public DCRecorder {
   void Box(DWORD type, const RECT& r) { Put(EMRELLIPSE{{type, 24}, Rl(r)}); }
   void PathUse(DWORD type) { Put(EMRFILLPATH{{type, 24}, anyBounds ? bounds : RECTL{0, 0, -1, -1}}); }
 
-  void Grow(const DC& dc, LONG x, LONG y) {
-    const POINT p = ToDevicePoint(dc, x, y);
+  void Grow(const DC& dc, LONG x, LONG y) { GrowDevice(ToDevicePoint(dc, x, y)); }
+  void GrowDevice(POINT p) {
     if (!anyBounds) {
       bounds = {p.x, p.y, p.x, p.y};
       anyBounds = true;
@@ -225,28 +226,30 @@ class EmfRecorder final : public DCRecorder {
     Grow(dc, r.left, r.top);
     Grow(dc, r.right, r.bottom);
   }
-  RECTL BoundsOf(const DC& dc, const std::vector<POINT>& pts) {
+  // The device bounds of the points, which also grow the metafile's bounds.
+  RECTL BoundsOf(const DC& dc, std::span<const POINT> pts) {
     if (pts.empty()) return {0, 0, -1, -1};
-    POINT a = ToDevicePoint(dc, pts[0].x, pts[0].y);
+    const DevicePoints device(dc);
+    const POINT a = device(pts[0].x, pts[0].y);
     RECTL b{a.x, a.y, a.x, a.y};
     for (const POINT& q : pts) {
-      Grow(dc, q.x, q.y);
-      const POINT p = ToDevicePoint(dc, q.x, q.y);
+      const POINT p = device(q.x, q.y);
+      GrowDevice(p);
       b.left = std::min(b.left, p.x), b.top = std::min(b.top, p.y);
       b.right = std::max(b.right, p.x), b.bottom = std::max(b.bottom, p.y);
     }
     return b;
   }
 
-  void Points(const DC& dc, DWORD type32, DWORD type16, const std::vector<POINT>& pts) {
-    const RECTL b = BoundsOf(dc, pts);
-    const bool small = Fits16(pts);
-    std::vector<uint8_t> r(28 + pts.size() * (small ? 4 : 8));
-    auto* head = reinterpret_cast<EMRPOLYLINE*>(r.data());
-    head->emr = {small ? type16 : type32, DWORD((r.size() + 3) / 4 * 4)};
-    head->rclBounds = b;
-    head->cptl = DWORD(pts.size());
-    uint8_t* out = r.data() + 28;
+  // Room for a record of n bytes (a multiple of 4) at the end of the data, zero-filled.
+  uint8_t* Append(size_t n) {
+    const size_t at = data.size();
+    data.resize(at + n);
+    ++records;
+    return data.data() + at;
+  }
+
+  static void PutPoints(uint8_t* out, std::span<const POINT> pts, bool small) {
     for (const POINT& p : pts) {
       if (small) {
         const POINTS s{SHORT(p.x), SHORT(p.y)};
@@ -256,12 +259,24 @@ class EmfRecorder final : public DCRecorder {
         std::memcpy(out, &l, 8), out += 8;
       }
     }
-    PutBytes(r.data(), r.size());
+  }
+
+  void Points(const DC& dc, DWORD type32, DWORD type16, std::span<const POINT> pts) {
+    const RECTL b = BoundsOf(dc, pts);
+    const bool small = Fits16(pts);
+    const size_t size = 28 + pts.size() * (small ? 4 : 8);
+    EMRPOLYLINE head{};
+    head.emr = {small ? type16 : type32, DWORD(size)};
+    head.rclBounds = b;
+    head.cptl = DWORD(pts.size());
+    uint8_t* out = Append(size);
+    std::memcpy(out, &head, 28);
+    PutPoints(out + 28, pts, small);
   }
 
   void PolyPoints(const DC& dc, DWORD type32, DWORD type16, const GdiCall& c) {
-    const RECTL b = BoundsOf(dc, c.points);
-    const bool small = Fits16(c.points);
+    const RECTL b = BoundsOf(dc, c.Points());
+    const bool small = Fits16(c.Points());
     const size_t head = 32 + c.counts.size() * 4;
     std::vector<uint8_t> r(head + c.points.size() * (small ? 4 : 8));
     auto* h = reinterpret_cast<EMRPOLYPOLYLINE*>(r.data());
@@ -273,16 +288,7 @@ class EmfRecorder final : public DCRecorder {
       const DWORD n = DWORD(c.counts[i]);
       std::memcpy(r.data() + 32 + i * 4, &n, 4);
     }
-    uint8_t* out = r.data() + head;
-    for (const POINT& p : c.points) {
-      if (small) {
-        const POINTS s{SHORT(p.x), SHORT(p.y)};
-        std::memcpy(out, &s, 4), out += 4;
-      } else {
-        const POINTL l{p.x, p.y};
-        std::memcpy(out, &l, 8), out += 8;
-      }
-    }
+    PutPoints(r.data() + head, c.points, small);
     PutBytes(r.data(), r.size());
   }
 
@@ -317,14 +323,15 @@ class EmfRecorder final : public DCRecorder {
   }
 
   void Select(HGDIOBJ h) {
-    for (int i = 0; i < 20; ++i)
-      if (h && GetStockObject(i) == h) {
-        Value(EMR_SELECTOBJECT, ENHMETA_STOCK_OBJECT | DWORD(i));
-        return;
-      }
     GdiObject* o = LookupObject(h);
     if (!o) return;
-    std::vector<uint8_t> record;
+    if (o->stock && o->stockIndex >= 0 && GetStockObject(o->stockIndex) == h) {
+      Value(EMR_SELECTOBJECT, ENHMETA_STOCK_OBJECT | DWORD(o->stockIndex));
+      return;
+    }
+    // The object's record, its index left 0, built where it costs no allocation.
+    alignas(8) uint8_t record[sizeof(EMREXTCREATEFONTINDIRECTW)];
+    size_t size = 0;
     if (o->type == OBJ_PEN) {
       const auto* p = static_cast<const Pen*>(o);
       EMRCREATEPEN r{};
@@ -332,7 +339,8 @@ class EmfRecorder final : public DCRecorder {
       r.lopn.lopnStyle = UINT(p->ext ? p->extStyle : DWORD(p->style));
       r.lopn.lopnWidth = {p->width, 0};
       r.lopn.lopnColor = p->color;
-      record.assign(reinterpret_cast<uint8_t*>(&r), reinterpret_cast<uint8_t*>(&r) + sizeof(r));
+      size = sizeof r;
+      std::memcpy(record, &r, size);
     } else if (o->type == OBJ_BRUSH) {
       const auto* b = static_cast<const Brush*>(o);
       EMRCREATEBRUSHINDIRECT r{};
@@ -340,12 +348,14 @@ class EmfRecorder final : public DCRecorder {
       r.lb.lbStyle = b->style == BS_HATCHED || b->style == BS_NULL ? b->style : BS_SOLID;
       r.lb.lbColor = b->color;
       r.lb.lbHatch = ULONG(b->hatch);
-      record.assign(reinterpret_cast<uint8_t*>(&r), reinterpret_cast<uint8_t*>(&r) + sizeof(r));
+      size = sizeof r;
+      std::memcpy(record, &r, size);
     } else if (o->type == OBJ_FONT) {
       EMREXTCREATEFONTINDIRECTW r{};
       r.emr = {EMR_EXTCREATEFONTINDIRECTW, sizeof(EMREXTCREATEFONTINDIRECTW)};
       r.elfw.elfLogFont = static_cast<const Font*>(o)->lf;
-      record.assign(reinterpret_cast<uint8_t*>(&r), reinterpret_cast<uint8_t*>(&r) + sizeof(r));
+      size = sizeof r;
+      std::memcpy(record, &r, size);
     } else {
       return;  // bitmaps and regions have no object records here
     }
@@ -353,7 +363,9 @@ class EmfRecorder final : public DCRecorder {
     // handle means its old object was deleted and the handle reused: the old index is deleted in
     // the recording too, and free for the next object.
     auto it = objects_.find(h);
-    if (it == objects_.end() || it->second.content != record) {
+    const bool same = it != objects_.end() && it->second.content.size() == size &&
+                      std::memcmp(it->second.content.data(), record, size) == 0;
+    if (!same) {
       if (it != objects_.end()) {
         Value(EMR_DELETEOBJECT, it->second.index);
         free_.insert(it->second.index);
@@ -365,9 +377,12 @@ class EmfRecorder final : public DCRecorder {
       } else {
         index = nextIndex++;
       }
-      objects_[h] = {index, record};
-      std::memcpy(record.data() + 8, &index, 4);
-      PutBytes(record.data(), record.size());
+      ObjectIndex& entry = objects_[h];
+      entry.index = index;
+      entry.content.assign(record, record + size);
+      uint8_t* out = Append(size);
+      std::memcpy(out, record, size);
+      std::memcpy(out + 8, &index, 4);
       it = objects_.find(h);
     }
     Value(EMR_SELECTOBJECT, it->second.index);

@@ -96,6 +96,8 @@ void EnsureStock() {
     t.stock[15] = nullptr;  // DEFAULT_PALETTE: palettes are not kept
     t.stock[9] = MakeStock(std::move(bm));  // the default bitmap of memory DCs (slot 9 is unused by Windows)
   }
+  for (int i = 0; i < 20; ++i)
+    if (t.stock[i]) static_cast<GdiObject*>(t.stock[i])->stockIndex = int8_t(i);
 }
 
 void FreeObject(GdiObject* o) { T().objects.erase(o); }
@@ -403,18 +405,15 @@ Matrix LogicalToDevice(const DCState& s) {
 
 void ToDevice(const DC& dc, double x, double y, double& ox, double& oy) { LogicalToDevice(dc.s).Apply(x, y, ox, oy); }
 
-// Device coordinates are kept within +/- (2^30 - 1), so that sums and differences of two cannot overflow.
-static LONG RoundL(double v) {
-  constexpr double kLimit = 1073741823.0;
-  if (!(v > -kLimit)) return LONG(-kLimit);  // NaN too
-  if (v > kLimit) return LONG(kLimit);
-  return LONG(std::floor(v + 0.5));
-}
-
 POINT ToDevicePoint(const DC& dc, int x, int y) {
   double ox, oy;
   ToDevice(dc, x, y, ox, oy);
-  return POINT{RoundL(ox), RoundL(oy)};
+  return POINT{DeviceRound(ox), DeviceRound(oy)};
+}
+
+DevicePoints::DevicePoints(const DC& dc) : m_(LogicalToDevice(dc.s)) {
+  axes_ = m_.AxisAligned();
+  identity_ = axes_ && m_.m11 == 1 && m_.m22 == 1 && m_.dx == 0 && m_.dy == 0;
 }
 
 RECT ToDeviceRect(const DC& dc, const RECT& r) {

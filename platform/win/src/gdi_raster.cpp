@@ -579,7 +579,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
   DC* dc = D(hdc);
   if (!dc || !apt || cpt < 2) return FALSE;
-  if (Dispatch(dc, [&](GdiCall& c) { c.points.assign(apt, apt + cpt); }, GdiOp::Polyline)) return TRUE;
+  if (Dispatch(dc, [&](GdiCall& c) { c.pointData = apt, c.pointCount = size_t(cpt); }, GdiOp::Polyline)) return TRUE;
   std::vector<std::pair<double, double>> f;
   for (int i = 0; i < cpt; ++i) f.push_back(P(apt[i]));
   Emit(*dc, {f}, {false}, false);
@@ -589,7 +589,7 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
 BOOL PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
   DC* dc = D(hdc);
   if (!dc || !apt) return FALSE;
-  if (Dispatch(dc, [&](GdiCall& c) { c.points.assign(apt, apt + cpt); }, GdiOp::PolylineTo)) {
+  if (Dispatch(dc, [&](GdiCall& c) { c.pointData = apt, c.pointCount = size_t(cpt); }, GdiOp::PolylineTo)) {
     if (cpt) dc->s.curPos = apt[cpt - 1];
     return TRUE;
   }
@@ -641,7 +641,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
 BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
   DC* dc = D(hdc);
   if (!dc || !apt || cpt < 2) return FALSE;
-  if (Dispatch(dc, [&](GdiCall& c) { c.points.assign(apt, apt + cpt); }, GdiOp::Polygon)) return TRUE;
+  if (Dispatch(dc, [&](GdiCall& c) { c.pointData = apt, c.pointCount = size_t(cpt); }, GdiOp::Polygon)) return TRUE;
   Figure f;
   for (int i = 0; i < cpt; ++i) f.push_back(P(apt[i]));
   Emit(*dc, {f}, {true}, true);
@@ -651,7 +651,7 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
 BOOL PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
   DC* dc = D(hdc);
   if (!dc || !apt || cpt < 1 || (cpt - 1) % 3) return FALSE;
-  if (Dispatch(dc, [&](GdiCall& c) { c.points.assign(apt, apt + cpt); }, GdiOp::PolyBezier)) return TRUE;
+  if (Dispatch(dc, [&](GdiCall& c) { c.pointData = apt, c.pointCount = size_t(cpt); }, GdiOp::PolyBezier)) return TRUE;
   Figure f{P(apt[0])};
   for (DWORD i = 1; i + 2 < cpt; i += 3) {
     auto seg = BezierPoints(f.back(), P(apt[i]), P(apt[i + 1]), P(apt[i + 2]));
@@ -664,7 +664,7 @@ BOOL PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
 BOOL PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt) {
   DC* dc = D(hdc);
   if (!dc || !apt || cpt % 3) return FALSE;
-  if (Dispatch(dc, [&](GdiCall& c) { c.points.assign(apt, apt + cpt); }, GdiOp::PolyBezierTo)) {
+  if (Dispatch(dc, [&](GdiCall& c) { c.pointData = apt, c.pointCount = size_t(cpt); }, GdiOp::PolyBezierTo)) {
     if (cpt) dc->s.curPos = apt[cpt - 1];
     return TRUE;
   }

@@ -3,10 +3,12 @@
 // call goes through Dispatch first, where a recording DC (an enhanced metafile) sees it.
 #pragma once
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,7 @@ struct GdiObject {
   bool stock = false;
   int selections = 0;        // DCs that have it selected
   bool deletePending = false;  // DeleteObject while selected
+  int8_t stockIndex = -1;      // the GetStockObject slot of a stock object
 };
 
 struct Pen : GdiObject {
@@ -112,6 +115,9 @@ enum class GdiOp {
 struct GdiCall {
   GdiOp op = GdiOp::SaveDC;
   std::vector<POINT> points;
+  // The caller's points, for calls that pass their array on unchanged (Points() reads either).
+  const POINT* pointData = nullptr;
+  size_t pointCount = 0;
   std::vector<INT> counts;
   RECT rect{};
   RECT rect2{};
@@ -128,6 +134,10 @@ struct GdiCall {
   std::vector<ULONG> mesh;
   const BITMAPINFO* bmi = nullptr;  // StretchDIBits / SetDIBitsToDevice
   const void* bits = nullptr;
+
+  std::span<const POINT> Points() const {
+    return pointData ? std::span<const POINT>(pointData, pointCount) : std::span<const POINT>(points);
+  }
 };
 
 struct DC;
@@ -208,7 +218,8 @@ std::unique_ptr<DC> NewDC(DWORD type);
 HDC AddDC(std::unique_ptr<DC> dc);
 
 // Runs the recorder of a recording DC; true when the caller must not draw.
-inline bool Dispatch(DC* dc, const std::function<void(GdiCall&)>& fill, GdiOp op) {
+template <class Fill>
+inline bool Dispatch(DC* dc, const Fill& fill, GdiOp op) {
   if (!dc->recorder) return false;
   GdiCall call;
   call.op = op;
@@ -231,6 +242,31 @@ Matrix PageMatrix(const DCState& s);  // window -> viewport
 Matrix LogicalToDevice(const DCState& s);  // world, then page
 void ToDevice(const DC& dc, double x, double y, double& ox, double& oy);
 POINT ToDevicePoint(const DC& dc, int x, int y);
+// Device coordinates of a point; within +/- (2^30 - 1), so that sums and differences of two cannot overflow.
+inline LONG DeviceRound(double v) {
+  constexpr double kLimit = 1073741823.0;
+  if (!(v > -kLimit)) return LONG(-kLimit);  // NaN too
+  if (v > kLimit) return LONG(kLimit);
+  return LONG(std::floor(v + 0.5));
+}
+// ToDevicePoint for many points under one state: the transform is made once, and a mapping
+// without turns or scales (the usual one) adds nothing.
+class DevicePoints {
+ public:
+  explicit DevicePoints(const DC& dc);
+  POINT operator()(int x, int y) const {
+    if (identity_) return POINT{Clamp(x), Clamp(y)};
+    if (axes_) return POINT{DeviceRound(x * m_.m11 + m_.dx), DeviceRound(y * m_.m22 + m_.dy)};
+    double ox, oy;
+    m_.Apply(x, y, ox, oy);
+    return POINT{DeviceRound(ox), DeviceRound(oy)};
+  }
+
+ private:
+  static LONG Clamp(int v) { return v < -1073741823 ? -1073741823 : v > 1073741823 ? 1073741823 : v; }
+  Matrix m_;
+  bool identity_ = false, axes_ = false;
+};
 // A logical rectangle in device coordinates (normalised) when the transform keeps axes.
 RECT ToDeviceRect(const DC& dc, const RECT& r);
 double DeviceScaleX(const DC& dc);
