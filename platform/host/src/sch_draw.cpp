@@ -23,7 +23,10 @@ constexpr win::COLORREF kWireColor = 0x800000;
 int32_t Clamp32(double v) {
   if (!(v > -2147483648.0)) return std::numeric_limits<int32_t>::min();
   if (v > 2147483647.0) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(std::nearbyint(v));
+  // Adding and taking away 1.5 * 2^52 rounds as nearbyint does (to nearest, ties to even) for
+  // |v| < 2^51, without the library call.
+  constexpr double kRound = 6755399441055744.0;
+  return static_cast<int32_t>((v + kRound) - kRound);
 }
 
 TLocation At(double x, double y) { return {Clamp32(x), Clamp32(y)}; }
@@ -455,6 +458,7 @@ SchPtr SchLibraryLayout(const SchObject& lib) {
 // ---- mapping ----------------------------------------------------------------------------------
 
 win::POINT SchDrawMapping::Map(TLocation p) const {
+  if (scale == 1.0 && originX == 0 && originY == 0 && !flipY) return win::POINT{p.X, p.Y};  // the copy
   win::POINT d;
   d.x = Clamp32((double(p.X) - originX) * scale);
   const double y = (double(p.Y) - originY) * scale;

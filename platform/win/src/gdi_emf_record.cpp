@@ -197,12 +197,8 @@ class EmfRecorder final : public DCRecorder {
   void Put(const R& r) {
     PutBytes(&r, sizeof(R));
   }
-  void PutBytes(const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    data.insert(data.end(), b, b + n);
-    while (data.size() % 4) data.push_back(0);
-    ++records;
-  }
+  // Records start on 4-byte boundaries: the record's bytes, then zeros up to the next.
+  void PutBytes(const void* p, size_t n) { std::memcpy(Append((n + 3) / 4 * 4), p, n); }
   void Simple(DWORD type) { Put(EMR{type, 8}); }
   void Value(DWORD type, DWORD v) { Put(EMRSETMAPMODE{{type, 12}, v}); }
   void Pair(DWORD type, LONG a, LONG b) { Put(EMRLINETO{{type, 16}, {a, b}}); }

@@ -15,15 +15,41 @@ namespace detail {
 
 namespace {
 
+// The last handles found, by a few bits of their address: a drawing uses the same DC and a few
+// objects call after call. An entry goes when its handle is freed.
+template <class V>
+class RecentHandles {
+ public:
+  V* Find(const void* key) const {
+    const Entry& e = entries_[Slot(key)];
+    return e.key == key ? e.value : nullptr;
+  }
+  void Put(const void* key, V* value) { entries_[Slot(key)] = {key, value}; }
+  void Drop(const void* key) {
+    Entry& e = entries_[Slot(key)];
+    if (e.key == key) e = {};
+  }
+
+ private:
+  struct Entry {
+    const void* key = nullptr;
+    V* value = nullptr;
+  };
+  static size_t Slot(const void* key) { return (reinterpret_cast<uintptr_t>(key) >> 4) & 63; }
+  Entry entries_[64];
+};
+
 // The handle table; the GDI is used from the user-interface thread.
 struct Table {
   std::unordered_map<void*, std::unique_ptr<GdiObject>> objects;
   std::unordered_map<void*, std::unique_ptr<DC>> dcs;
+  RecentHandles<GdiObject> recentObjects;
+  RecentHandles<DC> recentDCs;
   HGDIOBJ stock[20] = {};
   bool stockMade = false;
 };
 
-Table& T() {
+inline Table& T() {
   static Table* t = new Table;  // never destroyed: handles may be freed during static destruction
   return *t;
 }
@@ -39,9 +65,15 @@ HGDIOBJ MakeStock(std::unique_ptr<GdiObject> o) {
   return key;
 }
 
-void EnsureStock() {
+void MakeStockObjects();
+
+inline void EnsureStock() {
+  if (!T().stockMade) [[unlikely]]
+    MakeStockObjects();
+}
+
+void MakeStockObjects() {
   Table& t = T();
-  if (t.stockMade) return;
   t.stockMade = true;
   auto brush = [](UINT style, COLORREF c) {
     auto b = std::make_unique<Brush>();
@@ -100,20 +132,20 @@ void EnsureStock() {
     if (t.stock[i]) static_cast<GdiObject*>(t.stock[i])->stockIndex = int8_t(i);
 }
 
-void FreeObject(GdiObject* o) { T().objects.erase(o); }
+void FreeObject(GdiObject* o) {
+  T().recentObjects.Drop(o);
+  T().objects.erase(o);
+}
 
 void Unselect(HGDIOBJ h) {
-  if (!h) return;
-  auto it = T().objects.find(h);
-  if (it == T().objects.end()) return;
-  GdiObject* o = it->second.get();
+  GdiObject* o = LookupObject(h);
+  if (!o) return;
   if (o->selections > 0) --o->selections;
   if (o->selections == 0 && o->deletePending) FreeObject(o);
 }
 
 void Select(HGDIOBJ h) {
-  auto it = T().objects.find(h);
-  if (it != T().objects.end()) ++it->second->selections;
+  if (GdiObject* o = LookupObject(h)) ++o->selections;
 }
 
 void SelectState(const DCState& s) {
@@ -134,16 +166,22 @@ void UnselectState(const DCState& s) {
 DC* LookupDC(HDC h) {
   if (!h) return nullptr;
   auto& t = T();
+  if (DC* dc = t.recentDCs.Find(h)) return dc;
   auto it = t.dcs.find(h);
-  return it == t.dcs.end() ? nullptr : it->second.get();
+  if (it == t.dcs.end()) return nullptr;
+  t.recentDCs.Put(h, it->second.get());
+  return it->second.get();
 }
 
 GdiObject* LookupObject(HGDIOBJ h) {
   if (!h) return nullptr;
   auto& t = T();
+  if (GdiObject* o = t.recentObjects.Find(h)) return o;
   EnsureStock();
   auto it = t.objects.find(h);
-  return it == t.objects.end() ? nullptr : it->second.get();
+  if (it == t.objects.end()) return nullptr;
+  t.recentObjects.Put(h, it->second.get());
+  return it->second.get();
 }
 
 HGDIOBJ AddObject(std::unique_ptr<GdiObject> o) {
@@ -585,7 +623,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   }
   HGDIOBJ old = *slot;
   if (old == h) return old;
-  Select(h);
+  ++o->selections;
   *slot = h;
   Unselect(old);
   if (o->type == OBJ_BITMAP) {
@@ -723,6 +761,7 @@ BOOL DeleteDC(HDC hdc) {
   if (!dc) return FALSE;
   for (const DCState& s : dc->saved) UnselectState(s);
   UnselectState(dc->s);
+  T().recentDCs.Drop(hdc);
   T().dcs.erase(hdc);
   return TRUE;
 }
