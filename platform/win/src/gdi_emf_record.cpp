@@ -47,6 +47,11 @@ class EmfRecorder final : public DCRecorder {
 
   EmfRecorder() { data.resize(sizeof(ENHMETAHEADER)); }
 
+  bool RecordSelect(DC&, HGDIOBJ object) override {
+    Select(object);
+    return true;
+  }
+
   bool Record(DC& dc, const GdiCall& c) override {
     switch (c.op) {
       case GdiOp::SaveDC: Simple(EMR_SAVEDC); break;
@@ -228,12 +233,13 @@ class EmfRecorder final : public DCRecorder {
     const DevicePoints device(dc);
     const POINT a = device(pts[0].x, pts[0].y);
     RECTL b{a.x, a.y, a.x, a.y};
-    for (const POINT& q : pts) {
-      const POINT p = device(q.x, q.y);
-      GrowDevice(p);
+    for (size_t i = 1; i < pts.size(); ++i) {
+      const POINT p = device(pts[i].x, pts[i].y);
       b.left = std::min(b.left, p.x), b.top = std::min(b.top, p.y);
       b.right = std::max(b.right, p.x), b.bottom = std::max(b.bottom, p.y);
     }
+    GrowDevice(POINT{b.left, b.top});
+    GrowDevice(POINT{b.right, b.bottom});
     return b;
   }
 

@@ -595,9 +595,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   DC* dc = LookupDC(hdc);
   GdiObject* o = LookupObject(h);
   if (!dc || !o) return nullptr;
-  if (Dispatch(dc, [&](GdiCall& c) { c.object = h; }, GdiOp::SelectObject)) {
-    // a pure recording DC still tracks its selection
-  }
+  // a pure recording DC still tracks its selection
+  if (dc->recorder) dc->recorder->RecordSelect(*dc, h);
   HGDIOBJ* slot = nullptr;
   switch (o->type) {
     case OBJ_PEN: slot = &dc->s.pen; break;

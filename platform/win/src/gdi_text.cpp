@@ -5,9 +5,11 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <mutex>
 #include <tuple>
 #include <type_traits>
@@ -68,10 +70,16 @@ FT_Face FaceFor(const std::string& path) {
 }
 
 // A font made concrete for one DC: sizes in logical units.
+// Face files by name, each held once: a font's file is known by its address.
+const std::string* InternPath(const std::string& path) {
+  static auto* paths = new std::set<std::string>;
+  return &*paths->insert(path).first;
+}
+
 struct Realized {
   bool test = false;
   FT_Face face = nullptr;
-  std::string path;
+  const std::string* path = InternPath(std::string());
   int em = 16;       // pixels per em (logical)
   int emX = 16;      // horizontal pixels per em (lfWidth)
   int cell = 16;     // test font: cell height
@@ -87,11 +95,11 @@ struct Realized {
 };
 
 struct AdvKey {
-  std::string path;
+  const std::string* path;  // interned
   int em, emX;
   bool mono;
   bool operator<(const AdvKey& o) const {
-    return std::tie(path, em, emX, mono) < std::tie(o.path, o.em, o.emX, o.mono);
+    return std::tie(em, emX, mono, path) < std::tie(o.em, o.emX, o.mono, o.path);
   }
 };
 
@@ -209,13 +217,14 @@ std::string ResolveFile(const std::string& faceIn, LONG weight, bool italic, BYT
 }
 
 // The face file of a request, looked up once per face, weight, slant and family.
-const std::string& FaceFile(const LOGFONTW& lf) {
-  static auto* files = new std::map<std::tuple<std::u16string, LONG, bool, BYTE>, std::string>;
+const std::string* FaceFile(const LOGFONTW& lf) {
+  static auto* files = new std::map<std::tuple<std::u16string, LONG, bool, BYTE>, const std::string*>;
   std::u16string face(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
   auto key = std::make_tuple(std::move(face), lf.lfWeight, lf.lfItalic != 0, lf.lfPitchAndFamily);
   auto it = files->find(key);
   if (it == files->end())
-    it = files->emplace(key, ResolveFile(Narrow(lf.lfFaceName), lf.lfWeight, lf.lfItalic != 0, lf.lfPitchAndFamily))
+    it = files->emplace(key, InternPath(ResolveFile(Narrow(lf.lfFaceName), lf.lfWeight, lf.lfItalic != 0,
+                                                    lf.lfPitchAndFamily)))
              .first;
   return it->second;
 }
@@ -229,7 +238,7 @@ Realized RealizeFont(const LOGFONTW& request) {
   bool test = std::u16string(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0')) == kTestFace;
   if (!test) {
     f.path = FaceFile(lf);
-    f.face = FaceFor(f.path);
+    f.face = FaceFor(*f.path);
   }
   if (test || !f.face) {
     f.test = true;
@@ -282,18 +291,20 @@ Realized RealizeFont(const LOGFONTW& request) {
   }
   f.strikePos = os2 ? int(std::lround(os2->yStrikeoutPosition * scale)) : f.ascent / 3;
   f.fixedPitch = FT_IS_FIXED_WIDTH(face);
-  std::string lp = Lower(f.path);
+  std::string lp = Lower(*f.path);
   f.family = lp.find("mono") != std::string::npos ? FF_MODERN : lp.find("serif") != std::string::npos ? FF_ROMAN : FF_SWISS;
   return f;
 }
 
 // The DC's font made concrete; the metrics of each requested font are worked out once.
 Realized Realize(DC& dc) {
-  static auto* realized = new std::map<std::string, Realized>;
+  using Key = std::array<unsigned char, sizeof(LOGFONTW)>;
+  static auto* realized = new std::map<Key, Realized>;
   LOGFONTW lf;
   if (Font* font = Lookup<Font>(dc.s.font, OBJ_FONT)) lf = font->lf;
   static_assert(std::is_trivially_copyable_v<LOGFONTW> && sizeof(LOGFONTW) == 5 * sizeof(LONG) + 8 + 2 * LF_FACESIZE);
-  std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
+  Key key;
+  std::memcpy(key.data(), &lf, sizeof lf);
   auto it = realized->find(key);
   if (it == realized->end()) {
     if (realized->size() >= 4096) realized->clear();

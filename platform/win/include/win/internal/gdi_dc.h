@@ -148,6 +148,13 @@ class DCRecorder {
  public:
   virtual ~DCRecorder() = default;
   virtual bool Record(DC& dc, const GdiCall& call) = 0;
+  // SelectObject, the most frequent call, without building a GdiCall.
+  virtual bool RecordSelect(DC& dc, HGDIOBJ object) {
+    GdiCall call;
+    call.op = GdiOp::SelectObject;
+    call.object = object;
+    return Record(dc, call);
+  }
 };
 
 struct PathData {
