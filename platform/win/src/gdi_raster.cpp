@@ -112,14 +112,7 @@ void Painter::Span(int y, int x0, int x1, const std::function<uint32_t(int, int,
   FillRect(RECT{x0, y, x1, y + 1}, f);
 }
 
-void Painter::Pixel(int x, int y, const std::function<uint32_t(int, int, uint32_t)>& f) {
-  int tx = x + dc.origin.x, ty = y + dc.origin.y;
-  for (const RECT& c : clip)
-    if (tx >= c.left && tx < c.right && ty >= c.top && ty < c.bottom) {
-      t.Set(tx, ty, f(x, y, t.Get(tx, ty)));
-      return;
-    }
-}
+void Painter::Pixel(int x, int y, const std::function<uint32_t(int, int, uint32_t)>& f) { PixelWith(x, y, f); }
 
 bool Painter::Visible(int x, int y) const {
   int tx = x + dc.origin.x, ty = y + dc.origin.y;
@@ -240,7 +233,7 @@ static void CosmeticLine(DC& dc, Painter& p, const PenInfo& pen, POINT a, POINT 
     }
     if (on || pen.opaqueGaps) {
       uint32_t c = on ? pen.color : pen.bk;
-      p.Pixel(x, y, [&](int, int, uint32_t d) { return WithAlpha(p.t, Rop2Apply(rop2, c, d)); });
+      p.PixelWith(x, y, [&](int, int, uint32_t d) { return WithAlpha(p.t, Rop2Apply(rop2, c, d)); });
     }
     int e2 = 2 * err;
     if (e2 > -dy) err -= dy, x += sx;
@@ -369,9 +362,14 @@ void StrokeFigures(DC& dc, const std::vector<Figure>& figs, const std::vector<bo
   auto inside = [&](const std::pair<double, double>& q) {
     return q.first >= boxL && q.first <= boxR && q.second >= boxT && q.second <= boxB;
   };
-  auto round = [](const std::pair<double, double>& q) {
-    return POINT{LONG(std::floor(q.first + 0.5)), LONG(std::floor(q.second + 0.5))};
+  // floor(v + 0.5) of a point inside the box, without the library call
+  auto nearest = [](double v) {
+    const double t = v + 0.5;
+    if (!(t > -4e18 && t < 4e18)) return LONG(std::floor(t));  // far out, or NaN
+    const int64_t i = int64_t(t);
+    return LONG(double(i) > t ? i - 1 : i);
   };
+  auto round = [&](const std::pair<double, double>& q) { return POINT{nearest(q.first), nearest(q.second)}; };
   for (size_t i = 0; i < figs.size(); ++i) {
     const Figure& f = figs[i];
     if (f.size() < 2) continue;
@@ -435,6 +433,25 @@ static Figure ToDeviceFigure(const DC& dc, const std::vector<std::pair<double, d
     f.emplace_back(x, y);
   }
   return f;
+}
+
+// One figure of logical points, added to the open path or stroked (and filled).
+static void EmitPoints(DC& dc, const POINT* pts, int n, bool closed, bool fill) {
+  const Matrix m = LogicalToDevice(dc.s);
+  std::vector<Figure> dev(1);
+  dev[0].reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    double x, y;
+    m.Apply(double(pts[i].x), double(pts[i].y), x, y);
+    dev[0].emplace_back(x, y);
+  }
+  if (dc.path.open) {
+    dc.path.figures.push_back(std::move(dev[0]));
+    dc.path.figureClosed.push_back(closed);
+    return;
+  }
+  if (fill) FillFigures(dc, dev, static_cast<HBRUSH>(dc.s.brush));
+  StrokeFigures(dc, dev, std::vector<bool>{closed});
 }
 
 // Adds figures to the open path, or strokes (and fills) them.
@@ -580,9 +597,7 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
   DC* dc = D(hdc);
   if (!dc || !apt || cpt < 2) return FALSE;
   if (Dispatch(dc, [&](GdiCall& c) { c.pointData = apt, c.pointCount = size_t(cpt); }, GdiOp::Polyline)) return TRUE;
-  std::vector<std::pair<double, double>> f;
-  for (int i = 0; i < cpt; ++i) f.push_back(P(apt[i]));
-  Emit(*dc, {f}, {false}, false);
+  EmitPoints(*dc, apt, cpt, false, false);
   return TRUE;
 }
 
@@ -642,9 +657,7 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
   DC* dc = D(hdc);
   if (!dc || !apt || cpt < 2) return FALSE;
   if (Dispatch(dc, [&](GdiCall& c) { c.pointData = apt, c.pointCount = size_t(cpt); }, GdiOp::Polygon)) return TRUE;
-  Figure f;
-  for (int i = 0; i < cpt; ++i) f.push_back(P(apt[i]));
-  Emit(*dc, {f}, {true}, true);
+  EmitPoints(*dc, apt, cpt, true, true);
   return TRUE;
 }
 

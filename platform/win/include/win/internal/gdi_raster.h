@@ -1,5 +1,6 @@
 // Raster helpers shared by the GDI sources: painters over a DC's target, brush and pen sampling.
 #pragma once
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -16,6 +17,25 @@ struct Painter {
   void FillRect(RECT r, const std::function<uint32_t(int, int, uint32_t)>& f);
   void Span(int y, int x0, int x1, const std::function<uint32_t(int, int, uint32_t)>& f);
   void Pixel(int x, int y, const std::function<uint32_t(int, int, uint32_t)>& f);
+  // Pixel without the function object, for callers that paint pixel by pixel.
+  template <class F>
+  void PixelWith(int x, int y, const F& f) {
+    const int tx = x + dc.origin.x, ty = y + dc.origin.y;
+    for (const RECT& c : clip)
+      if (tx >= c.left && tx < c.right && ty >= c.top && ty < c.bottom) {
+        if (t.bpp == 32) {
+          uint8_t* px = t.bits + t.stride * ty + ptrdiff_t(tx) * 4;
+          uint32_t d;
+          std::memcpy(&d, px, 4);
+          uint32_t v = f(x, y, d);
+          if (t.opaque) v |= 0xFF000000u;
+          std::memcpy(px, &v, 4);
+        } else {
+          t.Set(tx, ty, f(x, y, t.Get(tx, ty)));
+        }
+        return;
+      }
+  }
   bool Visible(int x, int y) const;  // device coordinates
   // The device rows the clip reaches, for making shapes only where they can show.
   int RowMin() const { return clip.empty() ? 0 : int(RgnBox(clip).top) - dc.origin.y; }
