@@ -394,7 +394,8 @@ class NodeMemory {
   }
   static void Put(void* p, size_t size) {
 #if HOST_SCH_PLAIN_NEW
-    ::operator delete(p, size);
+    (void)size;
+    ::operator delete(p);
 #else
     NodeMemory& m = Instance();
     const size_t k = Class(size);
