@@ -617,7 +617,7 @@ EDA_API int16_t edaGetEntity(uint32_t list, void* hdr, void* rec) {
     put<int16_t>(hdr, EDA_ENT_TYPE, EDA_TYPE_ENDBLK);
     put<int16_t>(hdr, EDA_ENT_KIND, EDA_KIND_ENDBLK);
     put<int16_t>(hdr, EDA_ENT_COLOR, 256);
-    int l0 = d->findLayer("0");
+    int l0 = d->layerZero();
     if (l0 >= 0) putHandle(hdr, EDA_ENT_LAYER, d->layers[l0].handle);
     put<float>(hdr, EDA_ENT_EXTRUSION + 8, 1.0f);
     return 1;
@@ -649,8 +649,8 @@ EDA_API int16_t edaAddEntityToList(uint32_t h, uint32_t list, void* hdr, void* r
   if (listOwner(list, &b) != d) return fail(EDA_ERR_BAD_HANDLE);
   int16_t t = get<int16_t>(hdr, EDA_ENT_TYPE);
   if (t == EDA_TYPE_ENDBLK) return 1;  // every list ends with one already
-  bool known = recordLength(t, static_cast<const uint8_t*>(rec)) > 0 || t == EDA_TYPE_SEQEND ||
-               t == EDA_TYPE_VIEWPORT || t == EDA_TYPE_UNKNOWN;
+  const size_t len = recordLength(t, static_cast<const uint8_t*>(rec));
+  bool known = len > 0 || t == EDA_TYPE_SEQEND || t == EDA_TYPE_VIEWPORT || t == EDA_TYPE_UNKNOWN;
   if (!known || t == EDA_TYPE_UNKNOWN) return fail(EDA_ERR_ARGUMENT);
   try {
     uint8_t hcopy[EDA_ENTITY_HEADER_SIZE];
@@ -658,12 +658,11 @@ EDA_API int16_t edaAddEntityToList(uint32_t h, uint32_t list, void* hdr, void* r
     uint64_t own = getHandle(hcopy, EDA_ENT_HANDLE);
     if (own == 0) putHandle(hcopy, EDA_ENT_HANDLE, d->newHandle());
     else d->seeHandle(own);
-    if (!d->layerByHandle.count(getHandle(hcopy, EDA_ENT_LAYER))) {
-      int l0 = d->findLayer("0");
+    if (!d->isLayerHandle(getHandle(hcopy, EDA_ENT_LAYER))) {
+      int l0 = d->layerZero();
       putHandle(hcopy, EDA_ENT_LAYER, l0 >= 0 ? d->layers[l0].handle : 0);
     }
     const auto bi = static_cast<uint32_t>(b - d->blocks.data());
-    const size_t len = recordLength(t, static_cast<const uint8_t*>(rec));
     if (!d->addPacked(bi, hcopy, static_cast<const uint8_t*>(rec), len) &&
         !d->addEntity(bi, hcopy, static_cast<const uint8_t*>(rec), len))
       return fail(EDA_ERR_MEMORY, "the drawing holds as many entities as the engine can keep");

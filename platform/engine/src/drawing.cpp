@@ -26,14 +26,39 @@ int Drawing::findBlock(std::string_view name) const {
   return -1;
 }
 
+namespace {
+
+// A name's index in a table that only grows: what was found stays found, what was missing is looked
+// up again once the table has grown.
+template <class Map>
+int findCached(const Map& byName, size_t count, std::string_view name, auto& hit) {
+  if (hit.count == count && name == hit.name) return hit.index;
+  auto it = byName.find(lowerName(name));
+  hit.index = it == byName.end() ? -1 : static_cast<int>(it->second);
+  hit.name.assign(name);
+  hit.count = count;
+  return hit.index;
+}
+
+}  // namespace
+
 int Drawing::findLayer(std::string_view name) const {
-  auto it = layerByName.find(lowerName(name));
-  return it == layerByName.end() ? -1 : static_cast<int>(it->second);
+  return findCached(layerByName, layers.size(), name, lastLayer_);
 }
 
 int Drawing::findStyle(std::string_view name) const {
-  auto it = styleByName.find(lowerName(name));
-  return it == styleByName.end() ? -1 : static_cast<int>(it->second);
+  return findCached(styleByName, styles.size(), name, lastStyle_);
+}
+
+int Drawing::layerZero() const { return findCached(layerByName, layers.size(), "0", layerZero_); }
+
+int Drawing::standardStyle() const { return findCached(styleByName, styles.size(), "STANDARD", standard_); }
+
+bool Drawing::isLayerHandle(uint64_t h) const {
+  if (h == lastLayerHandle_ && h != 0) return true;
+  if (!layerByHandle.count(h)) return false;
+  lastLayerHandle_ = h;
+  return true;
 }
 
 int Drawing::addBlock(Block b) {
@@ -132,18 +157,30 @@ std::string templateKey(const uint8_t* hdr, const uint8_t* rec, size_t recLen, b
   return key;
 }
 
-// A vertex like the template but for its handle, x, y and bulge.
-bool sameVertex(const std::string& t, const uint8_t* hdr, const uint8_t* rec, size_t recLen) {
-  if (t.size() != EDA_ENTITY_HEADER_SIZE + recLen || recLen < EDA_VERTEX_BULGE + 8) return false;
+// An entity like the template but for its handle (and for a vertex x, y and bulge).
+bool sameAs(const std::string& t, const uint8_t* hdr, const uint8_t* rec, size_t recLen, bool vertex) {
+  if (t.size() != EDA_ENTITY_HEADER_SIZE + recLen || (vertex && recLen < EDA_VERTEX_BULGE + 8)) return false;
   const auto* h = reinterpret_cast<const uint8_t*>(t.data());
   const uint8_t* r = h + EDA_ENTITY_HEADER_SIZE;
-  return std::memcmp(h, hdr, EDA_ENT_HANDLE) == 0 &&
-         std::memcmp(h + EDA_ENT_HANDLE + 8, hdr + EDA_ENT_HANDLE + 8, EDA_ENTITY_HEADER_SIZE - EDA_ENT_HANDLE - 8) == 0 &&
-         std::memcmp(r + EDA_VERTEX_POS + 16, rec + EDA_VERTEX_POS + 16, EDA_VERTEX_BULGE - EDA_VERTEX_POS - 16) == 0 &&
+  if (std::memcmp(h, hdr, EDA_ENT_HANDLE) != 0 ||
+      std::memcmp(h + EDA_ENT_HANDLE + 8, hdr + EDA_ENT_HANDLE + 8, EDA_ENTITY_HEADER_SIZE - EDA_ENT_HANDLE - 8) != 0)
+    return false;
+  if (!vertex) return std::memcmp(r, rec, recLen) == 0;
+  return std::memcmp(r + EDA_VERTEX_POS + 16, rec + EDA_VERTEX_POS + 16, EDA_VERTEX_BULGE - EDA_VERTEX_POS - 16) == 0 &&
          std::memcmp(r + EDA_VERTEX_BULGE + 8, rec + EDA_VERTEX_BULGE + 8, recLen - EDA_VERTEX_BULGE - 8) == 0;
 }
 
 }  // namespace
+
+// The template of an entity (role 0 polyline, 1 vertex, 2 end): most polylines share the last one.
+uint32_t Drawing::internTemplate(int role, const uint8_t* hdr, const uint8_t* rec, size_t recLen) {
+  uint32_t& last = lastTemplate_[role];
+  if (last < templates.size() && sameAs(templates[last], hdr, rec, recLen, role == 1)) return last;
+  auto [it, made] = templateIds.emplace(templateKey(hdr, rec, recLen, role == 1), static_cast<uint32_t>(templates.size()));
+  if (made) templates.push_back(it->first);
+  last = it->second;
+  return last;
+}
 
 PackedPolyline Drawing::packedHead(const EntRef& r) const {
   PackedPolyline p;
@@ -191,11 +228,6 @@ bool Drawing::addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
   // arena offsets are 32-bit: near the end, entities are stored (or refused) whole
   if (arena.size() > 0xFFFFFFFFu - 2048 - kHead - 24 - 8 * size_t(isPacked(last) ? packedHead(last).count : 0))
     return false;
-  auto intern = [&](std::string key) {
-    auto [it, made] = templateIds.emplace(std::move(key), static_cast<uint32_t>(templates.size()));
-    if (made) templates.push_back(it->first);
-    return it->second;
-  };
   if (!isPacked(last)) {
     // a polyline just added and its first vertex
     if (type != EDA_TYPE_VERTEX || last.off + EDA_ENTITY_HEADER_SIZE + last.len != arena.size()) return false;
@@ -205,8 +237,8 @@ bool Drawing::addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
       return false;
     PackedPolyline p{};
     p.handle = handle - 1;
-    p.poly = intern(templateKey(ph, entityRecord(last), last.len, false));
-    p.vertex = intern(templateKey(hdr, rec, recLen, true));
+    p.poly = internTemplate(0, ph, entityRecord(last), last.len);
+    p.vertex = internTemplate(1, hdr, rec, recLen);
     p.end = p.vertex;
     p.count = 1;
     const double bulge = get<double>(rec, EDA_VERTEX_BULGE);
@@ -225,11 +257,11 @@ bool Drawing::addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
       p.count >= 0xFFFFFFF0u)
     return false;
   if (type == EDA_TYPE_SEQEND) {
-    p.end = intern(templateKey(hdr, rec, recLen, false));
+    p.end = internTemplate(2, hdr, rec, recLen);
     p.hasEnd = 1;
   } else {
     const std::string& t = templates[p.vertex];
-    if (!sameVertex(t, hdr, rec, recLen)) return false;
+    if (!sameAs(t, hdr, rec, recLen, true)) return false;
     const double bulge = get<double>(rec, EDA_VERTEX_BULGE);
     if (bulge != 0 && !p.bulges) {
       // from x, y to x, y, bulge, in place from the last vertex back
@@ -358,18 +390,30 @@ static int16_t kindOfType(int16_t t) {
   }
 }
 
+namespace {
+
+// The header every entity starts from: colour and line weight by layer, extrusion +z, no true colour.
+struct HeaderTemplate {
+  uint8_t b[EDA_ENTITY_HEADER_SIZE] = {};
+  HeaderTemplate() {
+    put<int16_t>(b, EDA_ENT_COLOR, 256);
+    put<int16_t>(b, EDA_ENT_LINEWEIGHT, -1);
+    put<float>(b, EDA_ENT_EXTRUSION + 8, 1.0f);
+    put<int32_t>(b, EDA_ENT_TRUECOLOR, -1);
+  }
+};
+const HeaderTemplate kHeaderTemplate;
+
+}  // namespace
+
 void entityDefaults(Drawing& d, uint8_t* hdr, uint8_t* rec) {
   int16_t type = get<int16_t>(hdr, EDA_ENT_TYPE);
-  std::memset(hdr, 0, EDA_ENTITY_HEADER_SIZE);
+  std::memcpy(hdr, kHeaderTemplate.b, EDA_ENTITY_HEADER_SIZE);
   std::memset(rec, 0, EDA_ENTITY_RECORD_SIZE);
   put<int16_t>(hdr, EDA_ENT_TYPE, type);
-  int l0 = d.findLayer("0");
+  int l0 = d.layerZero();
   if (l0 >= 0) putHandle(hdr, EDA_ENT_LAYER, d.layers[l0].handle);
-  put<int16_t>(hdr, EDA_ENT_COLOR, 256);
-  put<int16_t>(hdr, EDA_ENT_LINEWEIGHT, -1);
   put<int16_t>(hdr, EDA_ENT_KIND, kindOfType(type));
-  put<float>(hdr, EDA_ENT_EXTRUSION + 8, 1.0f);
-  put<int32_t>(hdr, EDA_ENT_TRUECOLOR, -1);
   switch (type) {
     case EDA_TYPE_ELLIPSE:
       put(rec, EDA_ELLIPSE_MAJOR, 1.0);
@@ -382,7 +426,7 @@ void entityDefaults(Drawing& d, uint8_t* hdr, uint8_t* rec) {
     case EDA_TYPE_ATTRIB: {
       put(rec, EDA_TEXT_HEIGHT, 1.0);
       put(rec, EDA_TEXT_WIDTH, 1.0);
-      int s = d.findStyle("STANDARD");
+      int s = d.standardStyle();
       if (s >= 0) putHandle(rec, EDA_TEXT_STYLE, d.styles[s].handle);
       break;
     }

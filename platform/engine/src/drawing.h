@@ -1,6 +1,7 @@
 // In-memory drawing: tables, blocks with their entity lists, blobs.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -125,8 +126,14 @@ class Drawing {
   }
 
   int findBlock(std::string_view name) const;
+  // Layer and style by name; the last name asked is remembered until a layer or style is added.
   int findLayer(std::string_view name) const;
   int findStyle(std::string_view name) const;
+  // Layer "0" and style "STANDARD" (or -1), asked of every new entity's defaults.
+  int layerZero() const;
+  int standardStyle() const;
+  // Whether a layer has this handle (layer handles are never taken back).
+  bool isLayerHandle(uint64_t h) const;
   int addBlock(Block b);
   int addLayer(Layer l);
   int addStyle(Style s);
@@ -159,6 +166,18 @@ class Drawing {
 
   void assignMissingHandles();
   void computeExtents(Vec3& mn, Vec3& mx) const;
+
+ private:
+  // A name looked up, valid while the table has `count` entries.
+  struct NameHit {
+    std::string name;
+    int index = -1;
+    size_t count = SIZE_MAX;
+  };
+  mutable NameHit lastLayer_, lastStyle_, layerZero_, standard_;
+  mutable uint64_t lastLayerHandle_ = 0;
+  uint32_t lastTemplate_[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};  // polyline, vertex, end
+  uint32_t internTemplate(int role, const uint8_t* hdr, const uint8_t* rec, size_t recLen);
 };
 
 // Ids: list = slot << 24 | block index + 1; blob = slot << 24 | blob index + 1.

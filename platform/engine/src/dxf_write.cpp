@@ -41,20 +41,25 @@ constexpr double kPow10[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1
 
 }  // namespace
 
-// The shortest text that reads back as v, as std::to_chars writes it; values of at most 15
-// significant digits from 0.001 on (nearly all a drawing holds) take a fast path of integer
-// arithmetic. Negative zero is written as 0. Answers the length written (at most 32).
-size_t shortestDecimal(double v, char* out) {
+namespace {
+
+// The shortest text of v as std::to_chars writes it, at p; with `point`, a number written without a
+// point or exponent gets ".0". Values of at most 15 significant digits from 0.001 on (nearly all a
+// drawing holds) take a fast path of integer arithmetic. Negative zero is written as 0. Answers the
+// end (at most 34 characters written, and up to 40 bytes touched).
+char* writeDecimal(double v, char* p, bool point) {
   if (v == 0) {
-    out[0] = '0';
-    return 1;
+    std::memcpy(p, "0.0", 4);
+    return p + (point ? 3 : 1);
   }
   const double a = std::fabs(v);
   if (a >= 1e-3 && a < 1e15) {
-    char* p = out;
-    if (v < 0) *p++ = '-';
-    char digits[24];
-    char* const end = digits + sizeof digits;
+    char* q = p;
+    *q = '-';
+    q += v < 0;
+    // the digits end at `end`, with room to copy 16 bytes from anywhere in them
+    char digits[48] = {};
+    char* const end = digits + 24;
     if (a == std::floor(a)) {
       // an integer: plain unless the exponent form is shorter (1e+06)
       const uint64_t m = uint64_t(a);
@@ -64,8 +69,10 @@ size_t shortestDecimal(double v, char* out) {
       while (zeros + 1 < n && end[-1 - std::ptrdiff_t(zeros)] == '0') ++zeros;
       const size_t sig = n - zeros;
       if (n <= sig + (sig > 1 ? 1 : 0) + 4) {
-        std::memcpy(p, first, n);
-        return size_t(p - out) + n;
+        std::memcpy(q, first, 16);
+        q += n;
+        std::memcpy(q, ".0", 2);
+        return q + (point ? 2 : 0);
       }
     } else {
       // v = m / 10^k with k as large as 15 digits allow; m's trailing zeros then give the
@@ -78,7 +85,8 @@ size_t shortestDecimal(double v, char* out) {
       } else {
         k = a >= 0.1 ? 15 : a >= 0.01 ? 16 : 17;
       }
-      const double scaled = std::nearbyint(a * kPow10[k]);
+      // the nearest integer (a * 10^k < 2^52 here): adding 2^52 leaves no fraction bits
+      const double scaled = (a * kPow10[k] + 0x1p52) - 0x1p52;
       if (k > 0 && scaled < 1e15 && scaled / kPow10[k] == a) {
         uint64_t m = uint64_t(scaled);
         if (k >= 8 && m % 100000000 == 0) m /= 100000000, k -= 8;
@@ -88,41 +96,65 @@ size_t shortestDecimal(double v, char* out) {
         const char* first = cb::DigitsBefore(end, m);
         const size_t n = size_t(end - first);
         if (size_t(k) >= n) {
-          *p++ = '0';
-          *p++ = '.';
-          for (size_t z = n; z < size_t(k); ++z) *p++ = '0';
-          std::memcpy(p, first, n);
-          return size_t(p - out) + n;
+          *q++ = '0';
+          *q++ = '.';
+          for (size_t z = n; z < size_t(k); ++z) *q++ = '0';
+          std::memcpy(q, first, 16);
+          return q + n;
         }
         const size_t whole = n - size_t(k);
-        std::memcpy(p, first, whole);
-        p += whole;
-        *p++ = '.';
-        std::memcpy(p, first + whole, size_t(k));
-        return size_t(p - out) + size_t(k);
+        std::memcpy(q, first, 16);
+        q += whole;
+        *q++ = '.';
+        std::memcpy(q, first + whole, 16);
+        return q + k;
       }
     }
   }
-  auto r = std::to_chars(out, out + 32, v);
-  return size_t(r.ptr - out);
+  auto r = std::to_chars(p, p + 32, v);
+  const size_t n = size_t(r.ptr - p);
+  if (point && !std::memchr(p, '.', n) && !std::memchr(p, 'e', n)) {
+    std::memcpy(r.ptr, ".0", 2);
+    return r.ptr + 2;
+  }
+  return r.ptr;
+}
+
+}  // namespace
+
+// The shortest text that reads back as v, as std::to_chars writes it. Answers the length written
+// (at most 32).
+size_t shortestDecimal(double v, char* out) {
+  char b[48];
+  const size_t n = size_t(writeDecimal(v, b, false) - b);
+  std::memcpy(out, b, n);
+  return n;
 }
 
 namespace {
 
+const std::string kZero = "0";
+
 class Out {
  public:
-  std::string s;
-  std::string enc;
   int fd = -1;  // where the text goes once it grows past a chunk; -1 keeps it all
   int err = 0;  // the errno value of a failed write
 
+  std::string_view text() const { return {buf_.data(), n_}; }
+  size_t size() const { return n_; }
+  void clear() { n_ = 0; }
+  void append(std::string_view v) {
+    std::memcpy(room(v.size()), v.data(), v.size());
+    n_ += v.size();
+  }
+
   void flush() {
     if (fd < 0) return;
-    if (!err) err = cb::WriteAllBytes(fd, s.data(), s.size());
-    s.clear();
+    if (!err) err = cb::WriteAllBytes(fd, buf_.data(), n_);
+    n_ = 0;
   }
   void spill() {
-    if (fd >= 0 && s.size() >= (1u << 20)) flush();
+    if (fd >= 0 && n_ >= (1u << 20)) flush();
   }
 
   // The group code line, right-aligned in three columns as most writers do; answers its end.
@@ -138,50 +170,63 @@ class Out {
     *r.ptr = '\n';
     return r.ptr + 1;
   }
-  void code(int c) {
-    char b[16];
-    s.append(b, size_t(codeLine(b, c) - b));
-  }
+  void code(int c) { done(codeLine(room(16), c)); }
   void str(int c, std::string_view v) {
-    code(c);
-    encodeText(v, enc);
-    s += enc;
-    s += '\n';
+    // texts are written as they are unless they hold control characters or carets
+    char* p = codeLine(room(16 + 2 * v.size()), c);
+    for (char ch : v) {
+      const auto u = static_cast<unsigned char>(ch);
+      if (u < 0x20 || ch == '^') {
+        *p++ = '^';
+        *p++ = u < 0x20 ? static_cast<char>(u + '@') : ' ';
+      } else {
+        *p++ = ch;
+      }
+    }
+    *p++ = '\n';
+    done(p);
   }
   void num(int c, double v) {
     if (!std::isfinite(v)) v = 0;
-    char b[64];
-    char* p = codeLine(b, c);
-    const size_t n = shortestDecimal(v, p);
-    if (!std::memchr(p, '.', n) && !std::memchr(p, 'e', n)) {
-      p[n] = '.';
-      p[n + 1] = '0';
-      p += 2;
-    }
-    p[n] = '\n';
-    s.append(b, size_t(p + n + 1 - b));
+    char* p = writeDecimal(v, codeLine(room(64), c), true);
+    *p++ = '\n';
+    done(p);
   }
   void integer(int c, int64_t v) {
-    char b[40];
-    char* p = codeLine(b, c);
-    auto r = std::to_chars(p, p + 24, v);
-    *r.ptr = '\n';
-    s.append(b, size_t(r.ptr + 1 - b));
+    char* p = codeLine(room(48), c);
+    if (v < 0) *p++ = '-';
+    const uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    char digits[24];
+    const char* first = cb::DigitsBefore(digits + sizeof digits, u);
+    const size_t n = size_t(digits + sizeof digits - first);
+    std::memcpy(p, first, n);
+    p[n] = '\n';
+    done(p + n + 1);
   }
   void handle(int c, uint64_t h) {
-    char b[40];
-    char* p = codeLine(b, c);
-    auto r = std::to_chars(p, p + 24, h, 16);
-    for (char* q = p; q < r.ptr; ++q)
-      if (*q >= 'a' && *q <= 'f') *q = static_cast<char>(*q - 'a' + 'A');
-    *r.ptr = '\n';
-    s.append(b, size_t(r.ptr + 1 - b));
+    char* p = codeLine(room(48), c);
+    int n = 1;
+    while (n < 16 && (h >> (4 * n)) != 0) ++n;
+    for (int i = n - 1; i >= 0; --i) *p++ = "0123456789ABCDEF"[(h >> (4 * i)) & 15];
+    *p++ = '\n';
+    done(p);
   }
   void pt(int c, const Vec3& p, bool z = true) {
     num(c, p.x);
     num(c + 10, p.y);
     if (z) num(c + 20, p.z);
   }
+
+ private:
+  std::string buf_;  // its whole length is room; the first n_ bytes are the text
+  size_t n_ = 0;
+
+  // Room for k more bytes at the end of the text.
+  char* room(size_t k) {
+    if (buf_.size() - n_ < k) buf_.resize(std::max(buf_.size() * 2, n_ + k + 4096));
+    return buf_.data() + n_;
+  }
+  void done(char* end) { n_ = size_t(end - buf_.data()); }
 };
 
 struct Writer {
@@ -238,7 +283,10 @@ struct Writer {
   void seqend(Out& o, const uint8_t* h, uint64_t owner, bool paper);
   void polylineOf(Out& o, const uint8_t* h, uint64_t owner, bool paper, const std::vector<Vec3>& pts,
                   bool closed);
-  std::string layerName(const uint8_t* h) const;
+  // The layer name written for an entity's header (the last one is remembered).
+  const std::string& layerName(const uint8_t* h);
+  uint64_t lastLayerHandle = 0;
+  const std::string* lastLayerName = nullptr;
   std::string styleName(uint64_t handle) const;
   const Block* blockOf(uint64_t handle) const;
   // Writes a block's entities; every polyline gets exactly one end, and vertices outside a
@@ -272,10 +320,14 @@ struct Writer {
   int stream(int fd);
 };
 
-std::string Writer::layerName(const uint8_t* h) const {
-  auto it = d.layerByHandle.find(getHandle(h, EDA_ENT_LAYER));
-  if (it == d.layerByHandle.end() || layerNames[it->second].empty()) return "0";
-  return layerNames[it->second];
+const std::string& Writer::layerName(const uint8_t* h) {
+  const uint64_t handle = getHandle(h, EDA_ENT_LAYER);
+  if (handle == lastLayerHandle && lastLayerName) return *lastLayerName;
+  auto it = d.layerByHandle.find(handle);
+  const std::string& name = it == d.layerByHandle.end() || layerNames[it->second].empty() ? kZero : layerNames[it->second];
+  lastLayerHandle = handle;
+  lastLayerName = &name;
+  return name;
 }
 
 std::string Writer::styleName(uint64_t handle) const {
@@ -316,7 +368,7 @@ uint64_t Writer::common(Out& o, const uint8_t* h, uint64_t owner, const char* su
     o.str(100, "AcDbEntity");
   }
   if (paper && rel >= 4) o.integer(67, 1);
-  o.str(8, h ? layerName(h) : "0");
+  o.str(8, h ? layerName(h) : kZero);
   if (h) {
     int16_t color = get<int16_t>(h, EDA_ENT_COLOR);
     if (color != 256 && color >= 0 && color <= 257) o.integer(62, color);
@@ -1302,8 +1354,8 @@ std::string Writer::text() {
   writeEntities();
   writeHeader();
   std::string out;
-  out.reserve(hdr.s.size() + tables.s.size() + blocks.s.size() + ents.s.size() + objects.s.size() + 16);
-  for (const std::string* part : {&hdr.s, &tables.s, &blocks.s, &ents.s, &objects.s}) out += *part;
+  out.reserve(hdr.size() + tables.size() + blocks.size() + ents.size() + objects.size() + 16);
+  for (const Out* part : {&hdr, &tables, &blocks, &ents, &objects}) out += part->text();
   return out + kEof;
 }
 
@@ -1313,22 +1365,22 @@ int Writer::stream(int fd) {
   // new handle of its own, when the header is written again once the entities are out
   if (!seed) seed = next;
   writeHeader();
-  for (const std::string* part : {&hdr.s, &tables.s, &blocks.s})
-    if (int e = cb::WriteAllBytes(fd, part->data(), part->size())) return e;
+  for (const Out* part : {&hdr, &tables, &blocks})
+    if (int e = cb::WriteAllBytes(fd, part->text().data(), part->size())) return e;
   ents.fd = fd;
   writeEntities();
   ents.flush();
   if (ents.err) return ents.err;
-  objects.s += kEof;
-  if (int e = cb::WriteAllBytes(fd, objects.s.data(), objects.s.size())) return e;
+  objects.append(kEof);
+  if (int e = cb::WriteAllBytes(fd, objects.text().data(), objects.size())) return e;
   if (next == seed) return 0;
-  const size_t written = hdr.s.size();
+  const size_t written = hdr.size();
   seed = next;
-  hdr.s.clear();
+  hdr.clear();
   writeHeader();
-  if (hdr.s.size() != written) return ESPIPE;  // the caller writes it all again with this seed
+  if (hdr.size() != written) return ESPIPE;  // the caller writes it all again with this seed
   for (size_t at = 0; at < written;) {
-    ssize_t n = ::pwrite(fd, hdr.s.data() + at, written - at, off_t(at));
+    ssize_t n = ::pwrite(fd, hdr.text().data() + at, written - at, off_t(at));
     if (n < 0 && errno != EINTR) return errno;
     if (n > 0) at += size_t(n);
   }
