@@ -416,6 +416,7 @@ TEST(EngineWrite, PlainPolylinesAreWrittenLightWhereTheReleaseHasThem) {
       {"3D polyline", [](uint8_t* r) { reinterpret_cast<PolylineRecord*>(r)->Flags = 8; }, none, false, nullptr},
       {"curve-fit vertices", none, [](uint8_t* r) { const int16_t fit = 1; std::memcpy(r + EDA_VERTEX_FLAGS, &fit, 2); }, false, nullptr},
       {"vertex off the plane", none, [](uint8_t* r) { reinterpret_cast<VertexRecord*>(r)->Z = 2; }, false, nullptr},
+      {"vertex at infinity", none, [](uint8_t* r) { reinterpret_cast<VertexRecord*>(r)->X = INFINITY; }, false, nullptr},
   };
   Vrx2& e = Vrx2::get();
   for (const Case& c : cases)

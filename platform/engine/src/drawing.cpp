@@ -50,9 +50,15 @@ int Drawing::findStyle(std::string_view name) const {
   return findCached(styleByName, styles.size(), name, lastStyle_);
 }
 
-int Drawing::layerZero() const { return findCached(layerByName, layers.size(), "0", layerZero_); }
+int Drawing::layerZero() const {
+  if (layerZero_.count == layers.size()) return layerZero_.index;
+  return findCached(layerByName, layers.size(), "0", layerZero_);
+}
 
-int Drawing::standardStyle() const { return findCached(styleByName, styles.size(), "STANDARD", standard_); }
+int Drawing::standardStyle() const {
+  if (standard_.count == styles.size()) return standard_.index;
+  return findCached(styleByName, styles.size(), "STANDARD", standard_);
+}
 
 bool Drawing::isLayerHandle(uint64_t h) const {
   if (h == lastLayerHandle_ && h != 0) return true;
@@ -157,15 +163,23 @@ std::string templateKey(const uint8_t* hdr, const uint8_t* rec, size_t recLen, b
   return key;
 }
 
+// Whether n bytes (at least 8, a number known where this is inlined) are the same, word by word.
+inline bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  uint64_t diff = get<uint64_t>(a, n - 8) ^ get<uint64_t>(b, n - 8);
+  for (size_t i = 0; i + 8 < n; i += 8) diff |= get<uint64_t>(a, i) ^ get<uint64_t>(b, i);
+  return diff == 0;
+}
+
 // An entity like the template but for its handle (and for a vertex x, y and bulge).
 bool sameAs(const std::string& t, const uint8_t* hdr, const uint8_t* rec, size_t recLen, bool vertex) {
   if (t.size() != EDA_ENTITY_HEADER_SIZE + recLen || (vertex && recLen < EDA_VERTEX_BULGE + 8)) return false;
   const auto* h = reinterpret_cast<const uint8_t*>(t.data());
   const uint8_t* r = h + EDA_ENTITY_HEADER_SIZE;
-  if (std::memcmp(h, hdr, EDA_ENT_HANDLE) != 0 ||
-      std::memcmp(h + EDA_ENT_HANDLE + 8, hdr + EDA_ENT_HANDLE + 8, EDA_ENTITY_HEADER_SIZE - EDA_ENT_HANDLE - 8) != 0)
-    return false;
+  static_assert(EDA_ENT_HANDLE == 2 && EDA_ENTITY_HEADER_SIZE == 64);
+  if (get<uint16_t>(h, 0) != get<uint16_t>(hdr, 0) || !sameBytes(h + 10, hdr + 10, 54)) return false;
   if (!vertex) return std::memcmp(r, rec, recLen) == 0;
+  static_assert(EDA_VERTEX_POS == 0 && EDA_VERTEX_BULGE == 0x2E);
+  if (recLen == 0x42) return sameBytes(r + 0x10, rec + 0x10, 0x2E - 0x10) && sameBytes(r + 0x36, rec + 0x36, 0x42 - 0x36);
   return std::memcmp(r + EDA_VERTEX_POS + 16, rec + EDA_VERTEX_POS + 16, EDA_VERTEX_BULGE - EDA_VERTEX_POS - 16) == 0 &&
          std::memcmp(r + EDA_VERTEX_BULGE + 8, rec + EDA_VERTEX_BULGE + 8, recLen - EDA_VERTEX_BULGE - 8) == 0;
 }
@@ -406,10 +420,14 @@ const HeaderTemplate kHeaderTemplate;
 
 }  // namespace
 
+// The record size, read at run time: libc's vector stores clear a kilobyte faster than the string
+// store the compiler writes for a size it knows.
+volatile size_t recordBytes = EDA_ENTITY_RECORD_SIZE;
+
 void entityDefaults(Drawing& d, uint8_t* hdr, uint8_t* rec) {
   int16_t type = get<int16_t>(hdr, EDA_ENT_TYPE);
   std::memcpy(hdr, kHeaderTemplate.b, EDA_ENTITY_HEADER_SIZE);
-  std::memset(rec, 0, EDA_ENTITY_RECORD_SIZE);
+  std::memset(rec, 0, recordBytes);
   put<int16_t>(hdr, EDA_ENT_TYPE, type);
   int l0 = d.layerZero();
   if (l0 >= 0) putHandle(hdr, EDA_ENT_LAYER, d.layers[l0].handle);

@@ -60,7 +60,7 @@ char* writeDecimal(double v, char* p, bool point) {
     // the digits end at `end`, with room to copy 16 bytes from anywhere in them
     char digits[48] = {};
     char* const end = digits + 24;
-    if (a == std::floor(a)) {
+    if ((a + 0x1p52) - 0x1p52 == a) {  // the nearest integer, as a < 2^52
       // an integer: plain unless the exponent form is shorter (1e+06)
       const uint64_t m = uint64_t(a);
       const char* first = cb::DigitsBefore(end, m);
@@ -86,7 +86,13 @@ char* writeDecimal(double v, char* p, bool point) {
         k = a >= 0.1 ? 15 : a >= 0.01 ? 16 : 17;
       }
       // the nearest integer (a * 10^k < 2^52 here): adding 2^52 leaves no fraction bits
-      const double scaled = (a * kPow10[k] + 0x1p52) - 0x1p52;
+      double scaled = (a * kPow10[k] + 0x1p52) - 0x1p52;
+      if (k > 7) {
+        // most values have few decimals: with 7 or fewer, m has less to strip and write (the
+        // representation is the same, being unique)
+        const double seven = (a * 1e7 + 0x1p52) - 0x1p52;
+        if (seven / 1e7 == a) scaled = seven, k = 7;
+      }
       if (k > 0 && scaled < 1e15 && scaled / kPow10[k] == a) {
         uint64_t m = uint64_t(scaled);
         if (k >= 8 && m % 100000000 == 0) m /= 100000000, k -= 8;
@@ -222,10 +228,12 @@ class Out {
   size_t n_ = 0;
 
   // Room for k more bytes at the end of the text.
-  char* room(size_t k) {
-    if (buf_.size() - n_ < k) buf_.resize(std::max(buf_.size() * 2, n_ + k + 4096));
+  [[gnu::always_inline]] char* room(size_t k) {
+    if (buf_.size() - n_ < k) [[unlikely]]
+      grow(k);
     return buf_.data() + n_;
   }
+  [[gnu::noinline]] void grow(size_t k) { buf_.resize(std::max(buf_.size() * 2, n_ + k + 4096)); }
   void done(char* end) { n_ = size_t(end - buf_.data()); }
 };
 
@@ -305,6 +313,9 @@ struct Writer {
   // The POLYLINE at ents[i] with its vertices as one LWPOLYLINE, when that says the same; answers
   // the index after what it wrote (its SEQEND included), or i when it wrote nothing.
   size_t lightPolyline(Out& o, const std::vector<EntRef>& ents, size_t i, uint64_t owner, bool paper);
+  // A packed polyline with its end written as one LWPOLYLINE straight from its vertices; false
+  // (nothing written) when it must be made whole to be written.
+  bool packedLight(Out& o, const EntRef& e, uint64_t owner, bool paper);
   void table(Out& o, const char* name, uint64_t handle, int count);
   void tableEntry(Out& o, const char* kind, uint64_t owner, const char* subclass, uint64_t* handleOut = nullptr,
                   bool dimstyle = false);
@@ -828,13 +839,68 @@ void Writer::refs(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool 
   }
 }
 
+bool Writer::packedLight(Out& o, const EntRef& e, uint64_t owner, bool paper) {
+  // as lightPolyline would write the polyline made whole: its vertices share all but x, y and bulge
+  const PackedPolyline p = d.packedHead(e);
+  if (!hasLwpline || !p.hasEnd || p.count < 2) return false;
+  const std::string& pt = d.templates[p.poly];
+  const std::string& vt = d.templates[p.vertex];
+  if (pt.size() < EDA_ENTITY_HEADER_SIZE + recordLength(EDA_TYPE_POLYLINE, nullptr) ||
+      vt.size() < EDA_ENTITY_HEADER_SIZE + recordLength(EDA_TYPE_VERTEX, nullptr))
+    return false;
+  const uint8_t* rec = reinterpret_cast<const uint8_t*>(pt.data()) + EDA_ENTITY_HEADER_SIZE;
+  const uint8_t* v = reinterpret_cast<const uint8_t*>(vt.data()) + EDA_ENTITY_HEADER_SIZE;
+  if (get<int16_t>(v - EDA_ENTITY_HEADER_SIZE, EDA_ENT_TYPE) != EDA_TYPE_VERTEX) return false;
+  const int16_t flags = get<int16_t>(rec, EDA_PLINE_FLAGS);
+  if (flags & ~(1 | 128)) return false;
+  for (size_t off : {EDA_PLINE_MCOUNT, EDA_PLINE_NCOUNT, EDA_PLINE_MDENSITY, EDA_PLINE_NDENSITY})
+    if (get<int16_t>(rec, off) != 0) return false;
+  const double elev = get<double>(rec, EDA_PLINE_ELEVATION);
+  const double psw = get<double>(rec, EDA_PLINE_STARTWIDTH), pew = get<double>(rec, EDA_PLINE_ENDWIDTH);
+  if (get<int16_t>(v, EDA_VERTEX_FLAGS) != 0 || get<double>(v, EDA_VERTEX_TANGENT) != 0) return false;
+  for (size_t off : {EDA_VERTEX_INDEX1, EDA_VERTEX_INDEX2, EDA_VERTEX_INDEX3, EDA_VERTEX_INDEX4})
+    if (get<int16_t>(v, off) != 0) return false;
+  if (get<double>(v, EDA_VERTEX_POS + 16) != elev) return false;
+  const double sw = get<double>(v, EDA_VERTEX_STARTWIDTH), ew = get<double>(v, EDA_VERTEX_ENDWIDTH);
+  const bool constant = sw == psw && ew == pew;
+  if ((!constant && (psw != 0 || pew != 0)) || (constant && psw != pew)) return false;
+  const size_t stride = p.bulges ? 3 : 2;
+  const double* xy = reinterpret_cast<const double*>(d.arena.data() + e.off + sizeof(PackedPolyline));
+  double at[3];
+  for (size_t k = 0; k < p.count; ++k) {
+    std::memcpy(at, xy + k * stride, 16);
+    if (!std::isfinite(at[0]) || !std::isfinite(at[1])) return false;
+  }
+  if (inPoly) seqend(o, nullptr, owner, paper), inPoly = false;
+  uint8_t h[EDA_ENTITY_HEADER_SIZE];
+  std::memcpy(h, pt.data(), sizeof h);
+  putHandle(h, EDA_ENT_HANDLE, p.handle);
+  o.str(0, "LWPOLYLINE");
+  common(o, h, owner, "AcDbPolyline", paper);
+  o.integer(90, static_cast<int64_t>(p.count));
+  o.integer(70, flags);
+  if (constant && psw != 0) o.num(43, psw);
+  if (elev != 0) o.num(38, elev);
+  for (size_t k = 0; k < p.count; ++k) {
+    std::memcpy(at, xy + k * stride, stride * 8);
+    o.num(10, at[0]);
+    o.num(20, at[1]);
+    if (!constant) {
+      if (sw != 0) o.num(40, sw);
+      if (ew != 0) o.num(41, ew);
+    }
+    if (p.bulges && at[2] != 0) o.num(42, at[2]);
+  }
+  return true;
+}
+
 void Writer::list(Out& o, const Block& b, uint64_t owner, bool paper) {
   inPoly = false;
   if (!b.packed) {
     refs(o, b.ents, owner, paper);
   } else {
-    // packed polylines are made whole in a window of some thousand entities at a time, which
-    // ends only where a polyline does
+    // packed polylines are written straight as light polylines where they can be, else made whole
+    // in a window of some thousand entities at a time, which ends only where a polyline does
     std::vector<EntRef> part;
     uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
     alignas(8) uint8_t rec[EDA_ENTITY_RECORD_SIZE];
@@ -850,6 +916,16 @@ void Writer::list(Out& o, const Block& b, uint64_t owner, bool paper) {
         if (!isPacked(e)) {
           part.push_back(e);
           continue;
+        }
+        if (hasLwpline) {
+          // what comes before goes first (a window may end before a polyline)
+          refs(o, part, owner, paper);
+          part.clear();
+          window.clear();
+          if (packedLight(o, e, owner, paper)) {
+            o.spill();
+            continue;
+          }
         }
         for (size_t k = 0, n = d.partsOf(e); k < n; ++k) {
           const size_t len = d.part(e, k, hdr, rec);
