@@ -760,16 +760,29 @@ void Writer::entity(Out& o, const uint8_t* h, const uint8_t* rec, size_t len, ui
   }
 }
 
+// A 2D polyline with nothing a light polyline lacks: no fit, 3D or mesh flags, nothing of meshes
+// set (a curve type counts only for a spline-fit polyline).
+bool plainPolyline(const uint8_t* rec) {
+  if (get<int16_t>(rec, EDA_PLINE_FLAGS) & ~(1 | 128)) return false;
+  for (size_t off : {EDA_PLINE_MCOUNT, EDA_PLINE_NCOUNT, EDA_PLINE_MDENSITY, EDA_PLINE_NDENSITY})
+    if (get<int16_t>(rec, off) != 0) return false;
+  return true;
+}
+
+// A vertex of nothing but a point at the polyline's elevation, widths and bulge.
+bool plainVertex(const uint8_t* v, double elev) {
+  if (get<int16_t>(v, EDA_VERTEX_FLAGS) != 0 || get<double>(v, EDA_VERTEX_TANGENT) != 0) return false;
+  for (size_t off : {EDA_VERTEX_INDEX1, EDA_VERTEX_INDEX2, EDA_VERTEX_INDEX3, EDA_VERTEX_INDEX4})
+    if (get<int16_t>(v, off) != 0) return false;
+  return get<double>(v, EDA_VERTEX_POS + 16) == elev;
+}
+
 size_t Writer::lightPolyline(Out& o, const std::vector<EntRef>& ents, size_t i, uint64_t owner, bool paper) {
   const uint8_t* h = hdrOf(ents[i]);
   const uint8_t* rec = recOf(ents[i]);
   if (lenOf(ents[i]) < recordLength(EDA_TYPE_POLYLINE, rec)) return i;
-  // a plain 2D polyline: no fit, 3D or mesh flags, nothing of meshes set (a curve type counts only
-  // for a spline-fit polyline)
+  if (!plainPolyline(rec)) return i;
   const int16_t flags = get<int16_t>(rec, EDA_PLINE_FLAGS);
-  if (flags & ~(1 | 128)) return i;
-  for (size_t off : {EDA_PLINE_MCOUNT, EDA_PLINE_NCOUNT, EDA_PLINE_MDENSITY, EDA_PLINE_NDENSITY})
-    if (get<int16_t>(rec, off) != 0) return i;
   const double elev = get<double>(rec, EDA_PLINE_ELEVATION);
   const double psw = get<double>(rec, EDA_PLINE_STARTWIDTH), pew = get<double>(rec, EDA_PLINE_ENDWIDTH);
   // plain vertices in the polyline's plane; widths all the polyline's, or the polyline's none
@@ -780,10 +793,7 @@ size_t Writer::lightPolyline(Out& o, const std::vector<EntRef>& ents, size_t i, 
     if (get<int16_t>(vh, EDA_ENT_TYPE) != EDA_TYPE_VERTEX) break;
     const uint8_t* v = recOf(ents[end]);
     if (lenOf(ents[end]) < recordLength(EDA_TYPE_VERTEX, v)) return i;
-    if (get<int16_t>(v, EDA_VERTEX_FLAGS) != 0 || get<double>(v, EDA_VERTEX_TANGENT) != 0) return i;
-    for (size_t off : {EDA_VERTEX_INDEX1, EDA_VERTEX_INDEX2, EDA_VERTEX_INDEX3, EDA_VERTEX_INDEX4})
-      if (get<int16_t>(v, off) != 0) return i;
-    if (get<double>(v, EDA_VERTEX_POS + 16) != elev || !std::isfinite(get<double>(v, EDA_VERTEX_POS)) ||
+    if (!plainVertex(v, elev) || !std::isfinite(get<double>(v, EDA_VERTEX_POS)) ||
         !std::isfinite(get<double>(v, EDA_VERTEX_POS + 8)))
       return i;
     const double sw = get<double>(v, EDA_VERTEX_STARTWIDTH), ew = get<double>(v, EDA_VERTEX_ENDWIDTH);
@@ -851,16 +861,10 @@ bool Writer::packedLight(Out& o, const EntRef& e, uint64_t owner, bool paper) {
   const uint8_t* rec = reinterpret_cast<const uint8_t*>(pt.data()) + EDA_ENTITY_HEADER_SIZE;
   const uint8_t* v = reinterpret_cast<const uint8_t*>(vt.data()) + EDA_ENTITY_HEADER_SIZE;
   if (get<int16_t>(v - EDA_ENTITY_HEADER_SIZE, EDA_ENT_TYPE) != EDA_TYPE_VERTEX) return false;
-  const int16_t flags = get<int16_t>(rec, EDA_PLINE_FLAGS);
-  if (flags & ~(1 | 128)) return false;
-  for (size_t off : {EDA_PLINE_MCOUNT, EDA_PLINE_NCOUNT, EDA_PLINE_MDENSITY, EDA_PLINE_NDENSITY})
-    if (get<int16_t>(rec, off) != 0) return false;
   const double elev = get<double>(rec, EDA_PLINE_ELEVATION);
+  if (!plainPolyline(rec) || !plainVertex(v, elev)) return false;
+  const int16_t flags = get<int16_t>(rec, EDA_PLINE_FLAGS);
   const double psw = get<double>(rec, EDA_PLINE_STARTWIDTH), pew = get<double>(rec, EDA_PLINE_ENDWIDTH);
-  if (get<int16_t>(v, EDA_VERTEX_FLAGS) != 0 || get<double>(v, EDA_VERTEX_TANGENT) != 0) return false;
-  for (size_t off : {EDA_VERTEX_INDEX1, EDA_VERTEX_INDEX2, EDA_VERTEX_INDEX3, EDA_VERTEX_INDEX4})
-    if (get<int16_t>(v, off) != 0) return false;
-  if (get<double>(v, EDA_VERTEX_POS + 16) != elev) return false;
   const double sw = get<double>(v, EDA_VERTEX_STARTWIDTH), ew = get<double>(v, EDA_VERTEX_ENDWIDTH);
   const bool constant = sw == psw && ew == pew;
   if ((!constant && (psw != 0 || pew != 0)) || (constant && psw != pew)) return false;
