@@ -43,10 +43,61 @@ constexpr double kPow10[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1
 
 namespace {
 
+constexpr uint64_t kTens[20] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                                100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+                                1000000000000ull, 10000000000000ull, 100000000000000ull,
+                                1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+                                1000000000000000000ull, 10000000000000000000ull};
+
+// The shortest decimal m / 10^k that reads back as a, of those the nearest to a (halves to even),
+// by exact arithmetic: for a from 0.001 to 10^15 that is not whole, 10^e10 <= a < 10^(e10 + 1).
+// Everything is counted in 10^k / 2^(shift + 2) with k = 16 - e10, where a * 10^k has 17 digits.
+uint64_t exactShortest(double a, int e10, int& k) {
+  uint64_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  const uint64_t mant = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+  const int shift = 1075 - int(bits >> 52);  // a = mant / 2^shift, shift from 3 to 62 here
+  k = 16 - e10;
+  using U128 = unsigned __int128;
+  const U128 ten = kTens[k];
+  const U128 c = U128(4 * mant) * ten;  // a * 10^k
+  // what reads back as a: half an ulp either side, a quarter below a power of two; the bounds
+  // themselves when mant is even (they round to it)
+  const U128 hi = c + 2 * ten, lo = c - (mant == (1ull << 52) ? 1 : 2) * ten;
+  const int s = shift + 2;
+  const U128 mask = (U128(1) << s) - 1;
+  const bool even = (mant & 1) == 0;
+  const uint64_t top = uint64_t(hi >> s) - ((hi & mask) == 0 && !even);
+  const uint64_t bottom = uint64_t(lo >> s) + ((lo & mask) != 0 || !even);
+  // the fewest digits: the largest power of ten with a multiple from bottom to top
+  int p = 0;
+  while (p < 18 && top / kTens[p + 1] * kTens[p + 1] >= bottom) ++p;
+  const uint64_t unit = kTens[p];
+  // a rounded to that many digits, kept within the bounds
+  const uint64_t whole = uint64_t(c >> s);
+  const U128 frac = c & mask;
+  uint64_t m = whole / unit;
+  const uint64_t rest = whole % unit;
+  int above;  // the rest against half a unit: -1 below, 0 at, 1 above
+  if (p == 0) {
+    const U128 half = U128(1) << (s - 1);
+    above = frac > half ? 1 : frac == half ? 0 : -1;
+  } else {
+    const uint64_t half = unit / 2;
+    above = rest > half || (rest == half && frac != 0) ? 1 : rest == half ? 0 : -1;
+  }
+  if (above > 0 || (above == 0 && (m & 1))) ++m;
+  if (m * unit < bottom) m = (bottom + unit - 1) / unit;
+  if (m * unit > top) m = top / unit;
+  k -= p;
+  return m;
+}
+
 // The shortest text of v as std::to_chars writes it, at p; with `point`, a number written without a
 // point or exponent gets ".0". Values of at most 15 significant digits from 0.001 on (nearly all a
-// drawing holds) take a fast path of integer arithmetic. Negative zero is written as 0. Answers the
-// end (at most 34 characters written, and up to 40 bytes touched).
+// drawing holds) take a fast path of floating-point arithmetic, the others from 0.001 to 10^15 exact
+// integer arithmetic. Negative zero is written as 0. Answers the
+// end (at most 34 characters written, and up to 48 bytes touched).
 char* writeDecimal(double v, char* p, bool point) {
   if (v == 0) {
     std::memcpy(p, "0.0", 4);
@@ -57,7 +108,7 @@ char* writeDecimal(double v, char* p, bool point) {
     char* q = p;
     *q = '-';
     q += v < 0;
-    // the digits end at `end`, with room to copy 16 bytes from anywhere in them
+    // the digits end at `end`, with room to copy 24 bytes from anywhere in them
     char digits[48] = {};
     char* const end = digits + 24;
     if ((a + 0x1p52) - 0x1p52 == a) {  // the nearest integer, as a < 2^52
@@ -77,14 +128,13 @@ char* writeDecimal(double v, char* p, bool point) {
     } else {
       // v = m / 10^k with k as large as 15 digits allow; m's trailing zeros then give the
       // shortest form, which is unique at this precision
-      int k;
+      int e10 = 0;  // 10^e10 <= a < 10^(e10 + 1)
       if (a >= 1) {
-        int e = 0;
-        while (e < 14 && a >= kPow10[e + 1]) ++e;
-        k = 14 - e;
+        while (e10 < 14 && a >= kPow10[e10 + 1]) ++e10;
       } else {
-        k = a >= 0.1 ? 15 : a >= 0.01 ? 16 : 17;
+        e10 = a >= 0.1 ? -1 : a >= 0.01 ? -2 : -3;
       }
+      int k = 14 - e10;
       // the nearest integer (a * 10^k < 2^52 here): adding 2^52 leaves no fraction bits
       double scaled = (a * kPow10[k] + 0x1p52) - 0x1p52;
       if (k > 7) {
@@ -93,28 +143,31 @@ char* writeDecimal(double v, char* p, bool point) {
         const double seven = (a * 1e7 + 0x1p52) - 0x1p52;
         if (seven / 1e7 == a) scaled = seven, k = 7;
       }
-      if (k > 0 && scaled < 1e15 && scaled / kPow10[k] == a) {
-        uint64_t m = uint64_t(scaled);
+      uint64_t m;
+      if (scaled < 1e15 && scaled / kPow10[k] == a) {
+        m = uint64_t(scaled);
         if (k >= 8 && m % 100000000 == 0) m /= 100000000, k -= 8;
         if (k >= 4 && m % 10000 == 0) m /= 10000, k -= 4;
         if (k >= 2 && m % 100 == 0) m /= 100, k -= 2;
-        if (k >= 1 && m % 10 == 0) m /= 10, k -= 1;
-        const char* first = cb::DigitsBefore(end, m);
-        const size_t n = size_t(end - first);
-        if (size_t(k) >= n) {
-          *q++ = '0';
-          *q++ = '.';
-          for (size_t z = n; z < size_t(k); ++z) *q++ = '0';
-          std::memcpy(q, first, 16);
-          return q + n;
-        }
-        const size_t whole = n - size_t(k);
-        std::memcpy(q, first, 16);
-        q += whole;
-        *q++ = '.';
-        std::memcpy(q, first + whole, 16);
-        return q + k;
+      } else {
+        m = exactShortest(a, e10, k);  // 16 or 17 digits
       }
+      while (k >= 1 && m % 10 == 0) m /= 10, k -= 1;
+      const char* first = cb::DigitsBefore(end, m);
+      const size_t n = size_t(end - first);
+      if (size_t(k) >= n) {
+        *q++ = '0';
+        *q++ = '.';
+        for (size_t z = n; z < size_t(k); ++z) *q++ = '0';
+        std::memcpy(q, first, 24);
+        return q + n;
+      }
+      const size_t whole = n - size_t(k);
+      std::memcpy(q, first, 16);
+      q += whole;
+      *q++ = '.';
+      std::memcpy(q, first + whole, 24);
+      return q + k;
     }
   }
   auto r = std::to_chars(p, p + 32, v);
@@ -131,7 +184,7 @@ char* writeDecimal(double v, char* p, bool point) {
 // The shortest text that reads back as v, as std::to_chars writes it. Answers the length written
 // (at most 32).
 size_t shortestDecimal(double v, char* out) {
-  char b[48];
+  char b[64];
   const size_t n = size_t(writeDecimal(v, b, false) - b);
   std::memcpy(out, b, n);
   return n;
