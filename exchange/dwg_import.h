@@ -118,6 +118,9 @@ class TDWGImportObject : public vcl::TComponent {
   // while it is converted: the same handle is found again).
   std::array<uint8_t, 8> LayerFound{};
   bool AnyLayerFound = false;
+  // The same for the text style of the last text.
+  std::array<uint8_t, 8> StyleFound{};
+  bool AnyStyleFound = false;
 
   // Old-style polyline being collected (head, vertices, end).
   struct TPolyVertex {

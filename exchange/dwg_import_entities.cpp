@@ -44,13 +44,6 @@ struct TDPoint {
 TDWGImportObject& Import() { return *ImportObject(); }
 TSchObjects* Builder() { return SchObjects(); }
 
-// A drawing value in host units (the rule of the import: v / unit factor × dwg factor × 100,000).
-// (A division by one, the factor of inch drawings, is left out: it gives v itself.)
-double Conv(const TDWGImportObject& im, double v) {
-  return (im.UnitFactor == 1.0 ? v : v / im.UnitFactor) * im.DwgFactor * kHostUnitsPerDwgUnit;
-}
-double Conv(double v) { return Conv(Import(), v); }
-
 // A whole number (or one that is not finite) as a 32-bit integer; false when it does not fit.
 inline bool WholeToInt32(double v, int32_t& out) {
   if (!(v >= static_cast<double>(INT32_MIN) && v <= static_cast<double>(INT32_MAX))) return false;
@@ -58,16 +51,30 @@ inline bool WholeToInt32(double v, int32_t& out) {
   return true;
 }
 
+// The import's factors and offsets for a run of points (read once, not per point).
+struct THostScale {
+  double unit, dwg, x, y;
+  bool inch;
+  explicit THostScale(const TDWGImportObject& im)
+      : unit(im.UnitFactor), dwg(im.DwgFactor), x(im.XOffset), y(im.YOffset), inch(im.UnitFactor == 1.0) {}
+  // v / unit factor × dwg factor × 100,000 (a division by one, the factor of inch drawings, is
+  // left out: it gives v itself)
+  double Conv(double v) const { return (inch ? v : v / unit) * dwg * kHostUnitsPerDwgUnit; }
+};
+
+// A drawing value in host units (the rule of the import: v / unit factor × dwg factor × 100,000).
+double Conv(double v) { return THostScale(Import()).Conv(v); }
+
 // A model-space point in host units; false when it does not fit. (A rounded value less a whole
 // offset is whole, or too large for 32 bits, so it needs no second rounding.)
-inline bool ToHostPoint(const TDWGImportObject& im, const TDPoint& p, TSchPoint& out) {
-  return WholeToInt32(detail::NearestEven(Conv(im, p.X)) - im.XOffset, out.X) &&
-         WholeToInt32(detail::NearestEven(Conv(im, p.Y)) - im.YOffset, out.Y);
+inline bool ToHostPoint(const THostScale& k, const TDPoint& p, TSchPoint& out) {
+  return WholeToInt32(detail::NearestEven(k.Conv(p.X)) - k.x, out.X) &&
+         WholeToInt32(detail::NearestEven(k.Conv(p.Y)) - k.y, out.Y);
 }
 
 // The same, and the object is left out when it does not fit.
 bool HostPoint(const TDPoint& p, TSchPoint& out) {
-  if (ToHostPoint(Import(), p, out)) return true;
+  if (ToHostPoint(THostScale(Import()), p, out)) return true;
   if (Builder()) Builder()->MarkOutside();
   return false;
 }
@@ -96,12 +103,12 @@ void LookUpLayer(const dwg::EntityHeader& header, bool report) {
 void AddPointSequence(const TDPoint* points, size_t n) {
   TSchObjects* b = Builder();
   if (!b || n == 0) return;
-  const TDWGImportObject& im = Import();
+  const THostScale k(Import());
   TSchPointBuffer buffer;
   if (n <= kSchPointBufferSize) {
     // one piece: converted straight into the buffer
     for (size_t i = 0; i < n; ++i)
-      if (!ToHostPoint(im, points[i], buffer[i])) {
+      if (!ToHostPoint(k, points[i], buffer[i])) {
         b->MarkOutside();
         return;
       }
@@ -110,7 +117,7 @@ void AddPointSequence(const TDPoint* points, size_t n) {
   }
   std::vector<TSchPoint> host(n);
   for (size_t i = 0; i < n; ++i)
-    if (!ToHostPoint(im, points[i], host[i])) {
+    if (!ToHostPoint(k, points[i], host[i])) {
       b->MarkOutside();
       return;
     }
@@ -359,8 +366,15 @@ void ConvertText(const dwg::EntityHeader&, const uint8_t* record) {
   TSchObjects* b = Builder();
   TDWGImportObject& im = Import();
   const auto rec = Record<dwg::TextRecord>(record);
-  dwg::ShapeFileRecord style{};
-  if (!eda::edaSeekShapefile(CurrentDrawing(), rec.Style.Bytes, &style)) ShowPlainMessage("Error Reading Shape File data");
+  if (!im.AnyStyleFound || std::memcmp(rec.Style.Bytes, im.StyleFound.data(), 8) != 0) {
+    dwg::ShapeFileRecord style{};
+    if (eda::edaSeekShapefile(CurrentDrawing(), rec.Style.Bytes, &style)) {
+      std::memcpy(im.StyleFound.data(), rec.Style.Bytes, 8);
+      im.AnyStyleFound = true;
+    } else {
+      ShowPlainMessage("Error Reading Shape File data");
+    }
+  }
   if (!b) return;
   const TDwgTransform& t = im.Transform;
   double rotation = std::isfinite(rec.Rotation) ? rec.Rotation : 0.0;

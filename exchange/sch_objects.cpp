@@ -493,7 +493,13 @@ bool TSchObjects::FontIdForMetrics(const win::TEXTMETRICA& metrics, const std::s
     bool underline = metrics.tmUnderlined == 1;
     bool italic = metrics.tmItalic == 1;
     bool strikeOut = metrics.tmStruckOut == 1;
-    FontId = fonts->GetFontId(metrics.tmHeight, 0, underline, italic, bold, strikeOut, rt::AnsiToWide(fontName));
+    // the font manager gives a font once added the same id again: the last answer is kept
+    const TFontKey key{metrics.tmHeight, bold, underline, italic, strikeOut, fontName};
+    if (!FLastFont || !(FLastFont->first == key)) {
+      const int32_t id = fonts->GetFontId(metrics.tmHeight, 0, underline, italic, bold, strikeOut, rt::AnsiToWide(fontName));
+      FLastFont.emplace(key, id);
+    }
+    FontId = FLastFont->second;
     return true;
   } catch (...) {
     return false;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -117,6 +118,14 @@ class TSchObjects : public vcl::TComponent {
   // The library of the components placed, and the same as wide text.
   std::string FLibraryPath;
   std::u16string FLibraryPathWide;
+  // The last font asked of the font manager and its id.
+  struct TFontKey {
+    int32_t height;
+    bool bold, underline, italic, strikeOut;
+    std::string name;
+    bool operator==(const TFontKey&) const = default;
+  };
+  std::optional<std::pair<TFontKey, int32_t>> FLastFont;
   // Fitted metrics by logical-font height.
   std::unordered_map<int32_t, win::TEXTMETRICA> FFitted;
   int32_t FPlacedRight = INT32_MIN, FPlacedTop = INT32_MIN;
