@@ -183,9 +183,8 @@ PenInfo PenOf(const DC& dc, const PixelTarget& t) {
   pi.valid = true;
   pi.color = t.ToNative(pen->dcPen ? dc.s.dcPenColor : pen->color);
   pi.style = pen->style;
-  double scale = (DeviceScaleX(dc) + DeviceScaleY(dc)) / 2;
   bool geometric = pen->ext ? (pen->extStyle & PS_TYPE_MASK) == PS_GEOMETRIC : pen->width > 1;
-  pi.width = geometric ? std::max(1.0, pen->width * scale) : 1.0;
+  pi.width = geometric ? std::max(1.0, pen->width * ((DeviceScaleX(dc) + DeviceScaleY(dc)) / 2)) : 1.0;
   if (geometric && pi.width <= 1.0 && pen->width <= 1) geometric = false;
   pi.geometric = geometric && pi.width > 1.0;
   pi.endCap = pen->ext ? int(pen->extStyle & PS_ENDCAP_MASK) : PS_ENDCAP_ROUND;
@@ -438,20 +437,25 @@ static Figure ToDeviceFigure(const DC& dc, const std::vector<std::pair<double, d
 // One figure of logical points, added to the open path or stroked (and filled).
 static void EmitPoints(DC& dc, const POINT* pts, int n, bool closed, bool fill) {
   const Matrix m = LogicalToDevice(dc.s);
-  std::vector<Figure> dev(1);
-  dev[0].reserve(size_t(n));
+  // One figure's room, kept from call to call (the stroke does not come back here).
+  thread_local std::vector<Figure> dev(1);
+  Figure& f = dev[0];
+  f.clear();
+  f.reserve(size_t(n));
   for (int i = 0; i < n; ++i) {
     double x, y;
     m.Apply(double(pts[i].x), double(pts[i].y), x, y);
-    dev[0].emplace_back(x, y);
+    f.emplace_back(x, y);
   }
   if (dc.path.open) {
-    dc.path.figures.push_back(std::move(dev[0]));
+    dc.path.figures.push_back(f);
     dc.path.figureClosed.push_back(closed);
     return;
   }
+  static const std::vector<bool> kOpen{false}, kClosed{true};
   if (fill) FillFigures(dc, dev, static_cast<HBRUSH>(dc.s.brush));
-  StrokeFigures(dc, dev, std::vector<bool>{closed});
+  StrokeFigures(dc, dev, closed ? kClosed : kOpen);
+  if (f.capacity() > 65536) Figure().swap(f);  // a very long figure's room is not kept
 }
 
 // Adds figures to the open path, or strokes (and fills) them.
