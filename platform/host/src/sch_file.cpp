@@ -22,7 +22,6 @@
 // top-level object to a line and no spaces; any JSON layout and key order reads back the same.
 // Reading parses the mapped file in one pass and builds the objects directly: the parser knows
 // the fields above and skips (but checks) any other member.
-#include "common/decimal_digits.h"
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -81,22 +80,29 @@ uint64_t EightDigits(uint32_t v) {
   return x | 0x3030303030303030ull;
 }
 
-// Writes v at w (room for 24 bytes) and answers the end.
+// Writes u < 100,000,000 at w, answers the end; the eight bytes from w may be written.
+char* WriteBelow1e8(char* w, uint64_t u) {
+  const unsigned n = DigitCount(u);
+  const uint64_t digits = EightDigits(static_cast<uint32_t>(u)) >> (8 * (8 - n));
+  std::memcpy(w, &digits, 8);
+  return w + n;
+}
+
+// Writes the eight digits of u < 100,000,000 at w, leading zeros included.
+char* WriteEight(char* w, uint64_t u) {
+  const uint64_t digits = EightDigits(static_cast<uint32_t>(u));
+  std::memcpy(w, &digits, 8);
+  return w + 8;
+}
+
+// Writes v at w (room for 24 bytes) and answers the end: the leading digits, then groups of eight.
 char* WriteInt(char* w, int64_t v) {
+  constexpr uint64_t k8 = 100'000'000, k16 = k8 * k8;
   uint64_t u = static_cast<uint64_t>(v);
   if (v < 0) *w++ = '-', u = 0 - u;
-  if (u < 100'000'000) {
-    const unsigned n = DigitCount(u);
-    const uint64_t digits = EightDigits(static_cast<uint32_t>(u)) >> (8 * (8 - n));
-    std::memcpy(w, &digits, 8);
-    return w + n;
-  }
-  char* const end = w + DigitCount(u);
-  if (u <= UINT32_MAX)
-    cb::DigitsBefore(end, static_cast<uint32_t>(u));
-  else
-    cb::DigitsBefore(end, u);
-  return end;
+  if (u < k8) return WriteBelow1e8(w, u);
+  if (u < k16) return WriteEight(WriteBelow1e8(w, u / k8), u % k8);
+  return WriteEight(WriteEight(WriteBelow1e8(w, u / k16), u / k8 % k8), u % k8);
 }
 
 // JSON text made piece by piece into a buffer that a sink empties when it fills up. Each piece
@@ -751,17 +757,18 @@ inline bool Parser::WholeNumber(const char*& at, int64_t& out) const {
   p += neg;
   if (end_ - p < 24) return false;  // near the end: the general reader
   const uint64_t w1 = Load8(p);
-  const unsigned n1 = LeadingDigits(w1);
-  if (n1 == 0) return false;
-  uint64_t m = DigitsValue(w1, n1);
-  unsigned n = n1;
-  if (n1 == 8) {
-    const uint64_t w2 = Load8(p + 8);
-    const unsigned n2 = LeadingDigits(w2);
-    if (n2 == 8) return false;
-    static const uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-    m = m * kPow10[n2] + DigitsValue(w2, n2);
-    n += n2;
+  unsigned n = LeadingDigits(w1);
+  if (n == 0) return false;
+  uint64_t m;
+  if (n == 1) {
+    m = w1 & 0x0F;
+  } else if (n < 8) {
+    m = DigitsValue(w1, n);
+  } else {
+    // eight digits and a few more (coordinates mostly have eight to ten)
+    m = DigitsValue(w1, 8);
+    for (unsigned d; n < 16 && (d = static_cast<unsigned char>(p[n]) - '0') <= 9; ++n) m = m * 10 + d;
+    if (n == 16) return false;
   }
   if (*p == '0' && n > 1) return false;
   const char c = p[n];
