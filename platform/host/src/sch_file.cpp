@@ -57,7 +57,7 @@ bool IsArc(int32_t k) { return k == eArc || k == eEllipticalArc || k == ePie; }
 // ---- writing ----
 
 // The count of decimal digits of u (1 for 0).
-unsigned DigitCount(uint64_t u) {
+__attribute__((always_inline)) inline unsigned DigitCount(uint64_t u) {
   static const uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
                                     10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
                                     100000000000ull, 1000000000000ull, 10000000000000ull,
@@ -70,7 +70,7 @@ unsigned DigitCount(uint64_t u) {
 
 // The eight decimal digits of v < 100,000,000 as ASCII, the first digit in the lowest byte: the
 // halves, quarters and digits of all parts at once.
-uint64_t EightDigits(uint32_t v) {
+__attribute__((always_inline)) inline uint64_t EightDigits(uint32_t v) {
   const uint64_t hi = v / 10000, lo = v % 10000;
   uint64_t x = hi | (lo << 32);
   const uint64_t h = ((x * 10486) >> 20) & 0x0000007F0000007Full;  // each half / 100
@@ -81,7 +81,7 @@ uint64_t EightDigits(uint32_t v) {
 }
 
 // Writes u < 100,000,000 at w, answers the end; the eight bytes from w may be written.
-char* WriteBelow1e8(char* w, uint64_t u) {
+__attribute__((always_inline)) inline char* WriteBelow1e8(char* w, uint64_t u) {
   const unsigned n = DigitCount(u);
   const uint64_t digits = EightDigits(static_cast<uint32_t>(u)) >> (8 * (8 - n));
   std::memcpy(w, &digits, 8);
@@ -89,7 +89,7 @@ char* WriteBelow1e8(char* w, uint64_t u) {
 }
 
 // Writes the eight digits of u < 100,000,000 at w, leading zeros included.
-char* WriteEight(char* w, uint64_t u) {
+__attribute__((always_inline)) inline char* WriteEight(char* w, uint64_t u) {
   const uint64_t digits = EightDigits(static_cast<uint32_t>(u));
   std::memcpy(w, &digits, 8);
   return w + 8;
@@ -100,7 +100,25 @@ char* WriteInt(char* w, int64_t v) {
   constexpr uint64_t k8 = 100'000'000, k16 = k8 * k8;
   uint64_t u = static_cast<uint64_t>(v);
   if (v < 0) *w++ = '-', u = 0 - u;
+  if (u < 10) {  // the many zeros and classes
+    *w = static_cast<char>('0' + u);
+    return w + 1;
+  }
   if (u < k8) return WriteBelow1e8(w, u);
+  if (u < 100 * k8) {  // nine or ten digits: one or two ahead of the eight
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const uint64_t hi = u / k8;
+    if (hi < 10) {
+      *w++ = static_cast<char>('0' + hi);
+    } else {
+      std::memcpy(w, kPairs + 2 * hi, 2);
+      w += 2;
+    }
+    return WriteEight(w, u % k8);
+  }
   if (u < k16) return WriteEight(WriteBelow1e8(w, u / k8), u % k8);
   return WriteEight(WriteEight(WriteBelow1e8(w, u / k16), u / k8 % k8), u % k8);
 }
