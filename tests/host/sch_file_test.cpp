@@ -495,11 +495,13 @@ TEST_F(SchFile, WhateverTheInterfacesAcceptIsSavedAndOpenedAgain) {
 
 namespace {
 
-// The text with a space after every comma, colon and opening bracket outside of texts.
+// The text with a space after every comma, colon and opening bracket outside of texts, and before
+// every colon.
 std::string Spaced(const std::string& text) {
   std::string out;
   bool inText = false, escape = false;
   for (char c : text) {
+    if (!inText && c == ':') out += ' ';
     out += c;
     if (inText) {
       if (escape) escape = false;
@@ -549,6 +551,9 @@ TEST(SchFileText, CompactAndSpacedTextsReadAlike) {
       R"({"kind":"Arc","location":[0],"location":[1,2]})",
       R"({"kind":"Arc","location":[1,2],"location":[0]})",
       R"({"kind":"Polyline","location":[0,0],"vertices":[[1,2]],"vertices":[[3,4],[5,6]]})",
+      R"({"kind":"Arc","location":[1,2],"aVeryLongKeyThatNoFieldHasAtAll":5,"":6,"colorx":7,"colo":8,"Color":9})",
+      R"({"kind":"Arc","location":[1,2],"\u0063olor":"not read","cornerYRadius":3,"ownerPartDisplayMode":4})",
+      R"({"kind":"Arc","\u006cocation":[1,2]})",
       many,
       // faults
       R"({"kind":"Polyline","location":[0,0],"vertices":[[0,0],[1.5,2]]})",

@@ -32,6 +32,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -484,6 +485,9 @@ class Parser {
   }
 
   static int FieldOf(std::string_view key);
+  // A key as the host writes it ("name": with nothing between, far from the end): its field (-1
+  // for none) and p_ after the colon; false, with nothing read, for any other.
+  bool PlainKey(int& field);
   // (the scans work on local copies of the positions: a char store could alias the members)
   void Space() {
     const char* p = p_;
@@ -611,6 +615,80 @@ int Parser::FieldOf(std::string_view key) {
   for (const Name* n : table[key.size() * 26 + first])
     if (n->name == key) return n->field;
   return -1;
+}
+
+namespace {
+
+// The field names in slots of a hash that keeps them apart, each name in three words with zeros
+// after it.
+struct KeySlot {
+  uint64_t w[3] = {0, 0, 0};
+  size_t size = 0;
+  int field = -1;
+};
+constexpr size_t kKeySlots = 256;
+inline size_t KeyHash(const char* k, size_t n) {
+  return (n + static_cast<unsigned char>(k[0]) * 3 + static_cast<unsigned char>(k[n - 1]) * 5 +
+          static_cast<unsigned char>(k[n / 2]) * 13) % kKeySlots;
+}
+
+}  // namespace
+
+inline bool Parser::PlainKey(int& field) {
+  static const KeySlot* const slots = [] {
+    auto* t = new KeySlot[kKeySlots];  // kept for the process
+    for (int f = 0; f < kFieldCount; ++f) {
+      // every field's name, found by the general look-up
+      static const char* const kAll[] = {
+          "format", "version", "kind", "sheet", "locked", "fonts", "objects", "location", "color", "areaColor",
+          "ownerPartId", "ownerPartDisplayMode", "corner", "lineWidth", "lineStyle", "solid", "cornerXRadius",
+          "cornerYRadius", "radius", "secondaryRadius", "startAngle", "endAngle", "vertices", "text", "fontId",
+          "orientation", "name", "textOption", "parameterOption", "size", "length", "outerSymbol", "innerSymbol",
+          "electricalType", "designator", "libraryName", "uniqueId", "componentOption", "partCount",
+          "currentPartId", "displayMode", "children", "style", "useCustomSheet", "customWidth", "customHeight",
+          "titleBlock", "referenceZones", "border", "templateGraphics", "grid", "id", "rotation", "underline",
+          "italic", "bold", "strikeOut"};
+      static_assert(sizeof kAll / sizeof kAll[0] == kFieldCount);
+      const std::string_view name = kAll[f];
+      if (FieldOf(name) != f || name.size() > sizeof(KeySlot::w)) std::abort();  // the tables disagree
+      KeySlot& slot = t[KeyHash(name.data(), name.size())];
+      if (slot.field >= 0) std::abort();  // two names in a slot
+      std::memcpy(slot.w, name.data(), name.size());
+      slot.size = name.size();
+      slot.field = f;
+    }
+    return t;
+  }();
+  const char* const k = p_ + 1;
+  if (end_ - k < 32 || *p_ != '"') return false;
+  // the closing quote in the first 24 bytes, with no escape or control character before it
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  uint64_t w[3];
+  size_t n = 24;
+  for (size_t i = 0; i < 3; ++i) {
+    w[i] = Load8(k + 8 * i);
+    const uint64_t q = w[i] ^ (kOnes * '"'), b = w[i] ^ (kOnes * '\\');
+    const uint64_t hit = (((q - kOnes) & ~q) | ((b - kOnes) & ~b) | ((w[i] - kOnes * 0x20) & ~w[i])) & kHigh;
+    if (hit) {
+      n = 8 * i + (static_cast<unsigned>(__builtin_ctzll(hit)) >> 3);
+      break;
+    }
+  }
+  if (n == 24 || k[n] != '"' || k[n + 1] != ':') return false;
+  field = -1;
+  if (n > 0) {
+    const KeySlot& slot = slots[KeyHash(k, n)];
+    if (slot.size == n) {
+      bool same = true;
+      for (size_t i = 0; i * 8 < n; ++i) {
+        const uint64_t mask = n - 8 * i >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * (n - 8 * i))) - 1;
+        same = same && (w[i] & mask) == slot.w[i];
+      }
+      if (same) field = slot.field;
+    }
+  }
+  p_ = k + n + 2;
+  return true;
 }
 
 std::string_view Parser::RawString(bool* escaped) {
@@ -747,11 +825,14 @@ void Parser::ObjectWith(Members& m, Take&& take) {
     return;
   }
   for (;;) {
-    bool escaped = false;
-    std::string_view key = RawString(&escaped);
-    Expect(':');
+    int f;
+    if (!PlainKey(f)) {
+      bool escaped = false;
+      std::string_view key = RawString(&escaped);
+      Expect(':');
+      f = escaped ? -1 : FieldOf(key);
+    }
     Space();
-    const int f = escaped ? -1 : FieldOf(key);
     if (f >= 0) m.Set(f).p = p_;
     if (!take(f)) SkipValue();
     if (Peek(',')) {
