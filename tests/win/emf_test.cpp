@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -161,6 +162,62 @@ TEST(Emf, RecordingDCWritesTheCallsAsRecords) {
   EXPECT_EQ(std::u16string(desc), u"Test");
   EXPECT_EQ(std::u16string(desc + 5), u"Picture");
   DeleteEnhMetaFile(h);
+}
+
+TEST(Emf, APolylinesBoundsAreItsDevicePointsUnderEveryMapping) {
+  struct Mapping {
+    const char* name;
+    void (*set)(HDC);
+  };
+  const Mapping mappings[] = {
+      {"identity", [](HDC) {}},
+      {"origin only", [](HDC dc) { SetViewportOrgEx(dc, 7, -3, nullptr); }},
+      {"scaled, y flipped",
+       [](HDC dc) {
+         SetMapMode(dc, MM_ANISOTROPIC);
+         SetWindowOrgEx(dc, 5, 5, nullptr);
+         SetWindowExtEx(dc, 3, -7, nullptr);
+         SetViewportExtEx(dc, 2, 5, nullptr);
+       }},
+      {"turned",
+       [](HDC dc) {
+         SetGraphicsMode(dc, GM_ADVANCED);
+         const XFORM x{0.6f, 0.8f, -0.8f, 0.6f, 10.5f, -4.25f};
+         SetWorldTransform(dc, &x);
+       }},
+      {"far out", [](HDC dc) { SetViewportOrgEx(dc, 2000000000, 0, nullptr); }},
+  };
+  const POINT pts[4] = {{-1000, 20}, {333, -45}, {7, 7}, {1 << 20, -(1 << 19)}};
+  for (const Mapping& m : mappings) {
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    m.set(dc);
+    Polyline(dc, pts, 4);
+    POINT dev[4];
+    std::copy(pts, pts + 4, dev);
+    ASSERT_TRUE(LPtoDP(dc, dev, 4));
+    HENHMETAFILE h = CloseEnhMetaFile(dc);
+    RECTL want{dev[0].x, dev[0].y, dev[0].x, dev[0].y};
+    for (const POINT& p : dev) {
+      want.left = std::min(want.left, p.x), want.top = std::min(want.top, p.y);
+      want.right = std::max(want.right, p.x), want.bottom = std::max(want.bottom, p.y);
+    }
+    bool seen = false;
+    for (const Rec& r : Records(h))
+      if (r.type == EMR_POLYLINE) {
+        const RECTL got = r.As<EMRPOLYLINE>().rclBounds;
+        EXPECT_EQ(got.left, want.left) << m.name;
+        EXPECT_EQ(got.top, want.top) << m.name;
+        EXPECT_EQ(got.right, want.right) << m.name;
+        EXPECT_EQ(got.bottom, want.bottom) << m.name;
+        seen = true;
+      }
+    EXPECT_TRUE(seen) << m.name;
+    ENHMETAHEADER header;
+    GetEnhMetaFileHeader(h, sizeof header, &header);
+    EXPECT_EQ(header.rclBounds.left, want.left) << m.name;
+    EXPECT_EQ(header.rclBounds.bottom, want.bottom) << m.name;
+    DeleteEnhMetaFile(h);
+  }
 }
 
 TEST(Emf, AReusedHandleGetsTheIndexOfTheObjectItReplaced) {
