@@ -379,12 +379,22 @@ void StrokeFigures(DC& dc, const std::vector<Figure>& figs, const std::vector<bo
       dash = int((dash + int64_t(std::fmod(std::round(steps), double(period)))) % period);
     };
     size_t segs = closed[i] ? f.size() : f.size() - 1;
+    // A segment's end is the next one's start: what was found about it is kept.
+    bool knowA = false, aInside = false;
+    POINT aPixel{};
     for (size_t k = 0; k < segs; ++k) {
       auto a = f[k], b = f[(k + 1) % f.size()];
+      const bool known = knowA;
+      knowA = false;
       if (!std::isfinite(a.first) || !std::isfinite(a.second) || !std::isfinite(b.first) || !std::isfinite(b.second))
         continue;
-      if (inside(a) && inside(b)) {
-        CosmeticLine(dc, p, pen, round(a), round(b), dash);
+      const bool inA = known ? aInside : inside(a);
+      const bool inB = inside(b);
+      if (inA && inB) {
+        const POINT pa = known ? aPixel : round(a), pb = round(b);
+        // a segment within one pixel paints nothing (its last pixel is left out)
+        if (pa.x != pb.x || pa.y != pb.y) CosmeticLine(dc, p, pen, pa, pb, dash);
+        knowA = true, aInside = true, aPixel = pb;
         continue;
       }
       // Liang-Barsky: the part of a-b within the box
