@@ -743,7 +743,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
   const double boxT = double(box.top) - dc->origin.y, boxB = double(box.bottom) - dc->origin.y;
   auto put = [&](int tx, int ty, int cov) {
     if (cov <= 0) return;
-    p.Pixel(tx, ty, [&](int, int, uint32_t d) {
+    p.PixelWith(tx, ty, [&](int, int, uint32_t d) {
       if (p.t.bpp == 1) return cov >= 128 ? fg : d;
       if (cov >= 255) return fg;
       // coverage blends the text colour over the pixel, rounded to nearest
