@@ -206,6 +206,36 @@ class DwgWriter {
   // record in r, its vertices in `light`; false when it is not plain.
   bool lightRecord(const Block& b, size_t at, size_t vertices, uint8_t* r);
 
+  // Handles of a table's entries (layers, styles), kept where they can be; answers the handle of the
+  // entry named `fallback` (lower case), the first of that name, or a new one first in the table.
+  template <class Entry>
+  uint64_t entryHandles(const std::vector<Entry>& entries, std::string_view fallback,
+                        std::unordered_map<uint64_t, uint64_t>& handleOf, std::vector<uint64_t>& handles) {
+    uint64_t def = 0;
+    for (const Entry& e : entries) {
+      uint64_t h = keep(e.handle);
+      if (!def && lowerName(e.name) == fallback) def = h;
+      handleOf[e.handle] = h;
+      handles.push_back(h);
+    }
+    if (!def) def = keep(0), handles.insert(handles.begin(), def);
+    return def;
+  }
+  // Writes a table's entries by write(handle, entry): each once, the default one first of its name
+  // only, and written with its defaults (entry nullptr) when the drawing has none.
+  template <class Entry, class Write>
+  void entriesWithDefault(const std::vector<Entry>& entries, std::unordered_map<uint64_t, uint64_t>& handleOf,
+                          uint64_t def, Write write) {
+    bool wroteDef = false;
+    for (const Entry& e : entries) {
+      uint64_t h = handleOf[e.handle];
+      if (h == def && wroteDef) continue;
+      wroteDef = wroteDef || h == def;
+      write(h, &e);
+    }
+    if (!wroteDef) write(def, nullptr);
+  }
+
   std::unordered_map<uint64_t, bool> given;
   // An entity's handle: its own the first time, a new one when it has none or another had it.
   uint64_t entityHandle(uint64_t h) {
@@ -866,20 +896,8 @@ std::vector<uint8_t> DwgWriter::run() {
   next = std::max<uint64_t>(D.nextHandle, 1);
   for (const Block& b : D.blocks)
     for (const EntRef& e : b.ents) keep(getHandle(D.entityHeader(e), EDA_ENT_HANDLE));
-  for (const Layer& l : D.layers) {
-    uint64_t h = keep(l.handle);
-    if (lowerName(l.name) == "0" && !layer0) layer0 = h;
-    layerOf[l.handle] = h;
-    layerHandles.push_back(h);
-  }
-  if (!layer0) layer0 = keep(0), layerHandles.insert(layerHandles.begin(), layer0);
-  for (const Style& s : D.styles) {
-    uint64_t h = keep(s.handle);
-    if (lowerName(s.name) == "standard" && !standard) standard = h;
-    styleOf[s.handle] = h;
-    styleHandles.push_back(h);
-  }
-  if (!standard) standard = keep(0), styleHandles.insert(styleHandles.begin(), standard);
+  layer0 = entryHandles(D.layers, "0", layerOf, layerHandles);
+  standard = entryHandles(D.styles, "standard", styleOf, styleHandles);
   for (uint64_t* c : {&blockControl, &layerControl, &styleControl, &ltypeControl, &viewControl, &ucsControl,
                       &vportControl, &appidControl, &dimstyleControl, &vxControl, &namedDict, &ltByLayer, &ltByBlock,
                       &ltContinuous})
@@ -949,14 +967,7 @@ std::vector<uint8_t> DwgWriter::run() {
     hs.H(5, ltContinuous);
     object(h, 51, d, hs);
   };
-  bool wrote0 = false;
-  for (const Layer& l : D.layers) {
-    uint64_t h = layerOf[l.handle];
-    if (h == layer0 && wrote0) continue;
-    wrote0 = wrote0 || h == layer0;
-    layerEntry(h, &l);
-  }
-  if (!wrote0) layerEntry(layer0, nullptr);
+  entriesWithDefault(D.layers, layerOf, layer0, layerEntry);
   auto styleEntry = [&](uint64_t h, const Style* s) {
     BitWriter d = start(53, h, false), hs;
     d.BL(0);
@@ -969,14 +980,7 @@ std::vector<uint8_t> DwgWriter::run() {
     hs.H(4, styleControl), hs.H(3, 0), hs.H(5, 0);
     object(h, 53, d, hs);
   };
-  bool wroteStandard = false;
-  for (const Style& s : D.styles) {
-    uint64_t h = styleOf[s.handle];
-    if (h == standard && wroteStandard) continue;
-    wroteStandard = wroteStandard || h == standard;
-    styleEntry(h, &s);
-  }
-  if (!wroteStandard) styleEntry(standard, nullptr);
+  entriesWithDefault(D.styles, styleOf, standard, styleEntry);
 
   // blocks: header, block and end entities, the entities between
   // Model and paper space go by the names of the release, whatever the drawing read called them
