@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/decimal_digits.h"
 #include "reader.h"
 
 namespace {
@@ -65,6 +66,23 @@ TEST(EngineDecimal, ShortestDecimalIsWhatToCharsWrites) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(written(-0.0), "0");
   EXPECT_EQ(written(0.0), "0");
+}
+
+// Whole numbers, which the writers of DXF and of sheets share: every digit count and its edges.
+TEST(EngineDecimal, WholeNumbersAreTheirDigits) {
+  std::vector<uint64_t> values = {0, UINT64_MAX, UINT64_MAX / 10};
+  for (uint64_t p = 1; p <= 10000000000000000000ull; p *= 10) {
+    for (uint64_t d : {p - 1, p, p + 1, 2 * p - 1, 5 * p + 3}) values.push_back(d);
+    if (p > UINT64_MAX / 10) break;
+  }
+  Random r;
+  for (int i = 0; i < 10000; ++i) values.push_back(r.next() >> (i % 64));
+  for (uint64_t u : values) {
+    char want[24], got[32];
+    auto w = std::to_chars(want, want + sizeof want, u);
+    const char* end = cb::WriteDigits(got, u);
+    ASSERT_EQ(std::string(got, size_t(end - got)), std::string(want, w.ptr));
+  }
 }
 
 }  // namespace

@@ -108,13 +108,12 @@ char* writeDecimal(double v, char* p, bool point) {
     char* q = p;
     *q = '-';
     q += v < 0;
-    // the digits end at `end`, with room to copy 24 bytes from anywhere in them
+    // the digits, with room to copy 24 bytes from anywhere in them
     char digits[48] = {};
-    char* const end = digits + 24;
+    const char* const first = digits;
     if ((a + 0x1p52) - 0x1p52 == a) {  // the nearest integer, as a < 2^52
       // an integer: plain unless the exponent form is shorter (1e+06)
-      const uint64_t m = uint64_t(a);
-      const char* first = cb::DigitsBefore(end, m);
+      const char* const end = cb::WriteDigits(digits, uint64_t(a));
       const size_t n = size_t(end - first);
       size_t zeros = 0;
       while (zeros + 1 < n && end[-1 - std::ptrdiff_t(zeros)] == '0') ++zeros;
@@ -153,8 +152,7 @@ char* writeDecimal(double v, char* p, bool point) {
         m = exactShortest(a, e10, k);  // 16 or 17 digits
       }
       while (k >= 1 && m % 10 == 0) m /= 10, k -= 1;
-      const char* first = cb::DigitsBefore(end, m);
-      const size_t n = size_t(end - first);
+      const size_t n = size_t(cb::WriteDigits(digits, m) - first);
       if (size_t(k) >= n) {
         *q++ = '0';
         *q++ = '.';
@@ -254,13 +252,9 @@ class Out {
   void integer(int c, int64_t v) {
     char* p = codeLine(room(48), c);
     if (v < 0) *p++ = '-';
-    const uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
-    char digits[24];
-    const char* first = cb::DigitsBefore(digits + sizeof digits, u);
-    const size_t n = size_t(digits + sizeof digits - first);
-    std::memcpy(p, first, n);
-    p[n] = '\n';
-    done(p + n + 1);
+    p = cb::WriteDigits(p, v < 0 ? 0 - uint64_t(v) : uint64_t(v));
+    *p++ = '\n';
+    done(p);
   }
   void handle(int c, uint64_t h) {
     char* p = codeLine(room(48), c);

@@ -39,6 +39,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/decimal_digits.h"
 #include "common/save_file.h"
 #include "host/sch_server.h"
 
@@ -57,29 +58,8 @@ bool IsArc(int32_t k) { return k == eArc || k == eEllipticalArc || k == ePie; }
 
 // ---- writing ----
 
-// The count of decimal digits of u (1 for 0).
-__attribute__((always_inline)) inline unsigned DigitCount(uint64_t u) {
-  static const uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-                                    10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
-                                    100000000000ull, 1000000000000ull, 10000000000000ull,
-                                    100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-                                    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
-  const uint64_t x = u | 1;
-  const unsigned t = (static_cast<unsigned>(64 - __builtin_clzll(x)) * 1233) >> 12;  // about log10
-  return t + 1 - (x < kPow10[t]);
-}
-
-// The eight decimal digits of v < 100,000,000 as ASCII, the first digit in the lowest byte: the
-// halves, quarters and digits of all parts at once.
-__attribute__((always_inline)) inline uint64_t EightDigits(uint32_t v) {
-  const uint64_t hi = v / 10000, lo = v % 10000;
-  uint64_t x = hi | (lo << 32);
-  const uint64_t h = ((x * 10486) >> 20) & 0x0000007F0000007Full;  // each half / 100
-  x = h | ((x - h * 100) << 16);
-  const uint64_t t = ((x * 103) >> 10) & 0x000F000F000F000Full;  // each quarter / 10
-  x = t | ((x - t * 10) << 8);
-  return x | 0x3030303030303030ull;
-}
+using cb::DigitCount;
+using cb::EightDigits;
 
 // Writes u < 100,000,000 at w, answers the end; the eight bytes from w may be written.
 __attribute__((always_inline)) inline char* WriteBelow1e8(char* w, uint64_t u) {
