@@ -77,7 +77,7 @@ __attribute__((always_inline)) inline char* WriteEight(char* w, uint64_t u) {
 }
 
 // Writes v at w (room for 24 bytes) and answers the end: the leading digits, then groups of eight.
-char* WriteInt(char* w, int64_t v) {
+__attribute__((always_inline)) inline char* WriteInt(char* w, int64_t v) {
   constexpr uint64_t k8 = 100'000'000, k16 = k8 * k8;
   uint64_t u = static_cast<uint64_t>(v);
   if (v < 0) *w++ = '-', u = 0 - u;
