@@ -616,3 +616,38 @@ TEST(SchFileText, NumbersOfEveryLengthAreWrittenExactly) {
   EXPECT_NE(text.find("\"vertices\":[" + expected + "]"), std::string::npos) << text;
   EXPECT_NE(text.find("\"color\":4294967295,"), std::string::npos);
 }
+
+// A file of many megabytes is read as it is mapped, and what was read is let go of on the way; a
+// fault near its end still gets the message the text alone gets, with its line.
+TEST_F(SchFile, LargeFilesReadLikeTheirText) {
+  std::string text =
+      R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","fonts":[{"id":1,"size":9,"name":"Arial"}],"objects":[)";
+  for (int i = 0; i < 60'000; ++i)
+    text += (i ? ",\n" : "\n") + std::string(R"({"kind":"Polyline","location":[)") + std::to_string(i) +
+            R"(,0],"lineWidth":1,"vertices":[[)" + std::to_string(i) + ",0],[1000000," + std::to_string(i) + "]]}";
+  ASSERT_GT(text.size(), size_t(9) << 19);  // past the step at which pages are let go of
+  SchServer s;
+  auto fromFile = [&](const std::string& t) {
+    const fs::path path = dir / "large.SchDoc";
+    WriteAll(path, t);
+    try {
+      SchPtr d = LoadSchFile(path.string(), s.Fonts());
+      return FormatSchDocument(*d, s.Fonts());
+    } catch (const SchFileError& e) {
+      std::string m = e.what();
+      return "refused: " + m.replace(m.find(path.string()), path.string().size(), "t");
+    }
+  };
+  const std::string good = text + "]}";
+  EXPECT_EQ(fromFile(good), Reading(good, s.Fonts()));
+  const std::string faults[] = {
+      text + R"(,{"kind":"Arc","location":[0,0],"lineWidth":9}]})",                   // a field
+      text + R"(,{"kind":"Arc","location":[0,0],"lineWidth":9},{"kind":"Arc","location":[0,]}]})",  // then syntax
+      text + R"(,{"kind":"Arc","location":[0,0]}],"version":2})",                        // the top level
+  };
+  for (const std::string& t : faults) {
+    const std::string r = fromFile(t);
+    EXPECT_EQ(r.rfind("refused: ", 0), 0u) << r;
+    EXPECT_EQ(r, Reading(t, s.Fonts()));
+  }
+}
