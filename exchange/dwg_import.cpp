@@ -217,10 +217,9 @@ void TDWGImportObject::ZoomDocument() {
 }
 
 void ZoomAll() {
-  std::vector<char> parameters(4096, '\0');
-  std::strcpy(parameters.data(), "Action=All");
+  char parameters[4096] = "Action=All";  // the rest zero
   TDWGImportObject* import = ImportObject();
-  detail::RunHostProcess("Sch:Zoom", parameters.data(), 4096, import ? import->CurrentView.get() : nullptr);
+  detail::RunHostProcess("Sch:Zoom", parameters, 4096, import ? import->CurrentView.get() : nullptr);
 }
 
 void TDWGImportObject::ReportEngineError(const std::string& caption) {

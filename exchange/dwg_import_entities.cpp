@@ -104,7 +104,8 @@ void AddPointSequence(const TDPoint* points, size_t n) {
   TSchObjects* b = Builder();
   if (!b || n == 0) return;
   const THostScale k(Import());
-  TSchPointBuffer buffer;
+  // the builder reads the first `count` points of a piece only: the buffer is not cleared for each
+  thread_local TSchPointBuffer buffer;
   if (n <= kSchPointBufferSize) {
     // one piece: converted straight into the buffer
     for (size_t i = 0; i < n; ++i)
