@@ -145,13 +145,23 @@ void Text(const Ctx& c, TLocation at, const std::u16string& text, const SchFontS
   win::SelectObject(c.dc, old);
 }
 
+// SchDrawMapping::Map, where the drawing's loops can inline it.
+inline win::POINT MapPoint(const SchDrawMapping& m, TLocation p) {
+  if (m.scale == 1.0 && m.originX == 0 && m.originY == 0 && !m.flipY) return win::POINT{p.X, p.Y};  // the copy
+  win::POINT d;
+  d.x = Clamp32((double(p.X) - m.originX) * m.scale);
+  const double y = (double(p.Y) - m.originY) * m.scale;
+  d.y = Clamp32(m.flipY ? m.deviceHeight - y : y);
+  return d;
+}
+
 // The points in device terms, on the stack when there are few.
 class DevicePointList {
  public:
   DevicePointList(const Ctx& c, const TLocation* pts, size_t n) : n_(n) {
     if (n > kLocal) heap_.resize(n);
     win::POINT* out = data();
-    for (size_t i = 0; i < n; ++i) out[i] = c.map.Map(pts[i]);
+    for (size_t i = 0; i < n; ++i) out[i] = MapPoint(c.map, pts[i]);
   }
   win::POINT* data() { return n_ > kLocal ? heap_.data() : local_; }
   int size() const { return static_cast<int>(n_); }
@@ -457,14 +467,7 @@ SchPtr SchLibraryLayout(const SchObject& lib) {
 
 // ---- mapping ----------------------------------------------------------------------------------
 
-win::POINT SchDrawMapping::Map(TLocation p) const {
-  if (scale == 1.0 && originX == 0 && originY == 0 && !flipY) return win::POINT{p.X, p.Y};  // the copy
-  win::POINT d;
-  d.x = Clamp32((double(p.X) - originX) * scale);
-  const double y = (double(p.Y) - originY) * scale;
-  d.y = Clamp32(flipY ? deviceHeight - y : y);
-  return d;
-}
+win::POINT SchDrawMapping::Map(TLocation p) const { return MapPoint(*this, p); }
 
 int32_t SchDrawMapping::Length(double hostUnits) const { return Clamp32(hostUnits * scale); }
 

@@ -132,20 +132,42 @@ void MakeStockObjects() {
     if (t.stock[i]) static_cast<GdiObject*>(t.stock[i])->stockIndex = int8_t(i);
 }
 
+// The handle lookups, inline for this file's frequent calls (LookupDC and LookupObject for the rest).
+inline DC* FindDC(HDC h) {
+  if (!h) return nullptr;
+  auto& t = T();
+  if (DC* dc = t.recentDCs.Find(h)) return dc;
+  auto it = t.dcs.find(h);
+  if (it == t.dcs.end()) return nullptr;
+  t.recentDCs.Put(h, it->second.get());
+  return it->second.get();
+}
+
+inline GdiObject* FindObject(HGDIOBJ h) {
+  if (!h) return nullptr;
+  auto& t = T();
+  if (GdiObject* o = t.recentObjects.Find(h)) return o;
+  EnsureStock();
+  auto it = t.objects.find(h);
+  if (it == t.objects.end()) return nullptr;
+  t.recentObjects.Put(h, it->second.get());
+  return it->second.get();
+}
+
 void FreeObject(GdiObject* o) {
   T().recentObjects.Drop(o);
   T().objects.erase(o);
 }
 
 void Unselect(HGDIOBJ h) {
-  GdiObject* o = LookupObject(h);
+  GdiObject* o = FindObject(h);
   if (!o) return;
   if (o->selections > 0) --o->selections;
   if (o->selections == 0 && o->deletePending) FreeObject(o);
 }
 
 void Select(HGDIOBJ h) {
-  if (GdiObject* o = LookupObject(h)) ++o->selections;
+  if (GdiObject* o = FindObject(h)) ++o->selections;
 }
 
 void SelectState(const DCState& s) {
@@ -163,26 +185,9 @@ void UnselectState(const DCState& s) {
 
 }  // namespace
 
-DC* LookupDC(HDC h) {
-  if (!h) return nullptr;
-  auto& t = T();
-  if (DC* dc = t.recentDCs.Find(h)) return dc;
-  auto it = t.dcs.find(h);
-  if (it == t.dcs.end()) return nullptr;
-  t.recentDCs.Put(h, it->second.get());
-  return it->second.get();
-}
+DC* LookupDC(HDC h) { return FindDC(h); }
 
-GdiObject* LookupObject(HGDIOBJ h) {
-  if (!h) return nullptr;
-  auto& t = T();
-  if (GdiObject* o = t.recentObjects.Find(h)) return o;
-  EnsureStock();
-  auto it = t.objects.find(h);
-  if (it == t.objects.end()) return nullptr;
-  t.recentObjects.Put(h, it->second.get());
-  return it->second.get();
-}
+GdiObject* LookupObject(HGDIOBJ h) { return FindObject(h); }
 
 HGDIOBJ AddObject(std::unique_ptr<GdiObject> o) {
   void* key = o.get();
@@ -491,7 +496,7 @@ HGDIOBJ GetStockObject(int i) {
 }
 
 BOOL DeleteObject(HGDIOBJ h) {
-  GdiObject* o = LookupObject(h);
+  GdiObject* o = FindObject(h);
   if (!o) return FALSE;
   if (o->stock) return TRUE;
   if (o->selections > 0) {
@@ -592,8 +597,8 @@ int GetObjectW(HGDIOBJ h, int c, LPVOID pv) { return GetObjectImpl(h, c, pv, tru
 BOOL UnrealizeObject(HGDIOBJ h) { return LookupObject(h) ? TRUE : FALSE; }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
-  DC* dc = LookupDC(hdc);
-  GdiObject* o = LookupObject(h);
+  DC* dc = FindDC(hdc);
+  GdiObject* o = FindObject(h);
   if (!dc || !o) return nullptr;
   // a pure recording DC still tracks its selection
   if (dc->recorder) dc->recorder->RecordSelect(*dc, h);
