@@ -101,7 +101,7 @@ Drawing* drawing(uint32_t h) {
 }
 
 // Drawing and block of a list id.
-Drawing* listOwner(uint32_t list, Block** b) {
+inline __attribute__((always_inline)) Drawing* listOwner(uint32_t list, Block** b) {
   Engine& e = E();
   uint32_t slot = idSlot(list);
   if (list == 0 || slot == 0 || !e.slots[slot]) {
@@ -604,6 +604,17 @@ EDA_API int16_t edaGetEntity(uint32_t list, void* hdr, void* rec) {
   if (!hdr || !rec) return fail(EDA_ERR_ARGUMENT);
   if (b->cursor < b->ents.size()) {
     const EntRef& e = b->ents[b->cursor];
+    if (!isPacked(e)) {
+      // an entity stored whole: header and record side by side in the arena
+      const uint8_t* src = d->arena.data() + e.off;
+      std::memcpy(hdr, src, EDA_ENTITY_HEADER_SIZE);
+      std::memcpy(rec, src + EDA_ENTITY_HEADER_SIZE, e.len);
+      size_t rest = EDA_ENTITY_RECORD_SIZE - e.len;
+      asm("" : "+r"(rest));  // the library's memset, not a loop of 8-byte stores for a bounded length
+      std::memset(static_cast<uint8_t*>(rec) + e.len, 0, rest);
+      ++b->cursor;
+      return 1;
+    }
     const size_t len = d->part(e, b->part, static_cast<uint8_t*>(hdr), static_cast<uint8_t*>(rec));
     std::memset(static_cast<uint8_t*>(rec) + len, 0, EDA_ENTITY_RECORD_SIZE - len);
     if (++b->part >= d->partsOf(e)) ++b->cursor, b->part = 0;

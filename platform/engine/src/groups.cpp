@@ -37,25 +37,6 @@ const TypeTable kTypes;
 
 const uint8_t* const kGroupValueTypes = kTypes.t;
 
-namespace {
-// The last two places of a right-aligned code of three, by their two bytes (the first in the low byte).
-struct CodeTailTable {
-  int16_t t[65536];
-  CodeTailTable() {
-    for (int i = 0; i < 65536; ++i) {
-      const unsigned c1 = static_cast<unsigned>(i) & 0xFF, c2 = static_cast<unsigned>(i) >> 8;
-      const unsigned d1 = c1 - '0', d2 = c2 - '0';
-      if (d2 > 9) t[i] = -1;
-      else if (c1 == ' ') t[i] = static_cast<int16_t>(kCodeTailSpace | d2);
-      else if (d1 <= 9) t[i] = static_cast<int16_t>(d1 * 10 + d2);
-      else t[i] = -1;
-    }
-  }
-};
-const CodeTailTable kCodeTails;
-}  // namespace
-
-const int16_t* const kCodeTail = kCodeTails.t;
 
 static std::string_view trim(std::string_view s) {
   size_t b = 0, e = s.size();

@@ -18,12 +18,6 @@ ValueType groupValueType(int code);
 constexpr int kTypedCodes = 1072;
 extern const uint8_t* const kGroupValueTypes;
 
-// The value of the last two places of a right-aligned group code of three ("  8", " 10", "330") by
-// their two bytes: the number, with kCodeTailSpace when the first of them is a space; -1 when they
-// are no such places.
-constexpr int16_t kCodeTailSpace = 0x4000;
-extern const int16_t* const kCodeTail;
-
 // Code of the group returned past the end of the data.
 constexpr int kEndCode = -100;
 
@@ -203,26 +197,16 @@ class GroupReader {
     if (!nls) return false;
     const unsigned n1 = static_cast<unsigned>(__builtin_ctz(nls));
     int code;
-    uint16_t tail;
-    std::memcpy(&tail, p + 1, 2);
-    const int t = kCodeTail[tail];
-    const unsigned c0 = static_cast<unsigned char>(p[0]), d0 = c0 - '0';
-    if (n1 == 3 && t >= 0 && (c0 == ' ' || (d0 <= 9 && !(t & kCodeTailSpace)))) {
-      // the usual right-aligned code of three places
-      code = (t & ~kCodeTailSpace) + (c0 == ' ' ? 0 : static_cast<int>(d0) * 100);
-    } else {
-      const char* c = p;
-      const char* ce = p + n1;
-      if (ce > c && ce[-1] == '\r') --ce;
-      while (c < ce && *c == ' ') ++c;
-      if (c == ce || ce - c > 4) return false;
-      code = 0;
-      for (; c < ce; ++c) {
-        const unsigned digit = static_cast<unsigned char>(*c) - '0';
-        if (digit > 9) return false;
-        code = code * 10 + static_cast<int>(digit);
-      }
-      if (code > 1071) return false;
+    // a code line of up to three places, as seen before
+    uint32_t head;
+    std::memcpy(&head, p, 4);
+    CodeSlot& slot = codeSlots_[(head * 0x9E3779B1u) >> (32 - kCodeSlotBits)];
+    if (slot.head == head) {
+      code = slot.code;
+    } else if (!codeLine(p, n1, code)) {
+      return false;
+    } else if (n1 <= 3) {
+      slot = {head, code};  // the four bytes hold the whole line and its newline: they say the code
     }
     const char* const v = p + n1 + 1;
     nls &= nls - 1;
@@ -236,6 +220,21 @@ class GroupReader {
     g.binary = false;
     g.numeric = false;
     return true;
+  }
+  // The code of a code line [p, p + n) of spaces, one to four digits and maybe a carriage return.
+  static bool codeLine(const char* p, unsigned n, int& code) {
+    const char* c = p;
+    const char* ce = p + n;
+    if (ce > c && ce[-1] == '\r') --ce;
+    while (c < ce && *c == ' ') ++c;
+    if (c == ce || ce - c > 4) return false;
+    code = 0;
+    for (; c < ce; ++c) {
+      const unsigned digit = static_cast<unsigned char>(*c) - '0';
+      if (digit > 9) return false;
+      code = code * 10 + static_cast<int>(digit);
+    }
+    return code <= 1071;
   }
   // Bit i set where p[i] is a newline (a zero byte), for i < 32.
   __attribute__((always_inline)) static uint32_t newlines32(const char* p) { return bytes32(p, '\n'); }
@@ -355,6 +354,15 @@ class GroupReader {
     }
   }
   bool line(std::string_view& out);
+
+  // Codes of up to three places met before, by the four bytes from their line's start (a zero head
+  // matches no line).
+  static constexpr int kCodeSlotBits = 10;
+  struct CodeSlot {
+    uint32_t head;
+    int32_t code;
+  };
+  CodeSlot codeSlots_[1 << kCodeSlotBits] = {};
 
   const char* data_;
   size_t size_;
