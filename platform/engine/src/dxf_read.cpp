@@ -784,6 +784,11 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
     const int c = g.code;
     const Act a = static_cast<unsigned>(c) < static_cast<unsigned>(kTypedCodes) ? acts[c] : Act{opGeneral, 0};
     uint8_t* const field = buf + a.at;
+    // the commonest by a branch of its own, which predicts better than the jump through a table
+    if (a.op == opDouble) {
+      put(field, 0, g.toDouble());
+      continue;
+    }
     switch (a.op) {
       case opEnd: ended = true; break;
       case opIgnore: continue;

@@ -284,15 +284,27 @@ class GroupReader {
     g.binary = true;
     g.numeric = true;
     g.text = {};
-    switch (code >= 0 && code < kTypedCodes ? static_cast<ValueType>(kGroupValueTypes[code]) : groupValueType(code)) {
-      case ValueType::Double: {
-        if (!need(8)) return failed_ = true, false;
-        std::memcpy(&g.num, data_ + pos_, 8);
-        pos_ += 8;
-        if (!std::isfinite(g.num)) g.num = 0;
-        g.inum = std::fabs(g.num) < 9.2e18 ? (int64_t)g.num : 0;
+    const ValueType type =
+        code >= 0 && code < kTypedCodes ? static_cast<ValueType>(kGroupValueTypes[code]) : groupValueType(code);
+    // the two common kinds of value by branches, which predict better than one jump through a table
+    if (type == ValueType::Double) {
+      if (!need(8)) return failed_ = true, false;
+      std::memcpy(&g.num, data_ + pos_, 8);
+      pos_ += 8;
+      if (!std::isfinite(g.num)) g.num = 0;
+      g.inum = std::fabs(g.num) < 9.2e18 ? (int64_t)g.num : 0;
+      return true;
+    }
+    if (type == ValueType::String && size_ - pos_ >= 32) {
+      if (const uint32_t nuls = zeros32(data_ + pos_)) {
+        const size_t n = static_cast<size_t>(__builtin_ctz(nuls));
+        g.text = {data_ + pos_, n};
+        pos_ += n + 1;
+        g.numeric = false;
         return true;
       }
+    }
+    switch (type) {
       case ValueType::Int16: {
         if (!need(2)) return failed_ = true, false;
         int16_t v;
@@ -337,15 +349,9 @@ class GroupReader {
       }
       case ValueType::String:
       default: {
-        size_t n;
-        const uint32_t nuls = size_ - pos_ >= 32 ? zeros32(data_ + pos_) : 0;
-        if (nuls) {
-          n = static_cast<size_t>(__builtin_ctz(nuls));
-        } else {
-          const void* z = std::memchr(data_ + pos_, 0, size_ - pos_);
-          if (!z) return failed_ = true, false;
-          n = static_cast<size_t>(static_cast<const char*>(z) - (data_ + pos_));
-        }
+        const void* z = std::memchr(data_ + pos_, 0, size_ - pos_);
+        if (!z) return failed_ = true, false;
+        const size_t n = static_cast<size_t>(static_cast<const char*>(z) - (data_ + pos_));
         g.text = {data_ + pos_, n};
         pos_ += n + 1;
         g.numeric = false;
