@@ -524,30 +524,6 @@ SchObject* NewObject(int32_t kind) {
   return ForShape(ShapeOf(kind), [](auto tag) -> SchObject* { return new typename decltype(tag)::Node; });
 }
 
-template <class U, class Node>
-void* CastTo(Node* node) {
-  if constexpr (std::is_base_of_v<U, Node>)
-    return static_cast<U*>(node);
-  else
-    return nullptr;
-}
-
-template <class... U>
-struct Interfaces {};
-using AllInterfaces =
-    Interfaces<ISch_BasicContainer, ISch_GraphicalObject, ISch_ParametrizedGroup, ISch_Document, ISch_Lib,
-               ISch_SheetConnectivity, ISch_Rectangle, ISch_RoundRectangle, ISch_Line, ISch_Ellipse, ISch_Arc,
-               ISch_EllipticalArc, ISch_Pie, ISch_Polyline, ISch_Wire, ISch_Bus, ISch_Polygon, ISch_Label,
-               ISch_NetLabel, ISch_ComplexText, ISch_Parameter, ISch_Designator, ISch_Junction, ISch_Pin,
-               ISch_Component>;
-
-template <class Node, class... U>
-void* FindInterface(Node* node, const win::GUID& iid, Interfaces<U...>) {
-  void* found = nullptr;
-  (void)((iid == win::IID_of<U> ? (found = CastTo<U>(node), true) : false) || ...);
-  return found;
-}
-
 }  // namespace
 
 template <class F>
@@ -557,9 +533,42 @@ decltype(auto) SchObject::WithShape(F&& f) {
   });
 }
 
-void* SchObject::Interface(const win::GUID& iid) {
-  return WithShape([&](auto* node) { return FindInterface(node, iid, AllInterfaces()); });
+template <class T>
+T* SchObject::As() {
+  return WithShape([](auto* node) -> T* {
+    if constexpr (std::is_base_of_v<T, std::remove_pointer_t<decltype(node)>>)
+      return static_cast<T*>(node);
+    else
+      return nullptr;
+  });
 }
+
+// every interface an object can be asked for by type
+template ISch_BasicContainer* SchObject::As<ISch_BasicContainer>();
+template ISch_GraphicalObject* SchObject::As<ISch_GraphicalObject>();
+template ISch_ParametrizedGroup* SchObject::As<ISch_ParametrizedGroup>();
+template ISch_Document* SchObject::As<ISch_Document>();
+template ISch_Lib* SchObject::As<ISch_Lib>();
+template ISch_SheetConnectivity* SchObject::As<ISch_SheetConnectivity>();
+template ISch_Rectangle* SchObject::As<ISch_Rectangle>();
+template ISch_RoundRectangle* SchObject::As<ISch_RoundRectangle>();
+template ISch_Line* SchObject::As<ISch_Line>();
+template ISch_Ellipse* SchObject::As<ISch_Ellipse>();
+template ISch_Arc* SchObject::As<ISch_Arc>();
+template ISch_EllipticalArc* SchObject::As<ISch_EllipticalArc>();
+template ISch_Pie* SchObject::As<ISch_Pie>();
+template ISch_Polyline* SchObject::As<ISch_Polyline>();
+template ISch_Wire* SchObject::As<ISch_Wire>();
+template ISch_Bus* SchObject::As<ISch_Bus>();
+template ISch_Polygon* SchObject::As<ISch_Polygon>();
+template ISch_Label* SchObject::As<ISch_Label>();
+template ISch_NetLabel* SchObject::As<ISch_NetLabel>();
+template ISch_ComplexText* SchObject::As<ISch_ComplexText>();
+template ISch_Parameter* SchObject::As<ISch_Parameter>();
+template ISch_Designator* SchObject::As<ISch_Designator>();
+template ISch_Junction* SchObject::As<ISch_Junction>();
+template ISch_Pin* SchObject::As<ISch_Pin>();
+template ISch_Component* SchObject::As<ISch_Component>();
 
 ISch_GraphicalObject* SchObject::Face() {
   return WithShape([](auto* node) -> ISch_GraphicalObject* { return node; });

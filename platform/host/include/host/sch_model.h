@@ -302,9 +302,7 @@ class SchObject : public SchData {
   static SchObject* From(win::IUnknown* unknown);
   // The object as its interface T (no reference taken); null when it was not made with T.
   template <class T>
-  T* As() {
-    return static_cast<T*>(Interface(win::IID_of<T>));
-  }
+  T* As();  // for each interface of the schematic objects
   // The object as every kind hands it out: IUnknown, ISch_BasicContainer, ISch_GraphicalObject.
   ISch_GraphicalObject* Face();
 
@@ -329,7 +327,6 @@ class SchObject : public SchData {
  private:
   template <class F>
   decltype(auto) WithShape(F&& f);
-  void* Interface(const win::GUID& iid);
   // The interface a call of the method is recorded under.
   const char* InterfaceOf(const char* method) const { return RecordingActive() ? InterfaceName(method) : ""; }
   const char* InterfaceName(const char* method) const;
