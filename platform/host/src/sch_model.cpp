@@ -1402,15 +1402,21 @@ std::vector<SchConnectionPoint> ComputeConnections(SchObject& sheet, bool buses)
   std::vector<const SchObject*> lines;
   std::vector<TLocation> manual;
   std::vector<TLocation> pinEnds;
-  for (const auto& o : CollectObjects(sheet, eIterateAllLevels, 0)) {
-    if (o->kind == (buses ? eBus : eWire) && o->vertices.size() >= 2) lines.push_back(o.get());
-    if (o->kind == eJunction) manual.push_back(o->location);
-    if (!buses && o->kind == ePin) {
-      int64_t x, y;
-      PinEnd(o->location, o->pinLength, o->orientation, x, y);
-      pinEnds.push_back({Saturate(x), Saturate(y)});
+  // every level, without taking references
+  auto walk = [&](auto&& self, const SchObject& container) -> void {
+    for (const auto& child : container.children) {
+      const SchObject* o = child.get();
+      if (o->kind == (buses ? eBus : eWire) && o->vertices.size() >= 2) lines.push_back(o);
+      if (o->kind == eJunction) manual.push_back(o->location);
+      if (!buses && o->kind == ePin) {
+        int64_t x, y;
+        PinEnd(o->location, o->pinLength, o->orientation, x, y);
+        pinEnds.push_back({Saturate(x), Saturate(y)});
+      }
+      self(self, *o);
     }
-  }
+  };
+  walk(walk, sheet);
   std::vector<TLocation> candidates;
   for (const SchObject* l : lines) {
     candidates.push_back(l->vertices.front());
