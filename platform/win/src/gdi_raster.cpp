@@ -445,6 +445,8 @@ static Figure ToDeviceFigure(const DC& dc, const std::vector<std::pair<double, d
 }
 
 // One figure of logical points, added to the open path or stroked (and filled).
+static void EmitDeviceFigure(DC& dc, std::vector<Figure>& dev, bool closed, bool fill);
+
 static void EmitPoints(DC& dc, const POINT* pts, int n, bool closed, bool fill) {
   const Matrix m = LogicalToDevice(dc.s);
   // One figure's room, kept from call to call (the stroke does not come back here).
@@ -457,6 +459,21 @@ static void EmitPoints(DC& dc, const POINT* pts, int n, bool closed, bool fill) 
     m.Apply(double(pts[i].x), double(pts[i].y), x, y);
     f.emplace_back(x, y);
   }
+  EmitDeviceFigure(dc, dev, closed, fill);
+}
+
+// One figure of logical points made by the caller, turned to device space where it is.
+static void EmitFigure(DC& dc, Figure&& logical, bool closed, bool fill) {
+  const Matrix m = LogicalToDevice(dc.s);
+  for (auto& v : logical) m.Apply(v.first, v.second, v.first, v.second);
+  std::vector<Figure> dev(1);
+  dev[0] = std::move(logical);
+  EmitDeviceFigure(dc, dev, closed, fill);
+}
+
+// dev holds one figure in device space.
+static void EmitDeviceFigure(DC& dc, std::vector<Figure>& dev, bool closed, bool fill) {
+  Figure& f = dev[0];
   if (dc.path.open) {
     dc.path.figures.push_back(f);
     dc.path.figureClosed.push_back(closed);
@@ -847,7 +864,7 @@ static BOOL ArcShape(DC* dc, int l, int t, int r, int b, int x1, int y1, int x2,
   Figure f = ArcPoints(cx, cy, rx, ry, a0, sweep);
   switch (kind) {
     case ArcKind::Arc:
-      Emit(*dc, {f}, {false}, false);
+      EmitFigure(*dc, std::move(f), false, false);
       break;
     case ArcKind::ArcTo: {
       std::vector<std::pair<double, double>> pts(f.begin(), f.end());
@@ -856,10 +873,10 @@ static BOOL ArcShape(DC* dc, int l, int t, int r, int b, int x1, int y1, int x2,
     }
     case ArcKind::Pie:
       f.insert(f.begin(), {cx, cy});
-      Emit(*dc, {f}, {true}, true);
+      EmitFigure(*dc, std::move(f), true, true);
       break;
     case ArcKind::Chord:
-      Emit(*dc, {f}, {true}, true);
+      EmitFigure(*dc, std::move(f), true, true);
       break;
   }
   return TRUE;
