@@ -829,12 +829,12 @@ void Parser::Object(Members& m) {
 }
 
 // A whole number as JSON writes it (no fraction, exponent or leading zero) of at most fifteen
-// digits at p, which is before the end; false, with nothing read, for anything else.
+// digits at p; false, with nothing read, for anything else.
 inline bool Parser::WholeNumber(const char*& at, int64_t& out) const {
   const char* p = at;
+  if (end_ - p < 25) return false;  // near the end (a sign and 24 bytes): the general reader
   const bool neg = *p == '-';
   p += neg;
-  if (end_ - p < 24) return false;  // near the end: the general reader
   const uint64_t w1 = Load8(p);
   unsigned n = LeadingDigits(w1);
   if (n == 0) return false;
