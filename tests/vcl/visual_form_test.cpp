@@ -97,6 +97,19 @@ TEST_F(VisualForm, ReadsDescriptionIntoControls) {
   EXPECT_EQ(order[3]->Name(), "CancelButton");
 }
 
+// A form that goes while one of its controls has the focus is not left behind as the active form
+// (its children's removal moves the focus while the form is being destroyed).
+TEST_F(VisualForm, AFormDestroyedWithAFocusedControlIsNoLongerTheActiveForm) {
+  auto f = NewForm();
+  f->Show();
+  f->Edit()->SetFocus();
+  ASSERT_EQ(Screen->ActiveForm(), f.get());
+  const TCustomForm* gone = f.get();
+  f.reset();
+  EXPECT_NE(Screen->ActiveForm(), gone);
+  EXPECT_EQ(Screen->ActiveControl(), nullptr);
+}
+
 TEST_F(VisualForm, ModalLoopAnsweredByTypedInputAndEnter) {
   auto f = NewForm();
   f->OnShow = [&](TObject*) {

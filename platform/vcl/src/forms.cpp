@@ -151,6 +151,8 @@ TCustomForm::~TCustomForm() {
   // children go while this is still a form (their removal asks the form to defocus them)
   while (!FWinControls.empty()) delete FWinControls.back();
   while (!FControls.empty()) delete FControls.back();
+  // a focused child's removal made this form the screen's active one again
+  Screen->RemoveForm(this);
 }
 
 void TCustomForm::CreateNew(TComponent*) {}
