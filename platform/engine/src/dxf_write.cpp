@@ -93,6 +93,27 @@ uint64_t exactShortest(double a, int e10, int& k) {
   return m;
 }
 
+// Writes the k digits of f < 10^k, leading zeros included, and answers their end (up to 8 bytes more
+// may be written).
+char* fractionDigits(char* q, uint64_t f, int k) {
+  if (k <= 8) {
+    const uint64_t d = cb::EightDigits(static_cast<uint32_t>(f)) >> (8 * (8 - k));
+    std::memcpy(q, &d, 8);
+    return q + k;
+  }
+  if (k <= 16) {
+    const uint64_t hi = f / 100000000;
+    const uint64_t d = cb::EightDigits(static_cast<uint32_t>(hi)) >> (8 * (16 - k));
+    const uint64_t e = cb::EightDigits(static_cast<uint32_t>(f - hi * 100000000));
+    std::memcpy(q, &d, 8);
+    std::memcpy(q + k - 8, &e, 8);
+    return q + k;
+  }
+  char* const end = q + k;
+  for (char* first = cb::DigitsBefore(end, f); first > q;) *--first = '0';
+  return end;
+}
+
 // The shortest text of v as std::to_chars writes it, at p; with `point`, a number written without a
 // point or exponent gets ".0". Values of at most 15 significant digits from 0.001 on (nearly all a
 // drawing holds) take a fast path of floating-point arithmetic, the others from 0.001 to 10^15 exact
@@ -108,19 +129,15 @@ char* writeDecimal(double v, char* p, bool point) {
     char* q = p;
     *q = '-';
     q += v < 0;
-    // the digits, with room to copy 24 bytes from anywhere in them
-    char digits[48] = {};
-    const char* const first = digits;
     if ((a + 0x1p52) - 0x1p52 == a) {  // the nearest integer, as a < 2^52
       // an integer: plain unless the exponent form is shorter (1e+06)
-      const char* const end = cb::WriteDigits(digits, uint64_t(a));
-      const size_t n = size_t(end - first);
-      size_t zeros = 0;
-      while (zeros + 1 < n && end[-1 - std::ptrdiff_t(zeros)] == '0') ++zeros;
-      const size_t sig = n - zeros;
+      const uint64_t m = uint64_t(a);
+      const unsigned n = cb::DigitCount(m);
+      unsigned zeros = 0;
+      for (uint64_t t = m; zeros + 1 < n && t % 10 == 0; t /= 10) ++zeros;
+      const unsigned sig = n - zeros;
       if (n <= sig + (sig > 1 ? 1 : 0) + 4) {
-        std::memcpy(q, first, 16);
-        q += n;
+        q = cb::WriteDigits(q, m);
         std::memcpy(q, ".0", 2);
         return q + (point ? 2 : 0);
       }
@@ -137,7 +154,7 @@ char* writeDecimal(double v, char* p, bool point) {
       // the nearest integer (a * 10^k < 2^52 here): adding 2^52 leaves no fraction bits
       double scaled = (a * kPow10[k] + 0x1p52) - 0x1p52;
       if (k > 7) {
-        // most values have few decimals: with 7 or fewer, m has less to strip and write (the
+        // most values have few decimals: with 7 or fewer, m has less to strip (the
         // representation is the same, being unique)
         const double seven = (a * 1e7 + 0x1p52) - 0x1p52;
         if (seven / 1e7 == a) scaled = seven, k = 7;
@@ -152,20 +169,11 @@ char* writeDecimal(double v, char* p, bool point) {
         m = exactShortest(a, e10, k);  // 16 or 17 digits
       }
       while (k >= 1 && m % 10 == 0) m /= 10, k -= 1;
-      const size_t n = size_t(cb::WriteDigits(digits, m) - first);
-      if (size_t(k) >= n) {
-        *q++ = '0';
-        *q++ = '.';
-        for (size_t z = n; z < size_t(k); ++z) *q++ = '0';
-        std::memcpy(q, first, 24);
-        return q + n;
-      }
-      const size_t whole = n - size_t(k);
-      std::memcpy(q, first, 16);
-      q += whole;
+      // m / 10^k is no whole number and reads back as a: they have the same whole part
+      const uint64_t whole = uint64_t(a);
+      q = cb::WriteDigits(q, whole);
       *q++ = '.';
-      std::memcpy(q, first + whole, 24);
-      return q + k;
+      return fractionDigits(q, m - whole * kTens[k], k);
     }
   }
   auto r = std::to_chars(p, p + 32, v);
@@ -192,6 +200,20 @@ namespace {
 
 const std::string kZero = "0";
 
+// The lines of the group codes 0 to 999.
+struct CodeLines {
+  char line[1000][4];
+  constexpr CodeLines() : line() {
+    for (int c = 0; c < 1000; ++c) {
+      line[c][0] = c >= 100 ? char('0' + c / 100) : ' ';
+      line[c][1] = c >= 10 ? char('0' + c / 10 % 10) : ' ';
+      line[c][2] = char('0' + c % 10);
+      line[c][3] = '\n';
+    }
+  }
+};
+constexpr CodeLines kCodeLines;
+
 class Out {
  public:
   int fd = -1;  // where the text goes once it grows past a chunk; -1 keeps it all
@@ -217,10 +239,7 @@ class Out {
   // The group code line, right-aligned in three columns as most writers do; answers its end.
   static char* codeLine(char* p, int c) {
     if (c >= 0 && c < 1000) {
-      p[0] = c >= 100 ? char('0' + c / 100) : ' ';
-      p[1] = c >= 10 ? char('0' + c / 10 % 10) : ' ';
-      p[2] = char('0' + c % 10);
-      p[3] = '\n';
+      std::memcpy(p, kCodeLines.line[c], 4);
       return p + 4;
     }
     auto r = std::to_chars(p, p + 12, c);
