@@ -72,10 +72,14 @@ struct Engine {
   EdaWarningFn warn = nullptr;
 };
 
-Engine& E() {
+Engine& makeEngine() {
   static Engine e;
   return e;
 }
+
+// The engine's state, made at its first use.
+Engine* engine = nullptr;
+inline Engine& E() { return engine ? *engine : *(engine = &makeEngine()); }
 
 int16_t fail(int32_t code, std::string detail = {}) {
   E().error = code;

@@ -232,16 +232,17 @@ size_t Drawing::part(const EntRef& r, size_t k, uint8_t* hdr, uint8_t* rec) cons
 }
 
 bool Drawing::addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, size_t recLen) {
-  if (block >= blocks.size() || blocks[block].ents.empty()) return false;
-  if (arena.size() + kHead + 24 > arenaLimit) return false;  // addEntity then finds the arena full
   const int16_t type = get<int16_t>(hdr, EDA_ENT_TYPE);
   if (type != EDA_TYPE_VERTEX && type != EDA_TYPE_SEQEND) return false;
+  if (block >= blocks.size() || blocks[block].ents.empty()) return false;
+  if (arena.size() + kHead + 24 > arenaLimit) return false;  // addEntity then finds the arena full
   Block& b = blocks[block];
   EntRef& last = b.ents.back();
   const uint64_t handle = getHandle(hdr, EDA_ENT_HANDLE);
+  PackedPolyline p{};
+  if (isPacked(last)) p = packedHead(last);
   // arena offsets are 32-bit: near the end, entities are stored (or refused) whole
-  if (arena.size() > 0xFFFFFFFFu - 2048 - kHead - 24 - 8 * size_t(isPacked(last) ? packedHead(last).count : 0))
-    return false;
+  if (arena.size() > 0xFFFFFFFFu - 2048 - kHead - 24 - 8 * size_t(p.count)) return false;
   if (!isPacked(last)) {
     // a polyline just added and its first vertex
     if (type != EDA_TYPE_VERTEX || last.off + EDA_ENTITY_HEADER_SIZE + last.len != arena.size()) return false;
@@ -249,7 +250,6 @@ bool Drawing::addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
     if (get<int16_t>(ph, EDA_ENT_TYPE) != EDA_TYPE_POLYLINE || getHandle(ph, EDA_ENT_HANDLE) + 1 != handle ||
         handle < 2 || templates.size() > 0xFFFFF000u)
       return false;
-    PackedPolyline p{};
     p.handle = handle - 1;
     p.poly = internTemplate(0, ph, entityRecord(last), last.len);
     p.vertex = internTemplate(1, hdr, rec, recLen);
@@ -265,7 +265,6 @@ bool Drawing::addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
     ++b.packed;
     return true;
   }
-  PackedPolyline p = packedHead(last);
   const size_t stride = p.bulges ? 3 : 2;
   if (p.hasEnd || last.off + kHead + size_t(p.count) * stride * 8 != arena.size() || p.handle + p.count + 1 != handle ||
       p.count >= 0xFFFFFFF0u)
