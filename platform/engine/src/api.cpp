@@ -72,7 +72,7 @@ struct Engine {
   EdaWarningFn warn = nullptr;
 };
 
-Engine& makeEngine() {
+[[gnu::noinline]] Engine& makeEngine() {
   static Engine e;
   return e;
 }

@@ -53,7 +53,11 @@ __attribute__((always_inline)) inline uint64_t EightDigits(uint32_t v) {
 }
 
 // Writes the digits of u at w (room for 24 bytes) and answers their end.
-inline char* WriteDigits(char* w, uint64_t u) {
+__attribute__((always_inline)) inline char* WriteDigits(char* w, uint64_t u) {
+  if (u < 10) {
+    *w = static_cast<char>('0' + u);
+    return w + 1;
+  }
   if (u < 100'000'000) {
     const unsigned n = DigitCount(u);
     const uint64_t digits = EightDigits(static_cast<uint32_t>(u)) >> (8 * (8 - n));
