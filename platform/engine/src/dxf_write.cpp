@@ -93,14 +93,9 @@ uint64_t exactShortest(double a, int e10, int& k) {
   return m;
 }
 
-// Writes the k digits of f < 10^k, leading zeros included, and answers their end (up to 8 bytes more
-// may be written).
+// Writes the k > 8 digits of f < 10^k, leading zeros included, and answers their end (up to 8
+// bytes more may be written).
 char* fractionDigits(char* q, uint64_t f, int k) {
-  if (k <= 8) {
-    const uint64_t d = cb::EightDigits(static_cast<uint32_t>(f)) >> (8 * (8 - k));
-    std::memcpy(q, &d, 8);
-    return q + k;
-  }
   if (k <= 16) {
     const uint64_t hi = f / 100000000;
     const uint64_t d = cb::EightDigits(static_cast<uint32_t>(hi)) >> (8 * (16 - k));
@@ -151,29 +146,36 @@ char* writeDecimal(double v, char* p, bool point) {
         e10 = a >= 0.1 ? -1 : a >= 0.01 ? -2 : -3;
       }
       int k = 14 - e10;
-      // the nearest integer (a * 10^k < 2^52 here): adding 2^52 leaves no fraction bits
-      double scaled = (a * kPow10[k] + 0x1p52) - 0x1p52;
+      uint64_t m = 0;
+      bool found = false;
       if (k > 7) {
-        // most values have few decimals: with 7 or fewer, m has less to strip (the
-        // representation is the same, being unique)
+        // most values have few decimals: 7 are tried first (the representation is the same, being
+        // unique); the nearest integer: adding 2^52 leaves no fraction bits (a * 10^k < 2^52 here)
         const double seven = (a * 1e7 + 0x1p52) - 0x1p52;
-        if (seven / 1e7 == a) scaled = seven, k = 7;
+        if (seven / 1e7 == a) m = uint64_t(seven), k = 7, found = true;
       }
-      uint64_t m;
-      if (scaled < 1e15 && scaled / kPow10[k] == a) {
-        m = uint64_t(scaled);
-        if (k >= 8 && m % 100000000 == 0) m /= 100000000, k -= 8;
-        if (k >= 4 && m % 10000 == 0) m /= 10000, k -= 4;
-        if (k >= 2 && m % 100 == 0) m /= 100, k -= 2;
-      } else {
-        m = exactShortest(a, e10, k);  // 16 or 17 digits
+      if (!found) {
+        const double scaled = (a * kPow10[k] + 0x1p52) - 0x1p52;
+        if (scaled < 1e15 && scaled / kPow10[k] == a) m = uint64_t(scaled), found = true;
       }
-      while (k >= 1 && m % 10 == 0) m /= 10, k -= 1;
+      if (!found) m = exactShortest(a, e10, k);  // 16 or 17 digits
       // m / 10^k is no whole number and reads back as a: they have the same whole part
       const uint64_t whole = uint64_t(a);
       q = cb::WriteDigits(q, whole);
       *q++ = '.';
-      return fractionDigits(q, m - whole * kTens[k], k);
+      uint64_t f = m - whole * kTens[k];
+      if (k > 8) {
+        if (f % 100000000 == 0) f /= 100000000, k -= 8;
+        if (k > 8 && f % 10000 == 0) f /= 10000, k -= 4;
+        if (k > 8 && f % 100 == 0) f /= 100, k -= 2;
+        while (k > 8 && f % 10 == 0) f /= 10, k -= 1;
+        if (k > 8) return fractionDigits(q, f, k);
+      }
+      // the k digits after the point, the first in the lowest byte, without the zeros that trail
+      const uint64_t d = cb::EightDigits(static_cast<uint32_t>(f)) >> (8 * (8 - k));
+      const uint64_t nonzero = d ^ (0x3030303030303030ull >> (8 * (8 - k)));
+      std::memcpy(q, &d, 8);
+      return q + (71 - __builtin_clzll(nonzero | 1)) / 8;
     }
   }
   auto r = std::to_chars(p, p + 32, v);
