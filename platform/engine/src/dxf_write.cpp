@@ -52,7 +52,7 @@ constexpr uint64_t kTens[20] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ul
 // The shortest decimal m / 10^k that reads back as a, of those the nearest to a (halves to even),
 // by exact arithmetic: for a from 0.001 to 10^15 that is not whole, 10^e10 <= a < 10^(e10 + 1).
 // Everything is counted in 10^k / 2^(shift + 2) with k = 16 - e10, where a * 10^k has 17 digits.
-uint64_t exactShortest(double a, int e10, int& k) {
+[[gnu::noinline]] uint64_t exactShortest(double a, int e10, int& k) {
   uint64_t bits;
   std::memcpy(&bits, &a, sizeof bits);
   const uint64_t mant = (bits & ((1ull << 52) - 1)) | (1ull << 52);
@@ -95,7 +95,7 @@ uint64_t exactShortest(double a, int e10, int& k) {
 
 // Writes the k > 8 digits of f < 10^k, leading zeros included, and answers their end (up to 8
 // bytes more may be written).
-char* fractionDigits(char* q, uint64_t f, int k) {
+[[gnu::noinline]] char* fractionDigits(char* q, uint64_t f, int k) {
   if (k <= 16) {
     const uint64_t hi = f / 100000000;
     const uint64_t d = cb::EightDigits(static_cast<uint32_t>(hi)) >> (8 * (16 - k));

@@ -6,13 +6,15 @@
 
 namespace cb {
 
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Writes the digits of u so that they end at `end`; answers where they start (room for 20 bytes).
 template <class U>
 char* DigitsBefore(char* end, U u) {
-  static const char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+  const char* const kPairs = kDigitPairs;
   while (u >= 100) {
     end -= 2;
     std::memcpy(end, kPairs + (u % 100) * 2, 2);
@@ -57,6 +59,10 @@ __attribute__((always_inline)) inline char* WriteDigits(char* w, uint64_t u) {
   if (u < 10) {
     *w = static_cast<char>('0' + u);
     return w + 1;
+  }
+  if (u < 100) {
+    std::memcpy(w, kDigitPairs + 2 * u, 2);
+    return w + 2;
   }
   if (u < 100'000'000) {
     const unsigned n = DigitCount(u);
