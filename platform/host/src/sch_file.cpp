@@ -1197,8 +1197,7 @@ SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
   if (!IsString(m[fKind])) Fail(where, "has no \"kind\"");
   const int32_t k = KindOf(m[fKind]);
   if (k < 0 || !IsPlaceableKind(k) || k == eSheet) Fail(where, "unknown object kind \"" + Utf8(m[fKind]) + "\"");
-  SchPtr o = SchObject::Create(k);
-  o->children.clear();  // the file holds a component's parts
+  SchPtr o = SchObject::Create(k, false);  // the file holds a component's parts
   SchObject& d = *o;
   Where at2 = where;
   at2.kind = k;

@@ -584,12 +584,13 @@ SchObject::~SchObject() {
 
 int64_t SchObject::LiveCount() { return g_live; }
 
-SchPtr SchObject::Create(int32_t kind) {
+SchPtr SchObject::Create(int32_t kind, bool withParts) {
   SchPtr p(NewObject(kind));
   p->kind = kind;
   p->shape_ = ShapeOf(kind);
   switch (kind) {
     case eSchComponent: {
+      if (!withParts) break;
       SchPtr d = Create(eDesignator);
       d->name = u"Designator";
       SchPtr c = Create(eParameter);

@@ -278,8 +278,9 @@ struct SchData {
 // it is.
 class SchObject : public SchData {
  public:
-  // A new object of the kind with the host's defaults; a component gets its designator and comment.
-  static SchPtr Create(int32_t kind);
+  // A new object of the kind with the host's defaults; a component gets its designator and comment
+  // unless withParts is false (a file gives all its parts).
+  static SchPtr Create(int32_t kind, bool withParts = true);
   // A deep copy without owner.
   SchPtr Clone() const;
 
