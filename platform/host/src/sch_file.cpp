@@ -614,7 +614,7 @@ inline size_t KeyHash(const char* k, size_t n) {
 
 }  // namespace
 
-inline bool Parser::PlainKey(int& field) {
+__attribute__((always_inline)) inline bool Parser::PlainKey(int& field) {
   static const KeySlot* const slots = [] {
     auto* t = new KeySlot[kKeySlots];  // kept for the process
     for (int f = 0; f < kFieldCount; ++f) {
