@@ -248,6 +248,37 @@ TEST(Emf, AReusedHandleGetsTheIndexOfTheObjectItReplaced) {
   DeleteEnhMetaFile(h);
 }
 
+// Every pen selected is recorded as made, even one of the same content that comes back at the
+// address of a pen deleted earlier: a reader that follows the last pen made sees each one's width.
+TEST(Emf, APenAtAnEarlierPensAddressIsRecordedAgain) {
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+  std::vector<int> drawnWith;
+  auto draw = [&](HPEN pen, int width) {
+    SelectObject(dc, pen);
+    LineTo(dc, width, width);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    drawnWith.push_back(width);
+  };
+  for (int round = 0; round < 8; ++round) {
+    HPEN thin = CreatePen(PS_SOLID, 1, 0);
+    draw(thin, 1);
+    HPEN wide = CreatePen(PS_SOLID, 5, 0);
+    draw(wide, 5);
+    // freed in this order the next pen of width 1 usually lands where the first one was
+    DeleteObject(wide);
+    DeleteObject(thin);
+  }
+  HENHMETAFILE h = CloseEnhMetaFile(dc);
+  std::vector<int> madeBeforeEachLine;
+  int last = -1;
+  for (const Rec& r : Records(h)) {
+    if (r.type == EMR_CREATEPEN) last = r.As<EMRCREATEPEN>().lopn.lopnWidth.x;
+    if (r.type == EMR_LINETO) madeBeforeEachLine.push_back(last);
+  }
+  EXPECT_EQ(madeBeforeEachLine, drawnWith);
+  DeleteEnhMetaFile(h);
+}
+
 TEST(Emf, BitsRoundTripAndCopies) {
   HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
   Rectangle(dc, 0, 0, 10, 10);

@@ -192,6 +192,7 @@ class EmfRecorder final : public DCRecorder {
  private:
   struct ObjectIndex {
     DWORD index;
+    uint64_t serial;
     std::vector<uint8_t> content;
   };
   std::map<HGDIOBJ, ObjectIndex> objects_;
@@ -361,12 +362,12 @@ class EmfRecorder final : public DCRecorder {
     } else {
       return;  // bitmaps and regions have no object records here
     }
-    // A handle seen before with the same content keeps its index. Other content under a known
-    // handle means its old object was deleted and the handle reused: the old index is deleted in
-    // the recording too, and free for the next object.
+    // The object seen before keeps its index. Another object under a known handle means the old
+    // one was deleted and its handle reused (whatever its content): the old index is deleted in the
+    // recording too, and free for the next object, so a reader sees every object made.
     auto it = objects_.find(h);
-    const bool same = it != objects_.end() && it->second.content.size() == size &&
-                      std::memcmp(it->second.content.data(), record, size) == 0;
+    const bool same = it != objects_.end() && it->second.serial == o->serial &&
+                      it->second.content.size() == size && std::memcmp(it->second.content.data(), record, size) == 0;
     if (!same) {
       if (it != objects_.end()) {
         Value(EMR_DELETEOBJECT, it->second.index);
@@ -381,6 +382,7 @@ class EmfRecorder final : public DCRecorder {
       }
       ObjectIndex& entry = objects_[h];
       entry.index = index;
+      entry.serial = o->serial;
       entry.content.assign(record, record + size);
       uint8_t* out = Append(size);
       std::memcpy(out, record, size);

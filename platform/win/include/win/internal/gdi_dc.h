@@ -3,6 +3,7 @@
 // call goes through Dispatch first, where a recording DC (an enhanced metafile) sees it.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -19,13 +20,20 @@
 namespace win::detail {
 
 struct GdiObject {
-  explicit GdiObject(DWORD t) : type(t) {}
+  explicit GdiObject(DWORD t) : type(t), serial(NextSerial()) {}
   virtual ~GdiObject() = default;
   DWORD type;
+  uint64_t serial;  // unique for the process's life: a handle reused at a freed object's address is another object
   bool stock = false;
   int selections = 0;        // DCs that have it selected
   bool deletePending = false;  // DeleteObject while selected
   int8_t stockIndex = -1;      // the GetStockObject slot of a stock object
+
+ private:
+  static uint64_t NextSerial() {
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+  }
 };
 
 struct Pen : GdiObject {
