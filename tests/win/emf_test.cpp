@@ -470,7 +470,7 @@ TEST(Emf, FuzzFindingsPlayAndRecord) {
     DeleteEnhMetaFile(h);
     ++played;
   }
-  EXPECT_EQ(played, 5);
+  EXPECT_EQ(played, 6);
 }
 
 // The fuzzer's kept corpus (any bytes): each is refused, or walks, plays and records.

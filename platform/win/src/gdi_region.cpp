@@ -225,8 +225,9 @@ std::vector<RECT> RgnEllipse(int l, int t, int r, int b, int rowMin, int rowMax)
 std::vector<RECT> RgnRoundRect(int l, int t, int r, int b, int w, int h, int rowMin, int rowMax) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
-  w = std::min(std::abs(w), r - l);
-  h = std::min(std::abs(h), b - t);
+  // sides and distances in 64 bits: a rectangle may span more than an int
+  w = int(std::min<int64_t>(std::llabs(w), int64_t(r) - l));
+  h = int(std::min<int64_t>(std::llabs(h), int64_t(b) - t));
   int first = std::max(t, rowMin), last = std::min(b, rowMax);
   if (last - first > 1 << 16) last = first + (1 << 16);
   if (first >= last) return {};
@@ -235,7 +236,8 @@ std::vector<RECT> RgnRoundRect(int l, int t, int r, int b, int w, int h, int row
   std::vector<Spans> rows;
   int hh = h / 2;
   for (int y = first; y < last; ++y) {
-    int ey = y - t < hh ? y - t : (b - 1 - y < hh ? h - 1 - (b - 1 - y) : -1);
+    const int64_t fromTop = int64_t(y) - t, fromBottom = int64_t(b) - 1 - y;
+    int ey = fromTop < hh ? int(fromTop) : (fromBottom < hh ? int(h - 1 - fromBottom) : -1);
     Spans sp;
     if (ey < 0) {
       sp.emplace_back(l, r);
