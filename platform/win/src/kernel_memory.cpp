@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -20,19 +21,9 @@ struct Mapping {
 
 // A hexadecimal field of a mappings line; `at` moves past it.
 bool HexField(const char*& at, const char* end, uintptr_t& out) {
-  uintptr_t v = 0;
-  const char* p = at;
-  for (; p < end; ++p) {
-    const unsigned c = static_cast<unsigned char>(*p);
-    unsigned digit;
-    if (c - '0' < 10) digit = c - '0';
-    else if ((c | 0x20) - 'a' < 6) digit = (c | 0x20) - 'a' + 10;
-    else break;
-    v = v << 4 | digit;
-  }
-  if (p == at) return false;
-  at = p;
-  out = v;
+  const auto r = std::from_chars(at, end, out, 16);
+  if (r.ec != std::errc()) return false;
+  at = r.ptr;
   return true;
 }
 
