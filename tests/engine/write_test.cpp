@@ -538,7 +538,8 @@ TEST(EngineWrite, DwgNamesModelAndPaperSpaceAsItsReleaseDoes) {
   std::remove(dxf.c_str());
 }
 
-// Release 13 and 14 DWG read back with the records written (plain polylines stay polylines there).
+// Release 13 and 14 DWG read back with the records written; plain polylines stay polylines in
+// Release 13 and come back light from Release 14, which has light polylines.
 TEST(EngineWrite, Release13And14DwgReadBack) {
   Vrx2& e = Vrx2::get();
   for (int16_t rel : {EDA_R13, EDA_R14}) {
@@ -551,11 +552,19 @@ TEST(EngineWrite, Release13And14DwgReadBack) {
     uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
     ASSERT_NE(back, 0u) << e.edaErrorStr(e.edaError());
     std::vector<Ent> a = modelSpace(m.d), b = modelSpace(back);
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
+    size_t j = 0, light = 0;
+    for (size_t i = 0; i < a.size(); ++i, ++j) {
       SCOPED_TRACE(i);
-      expectSameEntity(m.d, a[i], back, b[i], a[i].h.EntType != EntEndOfBlock);
+      ASSERT_LT(j, b.size());
+      if (a[i].h.EntType == EntPolyline && b[j].h.EntType == EDA_TYPE_LWPOLYLINE) {
+        expectSameLightPolyline(m.d, a, i, back, b[j]);
+        ++light;
+        continue;
+      }
+      expectSameEntity(m.d, a[i], back, b[j], a[i].h.EntType != EntEndOfBlock);
     }
+    EXPECT_EQ(j, b.size());
+    EXPECT_EQ(light, rel == EDA_R14 ? 1u : 0u);
     e.edaCloseFile(back);
     e.edaCloseFile(m.d);
     std::remove(path.c_str());
@@ -751,24 +760,34 @@ TEST(EngineWrite, PolylinesAddedVertexByVertexReadBackAsAdded) {
     e.edaCloseFile(back);
     std::remove(path.c_str());
   }
-  std::string path = tempPath("packed2000.dxf");
-  ASSERT_EQ(e.edaSaveFile(a.m.d, path.c_str(), 1, EDA_R2000, 0, 6, 1, 49), 1);
-  uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
-  ASSERT_NE(back, 0u);
-  std::vector<Ent> b = modelSpace(back);
-  size_t j = 0;
-  for (size_t i = 0; i < a.added.size(); ++i, ++j) {
-    SCOPED_TRACE(i);
-    ASSERT_LT(j, b.size());
-    if (a.added[i].h.EntType == EntPolyline && b[j].h.EntType == EDA_TYPE_LWPOLYLINE) {
-      expectSameLightPolyline(a.m.d, a.added, i, back, b[j]);
-      continue;
+  // light where the release has light polylines: Release 2000 DXF, Release 14 and 2000 DWG (the
+  // same polylines light in each)
+  size_t lightInDxf = 0;
+  for (auto [format, release] : {std::pair<int16_t, int16_t>{1, EDA_R2000}, {0, EDA_R14}, {0, EDA_R2000}}) {
+    SCOPED_TRACE(std::to_string(format) + " " + std::to_string(release));
+    std::string path = tempPath(format ? "packed2000.dxf" : "packed_light.dwg");
+    ASSERT_EQ(e.edaSaveFile(a.m.d, path.c_str(), format, release, 0, 6, 1, 49), 1);
+    uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
+    ASSERT_NE(back, 0u);
+    std::vector<Ent> b = modelSpace(back);
+    size_t j = 0, light = 0;
+    for (size_t i = 0; i < a.added.size(); ++i, ++j) {
+      SCOPED_TRACE(i);
+      ASSERT_LT(j, b.size());
+      if (a.added[i].h.EntType == EntPolyline && b[j].h.EntType == EDA_TYPE_LWPOLYLINE) {
+        expectSameLightPolyline(a.m.d, a.added, i, back, b[j]);
+        ++light;
+        continue;
+      }
+      expectSameEntity(a.m.d, a.added[i], back, b[j], true);
     }
-    expectSameEntity(a.m.d, a.added[i], back, b[j], true);
+    EXPECT_EQ(j + 1, b.size());
+    if (format) lightInDxf = light;
+    EXPECT_EQ(light, lightInDxf);
+    EXPECT_GE(light, 4u);
+    e.edaCloseFile(back);
+    std::remove(path.c_str());
   }
-  EXPECT_EQ(j + 1, b.size());
-  e.edaCloseFile(back);
-  std::remove(path.c_str());
   e.edaCloseFile(a.m.d);
 
   // a polyline left open by a line, and one by the end of the list, read as they were added

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,9 +17,11 @@ namespace eng {
 
 namespace {
 
+// Bits go out from each byte's high bit; the buffer is zero beyond what was written, with room for
+// a 64-bit word past the end.
 class BitWriter {
  public:
-  std::vector<uint8_t> b;
+  std::vector<uint8_t> b = std::vector<uint8_t>(64, 0);
   size_t bit = 0;
   int ver = 15;                   // 14 for R13 and R14
   size_t sizeAt = size_t(-1);     // where the object's size in bits goes
@@ -26,43 +29,64 @@ class BitWriter {
     sizeAt = bit;
     RL(0);
   }
-
+  size_t bytes() const { return (bit + 7) >> 3; }
+  const uint8_t* data() const { return b.data(); }
+  void clear() {
+    std::memset(b.data(), 0, std::min(b.size(), bytes() + 8));
+    bit = 0;
+    sizeAt = size_t(-1);
+  }
+  // Up to 56 bits.
+  void put(uint64_t v, unsigned n) {
+    if ((bit >> 3) + 16 > b.size()) b.resize(b.size() * 2, 0);
+    uint8_t* p = b.data() + (bit >> 3);
+    const unsigned off = bit & 7;
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    w = __builtin_bswap64(w) | ((v & ((uint64_t(1) << n) - 1)) << (64 - off - n));
+    w = __builtin_bswap64(w);
+    std::memcpy(p, &w, 8);
+    bit += n;
+  }
+  // Overwrites 32 bits written before at `at`.
+  void patch32(size_t at, uint32_t v) {
+    uint8_t* p = b.data() + (at >> 3);
+    const unsigned shift = 32 - (at & 7);
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    w = __builtin_bswap64(w);
+    w = (w & ~(uint64_t(0xFFFFFFFFu) << shift)) | (uint64_t(v) << shift);
+    w = __builtin_bswap64(w);
+    std::memcpy(p, &w, 8);
+  }
   void bits(uint64_t v, unsigned n) {
-    for (unsigned i = n; i-- > 0;) {
-      if ((bit >> 3) >= b.size()) b.push_back(0);
-      if ((v >> i) & 1) b[bit >> 3] |= static_cast<uint8_t>(0x80 >> (bit & 7));
-      ++bit;
-    }
+    if (n > 56) put(v >> 32, n - 32), n = 32;
+    if (n) put(v, n);
   }
-  void B(bool v) { bits(v ? 1 : 0, 1); }
-  void BB(unsigned v) { bits(v, 2); }
-  void RC(unsigned v) { bits(v & 0xFF, 8); }
-  void RS(unsigned v) {
-    RC(v);
-    RC(v >> 8);
-  }
-  void RL(uint32_t v) {
-    RS(v & 0xFFFF);
-    RS(v >> 16);
-  }
+  void B(bool v) { put(v ? 1 : 0, 1); }
+  void BB(unsigned v) { put(v, 2); }
+  void RC(unsigned v) { put(v & 0xFF, 8); }
+  void RS(unsigned v) { put(__builtin_bswap16(static_cast<uint16_t>(v)), 16); }
+  void RL(uint32_t v) { put(__builtin_bswap32(v), 32); }
   void RD(double d) {
     uint64_t v;
     std::memcpy(&v, &d, 8);
-    RL(static_cast<uint32_t>(v));
-    RL(static_cast<uint32_t>(v >> 32));
+    v = __builtin_bswap64(v);
+    put(v >> 32, 32);
+    put(v, 32);
   }
   void BS(int v) {
     uint16_t u = static_cast<uint16_t>(v);
     if (u == 0) BB(2);
     else if (u == 256) BB(3);
-    else if (u < 256) BB(1), RC(u);
-    else BB(0), RS(u);
+    else if (u < 256) put(0x100 | u, 10);
+    else put(__builtin_bswap16(u), 18);
   }
   void BL(int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
     if (u == 0) BB(2);
-    else if (u < 256) BB(1), RC(u);
-    else BB(0), RL(u);
+    else if (u < 256) put(0x100 | u, 10);
+    else put(__builtin_bswap32(u), 34);
   }
   void BD(double v) {
     if (v == 1.0) BB(1);
@@ -102,6 +126,10 @@ class BitWriter {
   void H(unsigned code, uint64_t v) {
     unsigned n = 0;
     for (uint64_t t = v; t; t >>= 8) ++n;
+    if (n <= 6) {
+      put((uint64_t((code << 4) | n) << (8 * n)) | v, 8 + 8 * n);
+      return;
+    }
     RC((code << 4) | n);
     for (unsigned i = n; i-- > 0;) RC(static_cast<unsigned>(v >> (8 * i)));
   }
@@ -112,19 +140,11 @@ class BitWriter {
   }
   void CMC(int index) { BS(index); }
   void append(const BitWriter& o) {
-    for (size_t i = 0; i < o.bit; ++i) bits((o.b[i >> 3] >> (7 - (i & 7))) & 1, 1);
+    const size_t whole = o.bit >> 3;
+    for (size_t i = 0; i < whole; ++i) put(o.b[i], 8);
+    if (unsigned rest = o.bit & 7) put(o.b[whole] >> (8 - rest), rest);
   }
 };
-
-void putMS(std::vector<uint8_t>& out, uint32_t v) {
-  do {
-    uint16_t w = v & 0x7FFF;
-    v >>= 15;
-    if (v) w |= 0x8000;
-    out.push_back(static_cast<uint8_t>(w));
-    out.push_back(static_cast<uint8_t>(w >> 8));
-  } while (v);
-}
 
 void putUMC(std::vector<uint8_t>& out, uint64_t v) {
   do {
@@ -166,35 +186,153 @@ const uint8_t kClassesSentinel[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 
 const uint8_t kFileSentinel[16] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
                                    0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
 
-struct Written {
-  uint64_t handle;
-  std::vector<uint8_t> bytes;  // MS size, data, CRC
+// Handles given out: a bitmap in pages of 65,536 handles.
+class HandleSet {
+ public:
+  bool has(uint64_t h) {
+    const uint64_t* w = page(h >> 16, false);
+    return w && ((w[(h >> 6) & 1023] >> (h & 63)) & 1);
+  }
+  void add(uint64_t h) { page(h >> 16, true)[(h >> 6) & 1023] |= uint64_t(1) << (h & 63); }
+
+ private:
+  std::unordered_map<uint64_t, std::unique_ptr<uint64_t[]>> pages_;
+  uint64_t lastPage_ = ~uint64_t(0);
+  uint64_t* last_ = nullptr;
+  uint64_t* page(uint64_t p, bool make) {
+    if (p == lastPage_ && last_) return last_;
+    auto it = pages_.find(p);
+    if (it == pages_.end()) {
+      if (!make) return nullptr;
+      it = pages_.emplace(p, std::make_unique<uint64_t[]>(1024)).first;
+    }
+    lastPage_ = p;
+    return last_ = it->second.get();
+  }
+};
+
+// The objects written (MS size, data, CRC each), in chunks that never move, found by handle.
+class ObjectStore {
+ public:
+  struct Placed {
+    uint64_t handle;
+    const uint8_t* at;
+  };
+  std::vector<Placed> index;
+  size_t total = 0;  // bytes of all objects
+
+  uint8_t* room(size_t n) {
+    if (n > left_) {
+      size_t size = std::max<size_t>(n, kChunk);
+      chunks_.push_back(std::unique_ptr<uint8_t[]>(new uint8_t[size]));
+      next_ = chunks_.back().get();
+      left_ = size;
+    }
+    return next_;
+  }
+  void add(uint64_t handle, size_t n) {
+    index.push_back({handle, next_});
+    next_ += n;
+    left_ -= n;
+    total += n;
+  }
+  // An object's length from its MS size.
+  static size_t length(const uint8_t* p) {
+    size_t size = 0, n = 0;
+    for (unsigned shift = 0;; shift += 15) {
+      const uint16_t w = static_cast<uint16_t>(p[n] | (p[n + 1] << 8));
+      n += 2;
+      size |= size_t(w & 0x7FFF) << shift;
+      if (!(w & 0x8000)) break;
+    }
+    return n + size + 2;
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t(4) << 20;
+  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+  uint8_t* next_ = nullptr;
+  size_t left_ = 0;
+};
+
+// Where the file goes: a buffer, or a file descriptor through a buffer.
+class Sink {
+ public:
+  explicit Sink(std::vector<uint8_t>* bytes) : bytes_(bytes) {}
+  explicit Sink(int fd) : fd_(fd) { buf_.reserve(kBuffer); }
+  void write(const uint8_t* p, size_t n) {
+    if (bytes_) {
+      bytes_->insert(bytes_->end(), p, p + n);
+      return;
+    }
+    if (buf_.size() + n > kBuffer) flush();
+    if (n >= kBuffer) {
+      if (!error_) error_ = cb::WriteAllBytes(fd_, reinterpret_cast<const char*>(p), n);
+      return;
+    }
+    buf_.insert(buf_.end(), p, p + n);
+  }
+  void write(const std::vector<uint8_t>& v) { write(v.data(), v.size()); }
+  int flush() {
+    if (!buf_.empty() && !error_) error_ = cb::WriteAllBytes(fd_, reinterpret_cast<const char*>(buf_.data()), buf_.size());
+    buf_.clear();
+    return error_;
+  }
+
+ private:
+  static constexpr size_t kBuffer = size_t(1) << 20;
+  std::vector<uint8_t>* bytes_ = nullptr;
+  int fd_ = -1;
+  int error_ = 0;
+  std::vector<uint8_t> buf_;
+};
+
+// A handle looked up in a map, the last one remembered.
+struct CachedMap {
+  std::unordered_map<uint64_t, uint64_t> map;
+  uint64_t key = 0, value = 0;
+  bool cached = false, found = false;
+  // The value of k, or `otherwise`.
+  uint64_t find(uint64_t k, uint64_t otherwise) {
+    if (!cached || k != key) {
+      auto it = map.find(k);
+      key = k;
+      cached = true;
+      found = it != map.end();
+      value = found ? it->second : 0;
+    }
+    return found ? value : otherwise;
+  }
+  uint64_t& operator[](uint64_t k) {
+    cached = false;
+    return map[k];
+  }
 };
 
 class DwgWriter {
  public:
   DwgWriter(const Drawing& d, int release) : D(d), ver(release >= EDA_R2000 ? 15 : 14), release_(release) {}
-  std::vector<uint8_t> run();
+  void run(Sink& out);
 
  private:
   const Drawing& D;
   int ver;
   int release_;
   uint64_t next = 0x20;
-  std::vector<Written> objects;
-  std::unordered_map<uint64_t, uint64_t> layerOf, styleOf, blockOf;
+  ObjectStore objects;
+  CachedMap layerOf, styleOf, blockOf;
   uint64_t blockControl = 0, layerControl = 0, styleControl = 0, ltypeControl = 0, viewControl = 0, ucsControl = 0,
            vportControl = 0, appidControl = 0, dimstyleControl = 0, vxControl = 0, namedDict = 0;
   uint64_t ltByLayer = 0, ltByBlock = 0, ltContinuous = 0, layer0 = 0, standard = 0;
-  std::unordered_map<uint64_t, bool> used;
+  HandleSet used;
   // The drawing's own handle when it has one not yet given, else a new one.
   uint64_t keep(uint64_t h) {
-    if (h && h < (uint64_t(1) << 48) && !used.count(h)) {
-      used[h] = true;
+    if (h && h < (uint64_t(1) << 48) && !used.has(h)) {
+      used.add(h);
       return h;
     }
     uint64_t t = take();
-    used[t] = true;
+    used.add(t);
     return t;
   }
   uint64_t modelSpace = 0, paperSpace = 0;
@@ -204,13 +342,56 @@ class DwgWriter {
   bool useLight = false;
   // A plain 2D polyline (no fit, 3D or mesh flags; vertices plain, in its plane) as a light polyline
   // record in r, its vertices in `light`; false when it is not plain.
-  bool lightRecord(const Block& b, size_t at, size_t vertices, uint8_t* r);
+
+  // A part of a block's list: an entity, or one of those a packed polyline stands for (k 0 the
+  // polyline, then its vertices and end).
+  struct At {
+    uint32_t ref = 0, k = 0;
+  };
+  const std::string& templateAt(const EntRef& e, uint32_t k) const {
+    const PackedPolyline p = D.packedHead(e);
+    return D.templates[k == 0 ? p.poly : k <= p.count ? p.vertex : p.end];
+  }
+  // Header and record as stored: of a packed part its template's (handle, x, y and bulge at 0).
+  const uint8_t* headerAt(const Block& b, At a) const {
+    const EntRef& e = b.ents[a.ref];
+    return isPacked(e) ? reinterpret_cast<const uint8_t*>(templateAt(e, a.k).data()) : D.entityHeader(e);
+  }
+  const uint8_t* recordAt(const Block& b, At a) const { return headerAt(b, a) + EDA_ENTITY_HEADER_SIZE; }
+  size_t lengthAt(const Block& b, At a) const {
+    const EntRef& e = b.ents[a.ref];
+    return isPacked(e) ? templateAt(e, a.k).size() - EDA_ENTITY_HEADER_SIZE : e.len;
+  }
+  int16_t typeAt(const Block& b, At a) const { return get<int16_t>(headerAt(b, a), EDA_ENT_TYPE); }
+  uint64_t handleAt(const Block& b, At a) const {
+    const EntRef& e = b.ents[a.ref];
+    return isPacked(e) ? D.packedHead(e).handle + a.k : getHandle(D.entityHeader(e), EDA_ENT_HANDLE);
+  }
+  At after(const Block& b, At a) const {
+    const EntRef& e = b.ents[a.ref];
+    if (isPacked(e) && a.k + 1 < D.partsOf(e)) return {a.ref, a.k + 1};
+    return {a.ref + 1, 0};
+  }
+  // The part whole: pointers to the drawing's, or filled into hdr and rec when packed.
+  struct Part {
+    const uint8_t* hdr;
+    const uint8_t* rec;
+    size_t len;
+  };
+  Part partAt(const Block& b, At a, uint8_t* hdr, uint8_t* rec) const {
+    const EntRef& e = b.ents[a.ref];
+    if (!isPacked(e)) return {D.entityHeader(e), D.entityRecord(e), e.len};
+    const size_t len = D.part(e, a.k, hdr, rec);
+    return {hdr, rec, len};
+  }
+  std::vector<uint64_t> vertexHandles;
+  bool lightRecord(const Block& b, At at, size_t vertices, uint8_t* r);
 
   // Handles of a table's entries (layers, styles), kept where they can be; answers the handle of the
   // entry named `fallback` (lower case), the first of that name, or a new one first in the table.
   template <class Entry>
   uint64_t entryHandles(const std::vector<Entry>& entries, std::string_view fallback,
-                        std::unordered_map<uint64_t, uint64_t>& handleOf, std::vector<uint64_t>& handles) {
+                        CachedMap& handleOf, std::vector<uint64_t>& handles) {
     uint64_t def = 0;
     for (const Entry& e : entries) {
       uint64_t h = keep(e.handle);
@@ -224,7 +405,7 @@ class DwgWriter {
   // Writes a table's entries by write(handle, entry): each once, the default one first of its name
   // only, and written with its defaults (entry nullptr) when the drawing has none.
   template <class Entry, class Write>
-  void entriesWithDefault(const std::vector<Entry>& entries, std::unordered_map<uint64_t, uint64_t>& handleOf,
+  void entriesWithDefault(const std::vector<Entry>& entries, CachedMap& handleOf,
                           uint64_t def, Write write) {
     bool wroteDef = false;
     for (const Entry& e : entries) {
@@ -236,23 +417,42 @@ class DwgWriter {
     if (!wroteDef) write(def, nullptr);
   }
 
-  std::unordered_map<uint64_t, bool> given;
+  HandleSet given;
   // An entity's handle: its own the first time, a new one when it has none or another had it.
   uint64_t entityHandle(uint64_t h) {
-    if (!h || given.count(h)) h = keep(0);
-    given[h] = true;
+    if (!h || given.has(h)) h = keep(0);
+    given.add(h);
     return h;
   }
   uint64_t take() {
-    while (used.count(next)) ++next;
+    while (used.has(next)) ++next;
     return next++;
   }
   // One object: data then handles, sized and checked.
-  void object(uint64_t handle, int type, const BitWriter& data, const BitWriter& handles);
-  BitWriter start(int type, uint64_t handle, bool entity = true);
+  void object(uint64_t handle, int type, BitWriter& data, const BitWriter& handles);
+  // The data of an object written: its size in bits goes in, the handles follow.
+  void endData(BitWriter& w) {
+    if (w.sizeAt == size_t(-1)) dwgCorrupt();
+    w.patch32(w.sizeAt, __builtin_bswap32(static_cast<uint32_t>(w.bit)));
+  }
+  // Stores a whole object: MS size, its bits, CRC.
+  void emit(uint64_t handle, const BitWriter& all);
+  void start(BitWriter& w, int type, uint64_t handle, bool entity = true);
+  BitWriter start(int type, uint64_t handle, bool entity = true) {
+    BitWriter w;
+    start(w, type, handle, entity);
+    return w;
+  }
   void control(uint64_t handle, int type, const std::vector<uint64_t>& entries, const std::vector<uint64_t>& extra);
+  // An entity's common data, and its common handles.
+  void entityData(BitWriter& d, const uint8_t* hdr, int entmode);
+  void entityRefs(BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner, uint64_t prev, uint64_t nextEnt);
   void entityCommon(BitWriter& d, BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner, uint64_t prev,
-                    uint64_t nextEnt);
+                    uint64_t nextEnt) {
+    entityData(d, hdr, entmode);
+    entityRefs(h, hdr, entmode, owner, prev, nextEnt);
+  }
+  BitWriter w_, x_;  // the entity being written and its own handles
   // Writes the entities of a block; first and last handles out.
   void list(const Block& b, uint64_t owner, int entmode, uint64_t& first, uint64_t& last);
   void entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode, uint64_t owner,
@@ -269,41 +469,41 @@ class DwgWriter {
 
 // The start of an object: type, [size in bits], handle, no extended data, [size in bits for R13/R14
 // objects that are not entities; an entity's follows its graphics flag].
-BitWriter DwgWriter::start(int type, uint64_t handle, bool entity) {
-  BitWriter w;
+void DwgWriter::start(BitWriter& w, int type, uint64_t handle, bool entity) {
+  w.clear();
   w.ver = ver;
   w.BS(type);
   if (ver >= 15) w.sizeField();
   w.H(0, handle);
   w.BS(0);
   if (ver < 15 && !entity) w.sizeField();
-  return w;
 }
 
-void DwgWriter::object(uint64_t handle, int, const BitWriter& data, const BitWriter& handles) {
-  BitWriter all = data;
-  // the size in bits of the data sits after the type
-  uint32_t bits = static_cast<uint32_t>(data.bit);
-  size_t typeBits = data.sizeAt;
-  if (typeBits == size_t(-1)) dwgCorrupt();
-  for (int i = 0; i < 32; ++i) {
-    size_t at = typeBits + i;
-    // RL is little-endian bytes, each written from its high bit
-    unsigned byte = i / 8, bitInByte = 7 - (i % 8);
-    bool v = (bits >> (8 * byte + bitInByte)) & 1;
-    uint8_t mask = static_cast<uint8_t>(0x80 >> (at & 7));
-    if (v) all.b[at >> 3] |= mask;
-    else all.b[at >> 3] &= static_cast<uint8_t>(~mask);
+void DwgWriter::object(uint64_t handle, int, BitWriter& data, const BitWriter& handles) {
+  endData(data);
+  data.append(handles);
+  emit(handle, data);
+}
+
+void DwgWriter::emit(uint64_t handle, const BitWriter& all) {
+  const size_t n = all.bytes();
+  uint8_t ms[8];
+  size_t k = 0;
+  for (uint32_t v = static_cast<uint32_t>(n);;) {
+    uint16_t w = v & 0x7FFF;
+    v >>= 15;
+    if (v) w |= 0x8000;
+    ms[k++] = static_cast<uint8_t>(w);
+    ms[k++] = static_cast<uint8_t>(w >> 8);
+    if (!v) break;
   }
-  all.append(handles);
-  Written o;
-  o.handle = handle;
-  putMS(o.bytes, static_cast<uint32_t>(all.b.size()));
-  o.bytes.insert(o.bytes.end(), all.b.begin(), all.b.end());
-  uint16_t crc = dwgCrc16(0xC0C1, o.bytes.data(), o.bytes.size());
-  o.bytes.push_back(static_cast<uint8_t>(crc));
-  o.bytes.push_back(static_cast<uint8_t>(crc >> 8));
-  objects.push_back(std::move(o));
+  uint8_t* p = objects.room(k + n + 2);
+  std::memcpy(p, ms, k);
+  std::memcpy(p + k, all.data(), n);
+  const uint16_t crc = dwgCrc16(0xC0C1, p, k + n);
+  p[k + n] = static_cast<uint8_t>(crc);
+  p[k + n + 1] = static_cast<uint8_t>(crc >> 8);
+  objects.add(handle, k + n + 2);
 }
 
 void DwgWriter::control(uint64_t handle, int type, const std::vector<uint64_t>& entries,
@@ -318,8 +518,7 @@ void DwgWriter::control(uint64_t handle, int type, const std::vector<uint64_t>& 
   object(handle, type, d, h);
 }
 
-void DwgWriter::entityCommon(BitWriter& d, BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner,
-                             uint64_t prev, uint64_t nextEnt) {
+void DwgWriter::entityData(BitWriter& d, const uint8_t* hdr, int entmode) {
   d.B(false);  // no graphics
   if (ver < 15) d.sizeField();
   d.BB(entmode);
@@ -336,13 +535,13 @@ void DwgWriter::entityCommon(BitWriter& d, BitWriter& h, const uint8_t* hdr, int
   int16_t flags = hdr ? get<int16_t>(hdr, EDA_ENT_FLAGS) : 0;
   d.BS(flags & 2 ? 1 : 0);
   if (ver >= 15) d.RC(lineWeightIndex(hdr ? get<int16_t>(hdr, EDA_ENT_LINEWEIGHT) : -1));
+}
+
+void DwgWriter::entityRefs(BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner, uint64_t prev,
+                           uint64_t nextEnt) {
   if (entmode == 0) h.H(4, owner);
   h.H(3, 0);  // no extension dictionary
-  uint64_t layer = layer0;
-  if (hdr) {
-    auto it = layerOf.find(getHandle(hdr, EDA_ENT_LAYER));
-    if (it != layerOf.end()) layer = it->second;
-  }
+  const uint64_t layer = hdr ? layerOf.find(getHandle(hdr, EDA_ENT_LAYER), layer0) : layer0;
   if (ver < 15) h.H(5, layer);
   h.H(4, prev);
   h.H(4, nextEnt);
@@ -361,8 +560,8 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
   double thick = get<double>(hdr, EDA_ENT_THICKNESS);
   auto pt = [&](size_t off) { return getPt(r, off); };
   int type = 0;
-  BitWriter d, h;
-  BitWriter extra;  // entity-specific handles
+  BitWriter& d = w_;
+  BitWriter& extra = x_;  // entity-specific handles
   switch (t) {
     case EDA_TYPE_LINE: type = 19; break;
     case EDA_TYPE_POINT: type = 27; break;
@@ -383,8 +582,9 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
     default: return;
   }
   if (t == EDA_TYPE_VERTEX && owner && verts == nullptr) type = seqend ? 11 : 10;
-  d = start(type, self);
-  entityCommon(d, h, hdr, entmode, owner, prev, nextEnt);
+  start(d, type, self);
+  extra.clear();
+  entityData(d, hdr, entmode);
   switch (type) {
     case 19: {
       Vec3 a = pt(EDA_LINE_START), b = pt(EDA_LINE_END);
@@ -569,8 +769,7 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
         d.BS(get<int16_t>(r, EDA_INSERT_COLUMNS)), d.BS(get<int16_t>(r, EDA_INSERT_ROWS));
         d.BD(get<double>(r, EDA_INSERT_COLSPACING)), d.BD(get<double>(r, EDA_INSERT_ROWSPACING));
       }
-      auto it = blockOf.find(getHandle(r, EDA_INSERT_BLOCK));
-      extra.H(5, it == blockOf.end() ? 0 : it->second);
+      extra.H(5, blockOf.find(getHandle(r, EDA_INSERT_BLOCK), 0));
       break;
     }
     case 15: {
@@ -643,47 +842,70 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
   }
   // text style
   if (type == 1 || type == 3 || type == 44) {
-    auto it = styleOf.find(getHandle(r, EDA_TEXT_STYLE));
-    extra.H(5, it == styleOf.end() ? standard : it->second);
+    extra.H(5, styleOf.find(getHandle(r, EDA_TEXT_STYLE), standard));
   }
   if ((type == 15 || type == 16) && verts) {
     extra.H(4, verts->empty() ? 0 : verts->front());
     extra.H(4, verts->empty() ? 0 : verts->back());
     extra.H(3, seqend);
   }
-  h.append(extra);
-  object(self, type, d, h);
+  endData(d);
+  entityRefs(d, hdr, entmode, owner, prev, nextEnt);
+  d.append(extra);
+  emit(self, d);
 }
 
-bool DwgWriter::lightRecord(const Block& b, size_t at, size_t vertices, uint8_t* r) {
-  const uint8_t* rec = D.entityRecord(b.ents[at]);
-  if (b.ents[at].len < recordLength(EDA_TYPE_POLYLINE, rec) || vertices < 2) return false;
+bool DwgWriter::lightRecord(const Block& b, At at, size_t vertices, uint8_t* r) {
+  const uint8_t* rec = recordAt(b, at);
+  if (lengthAt(b, at) < recordLength(EDA_TYPE_POLYLINE, rec) || vertices < 2) return false;
   int16_t flags = get<int16_t>(rec, EDA_PLINE_FLAGS);
   if (flags & ~(1 | 128)) return false;
   for (size_t off : {EDA_PLINE_MCOUNT, EDA_PLINE_NCOUNT, EDA_PLINE_MDENSITY, EDA_PLINE_NDENSITY})
     if (get<int16_t>(rec, off) != 0) return false;
   double elev = get<double>(rec, EDA_PLINE_ELEVATION), psw = get<double>(rec, EDA_PLINE_STARTWIDTH),
          pew = get<double>(rec, EDA_PLINE_ENDWIDTH);
-  bool constant = true, bulges = false;
-  for (size_t k = 0; k < vertices; ++k) {
-    const EntRef& e = b.ents[at + 1 + k];
-    const uint8_t* v = D.entityRecord(e);
-    if (e.len < recordLength(EDA_TYPE_VERTEX, v)) return false;
+  // a packed polyline's vertices share all but x, y and bulge: its template stands for each
+  const EntRef& e = b.ents[at.ref];
+  const bool packed = isPacked(e) && D.packedHead(e).count == vertices;
+  bool constant = true, bulges = packed && D.packedHead(e).bulges;
+  uint8_t hbuf[EDA_ENTITY_HEADER_SIZE];
+  alignas(8) uint8_t vbuf[EDA_ENTITY_RECORD_SIZE];
+  At va = after(b, at);
+  for (size_t k = 0; k < (packed ? 1 : vertices); ++k, va = after(b, va)) {
+    const uint8_t* v = recordAt(b, va);
+    if (lengthAt(b, va) < recordLength(EDA_TYPE_VERTEX, v)) return false;
     if (get<int16_t>(v, EDA_VERTEX_FLAGS) != 0 || get<double>(v, EDA_VERTEX_TANGENT) != 0) return false;
     for (size_t off : {EDA_VERTEX_INDEX1, EDA_VERTEX_INDEX2, EDA_VERTEX_INDEX3, EDA_VERTEX_INDEX4})
       if (get<int16_t>(v, off) != 0) return false;
     if (get<double>(v, EDA_VERTEX_POS + 16) != elev) return false;
     if (get<double>(v, EDA_VERTEX_STARTWIDTH) != psw || get<double>(v, EDA_VERTEX_ENDWIDTH) != pew) constant = false;
-    if (get<double>(v, EDA_VERTEX_BULGE) != 0) bulges = true;
+    if (!packed && get<double>(partAt(b, va, hbuf, vbuf).rec, EDA_VERTEX_BULGE) != 0) bulges = true;
   }
   if ((!constant && (psw != 0 || pew != 0)) || (constant && psw != pew)) return false;
   light.clear();
-  for (size_t k = 0; k < vertices; ++k) {
-    const uint8_t* v = D.entityRecord(b.ents[at + 1 + k]);
-    light.push_back(get<double>(v, EDA_VERTEX_POS));
-    light.push_back(get<double>(v, EDA_VERTEX_POS + 8));
-    if (bulges) light.push_back(get<double>(v, EDA_VERTEX_BULGE));
-    if (!constant) light.push_back(get<double>(v, EDA_VERTEX_STARTWIDTH)), light.push_back(get<double>(v, EDA_VERTEX_ENDWIDTH));
+  if (packed) {
+    const PackedPolyline p = D.packedHead(e);
+    const size_t stride = p.bulges ? 3 : 2;
+    const uint8_t* xy = D.arena.data() + e.off + sizeof(PackedPolyline);
+    const uint8_t* v = recordAt(b, after(b, at));
+    const double sw = get<double>(v, EDA_VERTEX_STARTWIDTH), ew = get<double>(v, EDA_VERTEX_ENDWIDTH);
+    for (size_t k = 0; k < vertices; ++k) {
+      double q[3];
+      std::memcpy(q, xy + k * stride * 8, stride * 8);
+      light.push_back(q[0]);
+      light.push_back(q[1]);
+      if (bulges) light.push_back(q[2]);
+      if (!constant) light.push_back(sw), light.push_back(ew);
+    }
+  } else {
+    va = after(b, at);
+    for (size_t k = 0; k < vertices; ++k, va = after(b, va)) {
+      const uint8_t* v = partAt(b, va, hbuf, vbuf).rec;
+      light.push_back(get<double>(v, EDA_VERTEX_POS));
+      light.push_back(get<double>(v, EDA_VERTEX_POS + 8));
+      if (bulges) light.push_back(get<double>(v, EDA_VERTEX_BULGE));
+      if (!constant) light.push_back(get<double>(v, EDA_VERTEX_STARTWIDTH)), light.push_back(get<double>(v, EDA_VERTEX_ENDWIDTH));
+    }
   }
   std::memset(r, 0, EDA_ENTITY_RECORD_SIZE);
   put<int32_t>(r, EDA_LWPLINE_COUNT, static_cast<int32_t>(vertices));
@@ -697,68 +919,93 @@ bool DwgWriter::lightRecord(const Block& b, size_t at, size_t vertices, uint8_t*
 void DwgWriter::list(const Block& b, uint64_t owner, int entmode, uint64_t& first, uint64_t& last) {
   // top-level entities with their handles; a polyline takes its vertices and end with it
   struct Item {
-    size_t at;        // index of the entity in the block
-    size_t vertices;  // vertices following a polyline
+    At at;              // the entity in the block
+    uint32_t vertices;  // vertices following a polyline
     bool seqend;
   };
   std::vector<Item> items;
-  for (size_t i = 0; i < b.ents.size(); ++i) {
-    int16_t t = get<int16_t>(D.entityHeader(b.ents[i]), EDA_ENT_TYPE);
-    if (t == EDA_TYPE_VERTEX || t == EDA_TYPE_SEQEND) continue;
-    Item it{i, 0, false};
-    if (t == EDA_TYPE_POLYLINE) {
-      size_t k = i + 1;
-      while (k < b.ents.size() && get<int16_t>(D.entityHeader(b.ents[k]), EDA_ENT_TYPE) == EDA_TYPE_VERTEX) ++k;
-      it.vertices = k - i - 1;
-      it.seqend = k < b.ents.size() && get<int16_t>(D.entityHeader(b.ents[k]), EDA_ENT_TYPE) == EDA_TYPE_SEQEND;
+  const uint32_t refs = static_cast<uint32_t>(b.ents.size());
+  for (At a; a.ref < refs;) {
+    if (a.k > 0) {  // a packed polyline's vertices and end
+      a = {a.ref + 1, 0};
+      continue;
     }
-    int16_t kind = get<int16_t>(D.entityHeader(b.ents[i]), EDA_ENT_KIND);
+    const At here = a;
+    const int16_t t = typeAt(b, here);
+    a = after(b, here);
+    if (t == EDA_TYPE_VERTEX || t == EDA_TYPE_SEQEND) continue;
+    Item it{here, 0, false};
+    if (t == EDA_TYPE_POLYLINE) {
+      At c = a;
+      size_t n = 0;
+      while (c.ref < refs) {
+        if (c.k > 0) {
+          const PackedPolyline p = D.packedHead(b.ents[c.ref]);
+          if (c.k > p.count) break;  // its end
+          n += p.count + 1 - c.k;
+          c = p.hasEnd ? At{c.ref, p.count + 1} : At{c.ref + 1, 0};
+          continue;
+        }
+        if (typeAt(b, c) != EDA_TYPE_VERTEX) break;
+        ++n;
+        c = after(b, c);
+      }
+      it.vertices = static_cast<uint32_t>(n);
+      it.seqend = c.ref < refs && typeAt(b, c) == EDA_TYPE_SEQEND;
+    }
     bool writable = t == EDA_TYPE_LINE || t == EDA_TYPE_POINT || t == EDA_TYPE_CIRCLE || t == EDA_TYPE_ARC ||
                     t == EDA_TYPE_ELLIPSE || t == EDA_TYPE_SPLINE || t == EDA_TYPE_TEXT || t == EDA_TYPE_ATTDEF ||
                     t == EDA_TYPE_TRACE || t == EDA_TYPE_SOLID || t == EDA_TYPE_3DFACE || t == EDA_TYPE_INSERT ||
                     t == EDA_TYPE_POLYLINE || t == EDA_TYPE_LWPOLYLINE;
-    (void)kind;
-    if (t == EDA_TYPE_POLYLINE && (get<int16_t>(D.entityRecord(b.ents[i]), EDA_PLINE_FLAGS) & (16 | 64))) writable = false;
+    if (t == EDA_TYPE_POLYLINE && (get<int16_t>(recordAt(b, here), EDA_PLINE_FLAGS) & (16 | 64))) writable = false;
     if (writable) items.push_back(it);
   }
   std::vector<uint64_t> handles(items.size());
-  for (size_t k = 0; k < items.size(); ++k)
-    handles[k] = entityHandle(getHandle(D.entityHeader(b.ents[items[k].at]), EDA_ENT_HANDLE));
+  for (size_t k = 0; k < items.size(); ++k) handles[k] = entityHandle(handleAt(b, items[k].at));
   first = handles.empty() ? 0 : handles.front();
   last = handles.empty() ? 0 : handles.back();
+  // Release 14 has light polylines too, as a class of its own
+  const bool lightOk = ver >= 15 || release_ == EDA_R14;
+  uint8_t hbuf[EDA_ENTITY_HEADER_SIZE];
+  alignas(8) uint8_t rbuf[EDA_ENTITY_RECORD_SIZE];
   for (size_t k = 0; k < items.size(); ++k) {
-    const EntRef& e = b.ents[items[k].at];
+    const Item& it = items[k];
+    const int16_t t = typeAt(b, it.at);
     uint64_t prev = k ? handles[k - 1] : 0, nx = k + 1 < items.size() ? handles[k + 1] : 0;
     uint8_t lw[EDA_ENTITY_RECORD_SIZE];
-    if (ver >= 15 && get<int16_t>(D.entityHeader(e), EDA_ENT_TYPE) == EDA_TYPE_POLYLINE &&
-        lightRecord(b, items[k].at, items[k].vertices, lw)) {
+    if (lightOk && t == EDA_TYPE_POLYLINE && lightRecord(b, it.at, it.vertices, lw)) {
       uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
-      std::memcpy(hdr, D.entityHeader(e), sizeof hdr);
+      std::memcpy(hdr, headerAt(b, it.at), sizeof hdr);
       put<int16_t>(hdr, EDA_ENT_TYPE, EDA_TYPE_LWPOLYLINE);
       useLight = true;
       entity(hdr, lw, sizeof lw, handles[k], entmode, owner, prev, nx, nullptr, 0);
       useLight = false;
-    } else if (items[k].vertices || get<int16_t>(D.entityHeader(e), EDA_ENT_TYPE) == EDA_TYPE_POLYLINE) {
-      bool threeD = get<int16_t>(D.entityRecord(e), EDA_PLINE_FLAGS) & 8;
-      std::vector<uint64_t> vh(items[k].vertices);
-      for (size_t v = 0; v < vh.size(); ++v)
-        vh[v] = entityHandle(getHandle(D.entityHeader(b.ents[items[k].at + 1 + v]), EDA_ENT_HANDLE));
-      uint64_t end = entityHandle(
-          items[k].seqend ? getHandle(D.entityHeader(b.ents[items[k].at + 1 + vh.size()]), EDA_ENT_HANDLE) : 0);
-      entity(D.entityHeader(e), D.entityRecord(e), e.len, handles[k], entmode, owner, prev, nx, &vh, end);
-      for (size_t v = 0; v < vh.size(); ++v) {
-        const EntRef& ve = b.ents[items[k].at + 1 + v];
-        entity(D.entityHeader(ve), D.entityRecord(ve), ve.len, vh[v], 0, handles[k], v ? vh[v - 1] : 0,
-               v + 1 < vh.size() ? vh[v + 1] : 0, nullptr, threeD ? 1 : 0);
+    } else if (t == EDA_TYPE_POLYLINE) {
+      bool threeD = get<int16_t>(recordAt(b, it.at), EDA_PLINE_FLAGS) & 8;
+      std::vector<uint64_t>& vh = vertexHandles;
+      vh.resize(it.vertices);
+      At v = after(b, it.at);
+      for (size_t i = 0; i < vh.size(); ++i, v = after(b, v)) vh[i] = entityHandle(handleAt(b, v));
+      const At endAt = v;
+      uint64_t end = entityHandle(it.seqend ? handleAt(b, endAt) : 0);
+      Part pl = partAt(b, it.at, hbuf, rbuf);
+      entity(pl.hdr, pl.rec, pl.len, handles[k], entmode, owner, prev, nx, &vh, end);
+      v = after(b, it.at);
+      for (size_t i = 0; i < vh.size(); ++i, v = after(b, v)) {
+        Part vp = partAt(b, v, hbuf, rbuf);
+        entity(vp.hdr, vp.rec, vp.len, vh[i], 0, handles[k], i ? vh[i - 1] : 0, i + 1 < vh.size() ? vh[i + 1] : 0,
+               nullptr, threeD ? 1 : 0);
       }
       // the end of the vertices, with the header of the one the drawing holds
-      size_t endAt = items[k].at + 1 + vh.size();
-      const uint8_t* endHdr = items[k].seqend ? D.entityHeader(b.ents[endAt]) : D.entityHeader(e);
-      BitWriter d = start(6, end), h;
-      entityCommon(d, h, endHdr, 0, handles[k], 0, 0);
-      object(end, 6, d, h);
+      const uint8_t* endHdr = partAt(b, it.seqend ? endAt : it.at, hbuf, rbuf).hdr;
+      start(w_, 6, end);
+      entityData(w_, endHdr, 0);
+      endData(w_);
+      entityRefs(w_, endHdr, 0, handles[k], 0, 0);
+      emit(end, w_);
     } else {
-      entity(D.entityHeader(e), D.entityRecord(e), e.len, handles[k], entmode, owner, prev, nx, nullptr, 0);
+      Part e = partAt(b, it.at, hbuf, rbuf);
+      entity(e.hdr, e.rec, e.len, handles[k], entmode, owner, prev, nx, nullptr, 0);
     }
   }
 }
@@ -880,9 +1127,9 @@ std::vector<uint8_t> DwgWriter::header() {
   d.BS(4), d.BS(0), d.BS(0), d.BS(0);  // closing shorts
   }
   std::vector<uint8_t> out(kHeaderSentinel, kHeaderSentinel + 16);
-  uint32_t size = static_cast<uint32_t>(d.b.size());
+  uint32_t size = static_cast<uint32_t>(d.bytes());
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(size >> (8 * i)));
-  out.insert(out.end(), d.b.begin(), d.b.end());
+  out.insert(out.end(), d.data(), d.data() + d.bytes());
   uint16_t crc = dwgCrc16(0xC0C1, out.data() + 16, out.size() - 16);
   out.push_back(static_cast<uint8_t>(crc));
   out.push_back(static_cast<uint8_t>(crc >> 8));
@@ -890,12 +1137,19 @@ std::vector<uint8_t> DwgWriter::header() {
   return out;
 }
 
-std::vector<uint8_t> DwgWriter::run() {
+void DwgWriter::run(Sink& out) {
   // table entries
   // the drawing's handles are kept (entities, layers, styles, blocks); what it has not gets new ones
   next = std::max<uint64_t>(D.nextHandle, 1);
   for (const Block& b : D.blocks)
-    for (const EntRef& e : b.ents) keep(getHandle(D.entityHeader(e), EDA_ENT_HANDLE));
+    for (const EntRef& e : b.ents) {
+      if (!isPacked(e)) {
+        keep(getHandle(D.entityHeader(e), EDA_ENT_HANDLE));
+        continue;
+      }
+      const uint64_t h = D.packedHead(e).handle;
+      for (size_t k = 0, n = D.partsOf(e); k < n; ++k) keep(h + k);
+    }
   layer0 = entryHandles(D.layers, "0", layerOf, layerHandles);
   standard = entryHandles(D.styles, "standard", styleOf, styleHandles);
   for (uint64_t* c : {&blockControl, &layerControl, &styleControl, &ltypeControl, &viewControl, &ucsControl,
@@ -1034,95 +1288,100 @@ std::vector<uint8_t> DwgWriter::run() {
     cls.BS(500), cls.BS(0), cls.TV("ObjectDBX Classes"), cls.TV("AcDbPolyline"), cls.TV("LWPOLYLINE");
     cls.B(false), cls.BS(0x1F2);
   }
-  uint32_t csize = static_cast<uint32_t>(cls.b.size());
+  uint32_t csize = static_cast<uint32_t>(cls.bytes());
   for (int i = 0; i < 4; ++i) classes.push_back(static_cast<uint8_t>(csize >> (8 * i)));
-  classes.insert(classes.end(), cls.b.begin(), cls.b.end());
+  classes.insert(classes.end(), cls.data(), cls.data() + cls.bytes());
   uint16_t ccrc = dwgCrc16(0xC0C1, classes.data() + 16, classes.size() - 16);
   classes.push_back(static_cast<uint8_t>(ccrc)), classes.push_back(static_cast<uint8_t>(ccrc >> 8));
   for (uint8_t s : kClassesSentinel) classes.push_back(static_cast<uint8_t>(~s));
 
+  // objects in handle order; the map gives each one's place
+  std::vector<ObjectStore::Placed>& index = objects.index;
+  auto byHandle = [](const ObjectStore::Placed& a, const ObjectStore::Placed& b) { return a.handle < b.handle; };
+  if (!std::is_sorted(index.begin(), index.end(), byHandle)) std::sort(index.begin(), index.end(), byHandle);
   const size_t records = 5, locators = 0x19 + 9 * records + 2 + 16;
-  std::vector<uint8_t> file(locators, 0);
-  size_t headerAt = file.size();
-  file.insert(file.end(), hdr.begin(), hdr.end());
-  size_t classesAt = file.size();
-  file.insert(file.end(), classes.begin(), classes.end());
-  std::sort(objects.begin(), objects.end(), [](const Written& a, const Written& b) { return a.handle < b.handle; });
-  std::vector<std::pair<uint64_t, size_t>> where;
-  for (const Written& o : objects) {
-    where.push_back({o.handle, file.size()});
-    file.insert(file.end(), o.bytes.begin(), o.bytes.end());
-  }
-  size_t mapAt = file.size();
+  const size_t headerAt = locators, classesAt = headerAt + hdr.size(), objectsAt = classesAt + classes.size();
+  std::vector<uint8_t> map;
   uint64_t lastHandle = 0;
-  size_t lastOff = 0, i = 0;
-  while (i < where.size()) {
-    std::vector<uint8_t> sec = {0, 0};
-    while (i < where.size() && sec.size() < 2000) {
-      putUMC(sec, where[i].first - lastHandle);
-      putMC(sec, static_cast<int64_t>(where[i].second) - static_cast<int64_t>(lastOff));
-      lastHandle = where[i].first;
-      lastOff = where[i].second;
+  size_t lastOff = 0, i = 0, at = objectsAt;
+  while (i < index.size()) {
+    const size_t secAt = map.size();
+    map.push_back(0), map.push_back(0);
+    while (i < index.size() && map.size() - secAt < 2000) {
+      putUMC(map, index[i].handle - lastHandle);
+      putMC(map, static_cast<int64_t>(at) - static_cast<int64_t>(lastOff));
+      lastHandle = index[i].handle;
+      lastOff = at;
+      at += ObjectStore::length(index[i].at);
       ++i;
     }
-    sec[0] = static_cast<uint8_t>(sec.size() >> 8), sec[1] = static_cast<uint8_t>(sec.size());
-    uint16_t c = dwgCrc16(0xC0C1, sec.data(), sec.size());
-    sec.push_back(static_cast<uint8_t>(c >> 8)), sec.push_back(static_cast<uint8_t>(c));
-    file.insert(file.end(), sec.begin(), sec.end());
+    const size_t size = map.size() - secAt;
+    map[secAt] = static_cast<uint8_t>(size >> 8), map[secAt + 1] = static_cast<uint8_t>(size);
+    uint16_t c = dwgCrc16(0xC0C1, map.data() + secAt, size);
+    map.push_back(static_cast<uint8_t>(c >> 8)), map.push_back(static_cast<uint8_t>(c));
     lastHandle = 0;
     lastOff = 0;
   }
   {
-    std::vector<uint8_t> sec = {0, 2};
-    uint16_t c = dwgCrc16(0xC0C1, sec.data(), 2);
-    sec.push_back(static_cast<uint8_t>(c >> 8)), sec.push_back(static_cast<uint8_t>(c));
-    file.insert(file.end(), sec.begin(), sec.end());
+    const uint8_t sec[2] = {0, 2};
+    uint16_t c = dwgCrc16(0xC0C1, sec, 2);
+    map.push_back(0), map.push_back(2);
+    map.push_back(static_cast<uint8_t>(c >> 8)), map.push_back(static_cast<uint8_t>(c));
   }
-  size_t mapSize = file.size() - mapAt;
-  size_t measureAt = file.size();
-  int16_t m = get<int16_t>(D.header, EDA_HDR_MEASUREMENT);
-  for (int k = 0; k < 4; ++k) file.push_back(k == 0 ? (m ? 1 : 0) : 0);
+  const size_t mapAt = objectsAt + objects.total, measureAt = mapAt + map.size();
 
   // file header
+  std::vector<uint8_t> file(locators, 0);
   std::memcpy(file.data(), release_ == EDA_R13 ? "AC1012" : release_ == EDA_R14 ? "AC1014" : "AC1015", 6);
   file[0x0B] = ver >= 15 ? 0x0F : 0x0A;
   file[0x0C] = 1;
   file[0x13] = 30;  // ANSI_1252
   file[0x15] = static_cast<uint8_t>(records);
-  auto locate = [&](int no, size_t at, size_t size) {
+  auto locate = [&](int no, size_t where, size_t size) {
     uint8_t* p = file.data() + 0x19 + 9 * no;
     p[0] = static_cast<uint8_t>(no);
-    for (int k = 0; k < 4; ++k) p[1 + k] = static_cast<uint8_t>(at >> (8 * k)), p[5 + k] = static_cast<uint8_t>(size >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+      p[1 + k] = static_cast<uint8_t>(where >> (8 * k)), p[5 + k] = static_cast<uint8_t>(size >> (8 * k));
   };
   locate(0, headerAt, hdr.size());
   locate(1, classesAt, classes.size());
-  locate(2, mapAt, mapSize);
+  locate(2, mapAt, map.size());
   locate(3, 0, 0);
   locate(4, measureAt, 4);
   size_t crcAt = 0x19 + 9 * records;
   uint16_t c = dwgCrc16(0, file.data(), crcAt) ^ 0x3CC4;
   file[crcAt] = static_cast<uint8_t>(c), file[crcAt + 1] = static_cast<uint8_t>(c >> 8);
   std::memcpy(file.data() + crcAt + 2, kFileSentinel, 16);
-  return file;
+
+  out.write(file);
+  out.write(hdr);
+  out.write(classes);
+  for (const ObjectStore::Placed& o : index) out.write(o.at, ObjectStore::length(o.at));
+  out.write(map);
+  const int16_t m = get<int16_t>(D.header, EDA_HDR_MEASUREMENT);
+  const uint8_t measure[4] = {static_cast<uint8_t>(m ? 1 : 0), 0, 0, 0};
+  out.write(measure, 4);
 }
 
 }  // namespace
 
-int dwgBytes(const Drawing& d, int release, std::vector<uint8_t>& bytes, std::string* reason) {
-  if (release < EDA_R13 || release > EDA_R2000) {
-    static const char* const kNames[] = {"Version 2.5", "Version 2.6", "Release 9", "Release 10", "Release 11 & 12"};
-    if (reason)
-      *reason = std::string(release >= 0 && release < EDA_R13 ? kNames[release] : "this release") +
-                "; DWG is written for Release 13, 14 and 2000 only";
-    return EDA_ERR_DWG;
-  }
+namespace {
+
+// Whether DWG is not written for the release (with the reason).
+bool refused(int release, std::string* reason) {
+  if (release >= EDA_R13 && release <= EDA_R2000) return false;
+  static const char* const kNames[] = {"Version 2.5", "Version 2.6", "Release 9", "Release 10", "Release 11 & 12"};
+  if (reason)
+    *reason = std::string(release >= 0 && release < EDA_R13 ? kNames[release] : "this release") +
+              "; DWG is written for Release 13, 14 and 2000 only";
+  return true;
+}
+
+// Writes the drawing to `out`; EDA_OK or an error code.
+int writeDwg(const Drawing& d, int release, Sink& out) {
   try {
-    bool packed = false;
-    for (const Block& b : d.blocks) packed = packed || b.packed;
-    // the writer looks at polylines vertex by vertex
-    const Drawing plain = packed ? d.unpacked() : Drawing();
-    DwgWriter w(packed ? plain : d, release);
-    bytes = w.run();
+    DwgWriter w(d, release);
+    w.run(out);
   } catch (const std::bad_alloc&) {
     return EDA_ERR_MEMORY;
   } catch (const DwgError& e) {
@@ -1131,12 +1390,25 @@ int dwgBytes(const Drawing& d, int release, std::vector<uint8_t>& bytes, std::st
   return EDA_OK;
 }
 
+}  // namespace
+
+int dwgBytes(const Drawing& d, int release, std::vector<uint8_t>& bytes, std::string* reason) {
+  if (refused(release, reason)) return EDA_ERR_DWG;
+  bytes.clear();
+  Sink out(&bytes);
+  return writeDwg(d, release, out);
+}
+
 int saveDwg(const Drawing& d, const std::string& path, int release, std::string* reason) {
-  std::vector<uint8_t> bytes;
-  if (int rc = dwgBytes(d, release, bytes, reason); rc != EDA_OK) return rc;
+  if (refused(release, reason)) return EDA_ERR_DWG;
+  int rc = EDA_OK;
   int e = cb::SaveFileWith(path, [&](int fd) {
-    return cb::WriteAllBytes(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    Sink out(fd);
+    rc = writeDwg(d, release, out);
+    if (rc != EDA_OK) return EINVAL;
+    return out.flush();
   });
+  if (rc != EDA_OK) return rc;
   if (e) {
     if (reason) *reason = cb::SaveErrorText(e);
     return EDA_ERR_WRITE;
