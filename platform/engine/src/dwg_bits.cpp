@@ -1,5 +1,7 @@
 #include "dwg_bits.h"
 
+#include <bit>
+
 #include "engine/vrx2.h"
 
 namespace eng {
@@ -100,21 +102,35 @@ Rgb BitReader::ENC() {
   return c;
 }
 
-static uint16_t kCrcTable[256];
+// kCrcTable[k][b]: byte b followed by k zero bytes (eight bytes a step).
+static uint16_t kCrcTable[8][256];
 static bool crcTableMade = [] {
   for (unsigned i = 0; i < 256; ++i) {
     uint16_t c = static_cast<uint16_t>(i);
     for (int k = 0; k < 8; ++k) c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : static_cast<uint16_t>(c >> 1);
-    kCrcTable[i] = c;
+    kCrcTable[0][i] = c;
   }
+  for (unsigned k = 1; k < 8; ++k)
+    for (unsigned i = 0; i < 256; ++i)
+      kCrcTable[k][i] = static_cast<uint16_t>((kCrcTable[k - 1][i] >> 8) ^ kCrcTable[0][kCrcTable[k - 1][i] & 0xFF]);
   return true;
 }();
 
+static_assert(std::endian::native == std::endian::little);
+
 uint16_t dwgCrc16(uint16_t seed, const uint8_t* p, size_t n) {
   (void)crcTableMade;
-  uint16_t c = seed;
-  for (size_t i = 0; i < n; ++i) c = static_cast<uint16_t>((c >> 8) ^ kCrcTable[(c ^ p[i]) & 0xFF]);
-  return c;
+  uint32_t c = seed;
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    w ^= c;  // the bytes in order, low byte first
+    c = kCrcTable[7][w & 0xFF] ^ kCrcTable[6][(w >> 8) & 0xFF] ^ kCrcTable[5][(w >> 16) & 0xFF] ^
+        kCrcTable[4][(w >> 24) & 0xFF] ^ kCrcTable[3][(w >> 32) & 0xFF] ^ kCrcTable[2][(w >> 40) & 0xFF] ^
+        kCrcTable[1][(w >> 48) & 0xFF] ^ kCrcTable[0][w >> 56];
+  }
+  for (; n > 0; --n, ++p) c = (c >> 8) ^ kCrcTable[0][(c ^ *p) & 0xFF];
+  return static_cast<uint16_t>(c);
 }
 
 }  // namespace eng

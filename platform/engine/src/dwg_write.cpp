@@ -37,8 +37,8 @@ class BitWriter {
     sizeAt = size_t(-1);
   }
   // Up to 56 bits.
-  void put(uint64_t v, unsigned n) {
-    if ((bit >> 3) + 16 > b.size()) b.resize(b.size() * 2, 0);
+  [[gnu::always_inline]] void put(uint64_t v, unsigned n) {
+    if ((bit >> 3) + 16 > b.size()) grow();
     uint8_t* p = b.data() + (bit >> 3);
     const unsigned off = bit & 7;
     uint64_t w;
@@ -47,6 +47,19 @@ class BitWriter {
     w = __builtin_bswap64(w);
     std::memcpy(p, &w, 8);
     bit += n;
+  }
+  [[gnu::noinline]] void grow() { b.resize(b.size() * 2, 0); }
+  // 64 bits: one word, and what the bit offset pushes into the byte after it.
+  void put64(uint64_t v) {
+    if ((bit >> 3) + 16 > b.size()) grow();
+    uint8_t* p = b.data() + (bit >> 3);
+    const unsigned off = bit & 7;
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    w = __builtin_bswap64(__builtin_bswap64(w) | (v >> off));
+    std::memcpy(p, &w, 8);
+    if (off) p[8] = static_cast<uint8_t>(v << (8 - off));
+    bit += 64;
   }
   // Overwrites 32 bits written before at `at`.
   void patch32(size_t at, uint32_t v) {
@@ -59,10 +72,6 @@ class BitWriter {
     w = __builtin_bswap64(w);
     std::memcpy(p, &w, 8);
   }
-  void bits(uint64_t v, unsigned n) {
-    if (n > 56) put(v >> 32, n - 32), n = 32;
-    if (n) put(v, n);
-  }
   void B(bool v) { put(v ? 1 : 0, 1); }
   void BB(unsigned v) { put(v, 2); }
   void RC(unsigned v) { put(v & 0xFF, 8); }
@@ -71,9 +80,7 @@ class BitWriter {
   void RD(double d) {
     uint64_t v;
     std::memcpy(&v, &d, 8);
-    v = __builtin_bswap64(v);
-    put(v >> 32, 32);
-    put(v, 32);
+    put64(__builtin_bswap64(v));
   }
   void BS(int v) {
     uint16_t u = static_cast<uint16_t>(v);
@@ -194,6 +201,13 @@ class HandleSet {
     return w && ((w[(h >> 6) & 1023] >> (h & 63)) & 1);
   }
   void add(uint64_t h) { page(h >> 16, true)[(h >> 6) & 1023] |= uint64_t(1) << (h & 63); }
+  // Adds the handles h.. of `bits` (from h & 63 on, within h's word) when none is in yet.
+  bool addFree(uint64_t h, uint64_t bits) {
+    uint64_t& w = page(h >> 16, true)[(h >> 6) & 1023];
+    if (w & bits) return false;
+    w |= bits;
+    return true;
+  }
 
  private:
   std::unordered_map<uint64_t, std::unique_ptr<uint64_t[]>> pages_;
@@ -889,13 +903,19 @@ bool DwgWriter::lightRecord(const Block& b, At at, size_t vertices, uint8_t* r) 
     const uint8_t* xy = D.arena.data() + e.off + sizeof(PackedPolyline);
     const uint8_t* v = recordAt(b, after(b, at));
     const double sw = get<double>(v, EDA_VERTEX_STARTWIDTH), ew = get<double>(v, EDA_VERTEX_ENDWIDTH);
-    for (size_t k = 0; k < vertices; ++k) {
-      double q[3];
-      std::memcpy(q, xy + k * stride * 8, stride * 8);
-      light.push_back(q[0]);
-      light.push_back(q[1]);
-      if (bulges) light.push_back(q[2]);
-      if (!constant) light.push_back(sw), light.push_back(ew);
+    if (constant) {
+      // x, y[, bulge] as stored
+      light.resize(vertices * stride);
+      std::memcpy(light.data(), xy, vertices * stride * 8);
+    } else {
+      for (size_t k = 0; k < vertices; ++k) {
+        double q[3];
+        std::memcpy(q, xy + k * stride * 8, stride * 8);
+        light.push_back(q[0]);
+        light.push_back(q[1]);
+        if (bulges) light.push_back(q[2]);
+        light.push_back(sw), light.push_back(ew);
+      }
     }
   } else {
     va = after(b, at);
@@ -1147,8 +1167,16 @@ void DwgWriter::run(Sink& out) {
         keep(getHandle(D.entityHeader(e), EDA_ENT_HANDLE));
         continue;
       }
-      const uint64_t h = D.packedHead(e).handle;
-      for (size_t k = 0, n = D.partsOf(e); k < n; ++k) keep(h + k);
+      uint64_t h = D.packedHead(e).handle;
+      const uint64_t end = h + D.partsOf(e);
+      // a word of the bitmap at a time where none of its handles is given yet
+      while (h < end) {
+        const unsigned from = h & 63, n = static_cast<unsigned>(std::min<uint64_t>(end - h, 64 - from));
+        const uint64_t bits = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << from;
+        if (!h || end > (uint64_t(1) << 48) || !used.addFree(h, bits))
+          for (unsigned k = 0; k < n; ++k) keep(h + k);
+        h += n;
+      }
     }
   layer0 = entryHandles(D.layers, "0", layerOf, layerHandles);
   standard = entryHandles(D.styles, "standard", styleOf, styleHandles);
@@ -1298,7 +1326,24 @@ void DwgWriter::run(Sink& out) {
   // objects in handle order; the map gives each one's place
   std::vector<ObjectStore::Placed>& index = objects.index;
   auto byHandle = [](const ObjectStore::Placed& a, const ObjectStore::Placed& b) { return a.handle < b.handle; };
-  if (!std::is_sorted(index.begin(), index.end(), byHandle)) std::sort(index.begin(), index.end(), byHandle);
+  // runs in order (tables, each block's entities, ...) merged pairwise
+  std::vector<size_t> runs = {0};
+  for (size_t k = 1; k < index.size(); ++k)
+    if (index[k].handle < index[k - 1].handle) runs.push_back(k);
+  runs.push_back(index.size());
+  if (runs.size() > 64) {
+    std::sort(index.begin(), index.end(), byHandle);
+  } else {
+    while (runs.size() > 2) {
+      std::vector<size_t> merged = {0};
+      for (size_t k = 2; k < runs.size(); k += 2) {
+        std::inplace_merge(index.begin() + runs[k - 2], index.begin() + runs[k - 1], index.begin() + runs[k], byHandle);
+        merged.push_back(runs[k]);
+      }
+      if (runs.size() % 2 == 0) merged.push_back(runs.back());
+      runs.swap(merged);
+    }
+  }
   const size_t records = 5, locators = 0x19 + 9 * records + 2 + 16;
   const size_t headerAt = locators, classesAt = headerAt + hdr.size(), objectsAt = classesAt + classes.size();
   std::vector<uint8_t> map;
