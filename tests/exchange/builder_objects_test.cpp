@@ -99,17 +99,17 @@ TEST_F(Builder, EllipseReachingPastTheBoundIsCreatedWhole) {
 
 TEST_F(Builder, PrimitivesGoIntoTheCurrentComponentWithItsPartAndMode) {
   auto component = host::SchObject::Create(hostapi::eSchComponent);
-  component->currentPartId = 3;
-  component->displayMode = 2;
+  component->more().currentPartId = 3;
+  component->more().displayMode = 2;
   ex::TSchObjects b(nullptr, "");
   b.SetCurrentComponent(component->As<hostapi::ISch_Component>());
   b.AddRectangle(10, 10, 20, 30);
   EXPECT_TRUE(Children(sheet_, eRectangle).empty());
   auto rects = Children(component.get(), eRectangle);
   ASSERT_EQ(rects.size(), 1u);
-  EXPECT_EQ(rects[0]->ownerPartId, 3);
-  EXPECT_EQ(rects[0]->ownerPartDisplayMode, 2);
-  EXPECT_EQ(rects[0]->corner, (hostapi::TLocation{20, 30}));
+  EXPECT_EQ(rects[0]->more().ownerPartId, 3);
+  EXPECT_EQ(rects[0]->more().ownerPartDisplayMode, 2);
+  EXPECT_EQ(rects[0]->more().corner, (hostapi::TLocation{20, 30}));
   b.SetCurrentComponent(nullptr);
 }
 

@@ -34,9 +34,9 @@ class ExportObject : public importtest::ImportHost {
     ex::Options().ExportTemplate = false;
     sheet_ = OpenSheet();
     ASSERT_NE(sheet_, nullptr);
-    sheet_->useCustomSheet = true;
-    sheet_->customWidth = 11000000;
-    sheet_->customHeight = 8500000;
+    sheet_->more().useCustomSheet = true;
+    sheet_->more().customWidth = 11000000;
+    sheet_->more().customHeight = 8500000;
   }
   void TearDown() override {
     ex::Options() = saved_;
@@ -103,7 +103,7 @@ TEST_F(ExportObject, ManualAndAutomaticJunctions) {
   auto& prefs = host::SchServer::Instance().Preferences();
   prefs.junctionSizeA = 3;  // wires: radius 1,000,000
   prefs.junctionSizeB = 1;  // buses: radius 300,000
-  Place(hostapi::eJunction, {1000000, 2000000})->junctionSize = 2;
+  Place(hostapi::eJunction, {1000000, 2000000})->more().junctionSize = 2;
   // a T of wires: one passes through (2 arms), one ends there (1)
   Wire({{0, 5000000}, {4000000, 5000000}});
   Wire({{2000000, 5000000}, {2000000, 7000000}});
@@ -113,7 +113,7 @@ TEST_F(ExportObject, ManualAndAutomaticJunctions) {
   // a T under a placed junction: only the placed one
   Wire({{6000000, 6000000}, {9000000, 6000000}});
   Wire({{7500000, 6000000}, {7500000, 8000000}});
-  Place(hostapi::eJunction, {7500000, 6000000})->junctionSize = 0;
+  Place(hostapi::eJunction, {7500000, 6000000})->more().junctionSize = 0;
   // a T of buses
   Wire({{0, 3000000}, {4000000, 3000000}}, hostapi::eBus);
   Wire({{1000000, 3000000}, {1000000, 1000000}}, hostapi::eBus);
@@ -133,9 +133,9 @@ TEST_F(ExportObject, PinSymbols) {
   auto pin = [&](hostapi::TLocation at, int32_t orientation, int32_t outer, int32_t inner) {
     host::SchObject* p = Place(hostapi::ePin, at, part);
     p->orientation = orientation;
-    p->outerSymbol = outer;
-    p->innerSymbol = inner;
-    p->pinLength = 1000000;
+    p->more().outerSymbol = outer;
+    p->more().innerSymbol = inner;
+    p->more().pinLength = 1000000;
     return p;
   };
   pin({0, 0}, 0, 1, 0);                        // dot
@@ -168,15 +168,15 @@ TEST_F(ExportObject, PinTypeArrowsLeaveThePinAsItWas) {
   host::SchServer::Instance().Preferences().pinTypeArrows = true;
   host::SchObject* part = Place(hostapi::eSchComponent, {0, 0});
   host::SchObject* in = Place(hostapi::ePin, {0, 0}, part);
-  in->electricalType = hostapi::ePinInput;
+  in->more().electricalType = hostapi::ePinInput;
   host::SchObject* passive = Place(hostapi::ePin, {0, 5000000}, part);
-  passive->electricalType = hostapi::ePinPassive;
+  passive->more().electricalType = hostapi::ePinPassive;
   Drawing d = Export();
   ASSERT_EQ(d.solids.size(), 1u);
   EXPECT_NEAR(d.solids[0].x[1], -61700, 0.5);
   EXPECT_NEAR(d.solids[0].y[1], 0, 0.5);
-  EXPECT_EQ(in->innerSymbol, 0);
-  EXPECT_EQ(passive->innerSymbol, 0);
+  EXPECT_EQ(in->more().innerSymbol, 0);
+  EXPECT_EQ(passive->more().innerSymbol, 0);
 }
 
 TEST_F(ExportObject, DisplaySettingsAreRestoredAndTheTemplateFollowsTheOption) {
@@ -184,16 +184,16 @@ TEST_F(ExportObject, DisplaySettingsAreRestoredAndTheTemplateFollowsTheOption) {
   prefs.monochrome = false;
   prefs.highlightSelection = true;
   prefs.showTemplate = false;
-  sheet_->gridOn = true;
+  sheet_->more().gridOn = true;
   host::SchObject* r = Place(hostapi::eRectangle, {1000000, 1000000});
-  r->corner = {3000000, 2000000};
+  r->more().corner = {3000000, 2000000};
   for (bool withTemplate : {true, false}) {
     ex::Options().ExportTemplate = withTemplate;
     Drawing d = Export();
     EXPECT_FALSE(prefs.monochrome);
     EXPECT_TRUE(prefs.highlightSelection);
     EXPECT_FALSE(prefs.showTemplate);
-    EXPECT_TRUE(sheet_->gridOn);
+    EXPECT_TRUE(sheet_->more().gridOn);
     EXPECT_FALSE(r->selected);
     // the sheet's border is the template's
     bool border = false;
@@ -242,7 +242,7 @@ TEST_F(ExportObject, AMetafileLeftByOthersIsNotThisDocument) {
 
 TEST_F(ExportObject, TheCommandCountsWhatWasWritten) {
   host::SchObject* r = Place(hostapi::eRectangle, {1000000, 1000000});
-  r->corner = {3000000, 2000000};
+  r->more().corner = {3000000, 2000000};
   // the document-scope dialog answered: this document
   vcl::dialog_answers::Press("ChooseDocumentScopeForm.Button_Ok");
   vcl::dialog_answers::Press("DlgExportSetup.butOK");

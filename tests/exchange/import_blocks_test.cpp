@@ -19,7 +19,7 @@ constexpr int32_t kInch = 10000000;
 std::vector<std::u16string> ComponentNames(const host::SchObject* library) {
   std::vector<std::u16string> names;
   for (auto& c : library->children)
-    if (c->kind == eSchComponent) names.push_back(c->libraryName);
+    if (c->kind == eSchComponent) names.push_back(c->more().libraryName);
   return names;
 }
 
@@ -50,8 +50,8 @@ TEST_F(Blocks, BecomeComponentsOfANewLibraryBesideTheSheet) {
   host::SchObject* part = nullptr;
   host::SchObject* outer = nullptr;
   for (auto& c : library->children) {
-    if (c->libraryName == u"PART") part = c.get();
-    if (c->libraryName == u"OUTER") outer = c.get();
+    if (c->more().libraryName == u"PART") part = c.get();
+    if (c->more().libraryName == u"OUTER") outer = c.get();
   }
   ASSERT_TRUE(part && outer);
   EXPECT_TRUE(HasLine(Children(part, ePolyline), {{0, 0}, {kInch, 0}}));
@@ -65,9 +65,9 @@ TEST_F(Blocks, BecomeComponentsOfANewLibraryBesideTheSheet) {
   std::vector<std::u16string> designators;
   for (auto* c : placed) designators.push_back(c->DesignatorChild()->text);
   EXPECT_EQ(designators, (std::vector<std::u16string>{u"U1", u"U2", u"U3", u"U4"}));
-  EXPECT_EQ(placed[0]->libraryName, u"PART");
+  EXPECT_EQ(placed[0]->more().libraryName, u"PART");
   EXPECT_EQ(placed[0]->location, (hostapi::TLocation{kInch, 2 * kInch}));
-  EXPECT_EQ(placed[2]->libraryName, u"OUTER");
+  EXPECT_EQ(placed[2]->more().libraryName, u"OUTER");
   EXPECT_EQ(placed[2]->location, (hostapi::TLocation{2 * kInch, 0}));
   // Placed turned by a quarter: the block's line now runs up from the insertion point.
   EXPECT_TRUE(HasLine(Children(placed[1], ePolyline), {{4 * kInch, kInch}, {4 * kInch, 2 * kInch}}));
@@ -82,7 +82,7 @@ TEST_F(Blocks, AnExistingLibraryKeepsEveryComponentItHad) {
     host::SchServer& server = host::SchServer::Instance();
     host::SchPtr library = server.NewDocument(hostapi::eSchLib, SheetPath("Sheet.SchLib"));
     auto keep = host::SchObject::Create(eSchComponent);
-    keep->libraryName = u"Keep";
+    keep->more().libraryName = u"Keep";
     library->Add(keep.get());
     ASSERT_EQ(ComponentNames(library.get()), (std::vector<std::u16string>{u"Component_1", u"Keep"}));
     server.SaveDocument(*library);

@@ -15,9 +15,9 @@ namespace {
 class Driver : public ImportHost {
  protected:
   void SmallSheet(host::SchObject* sheet, int32_t width, int32_t height) {
-    sheet->useCustomSheet = true;
-    sheet->customWidth = width;
-    sheet->customHeight = height;
+    sheet->more().useCustomSheet = true;
+    sheet->more().customWidth = width;
+    sheet->more().customHeight = height;
   }
   int CountOf(int32_t code) const { return host::TheClient().GUI().StatusCount(code); }
   bool Launched(const std::string& name) const {
@@ -67,8 +67,8 @@ TEST_F(Driver, ASmallSheetGrowsButNeverShrinks) {
     EXPECT_EQ(sheet->SheetWidth(), c.grownWidth) << c.fixture << " " << c.width;
     EXPECT_EQ(sheet->SheetHeight(), c.grownHeight) << c.fixture << " " << c.height;
     const bool grown = c.grownWidth != c.width || c.grownHeight != c.height;
-    EXPECT_EQ(sheet->titleBlockOn, !grown);
-    EXPECT_EQ(sheet->borderOn, !grown);
+    EXPECT_EQ(sheet->more().titleBlockOn, !grown);
+    EXPECT_EQ(sheet->more().borderOn, !grown);
     EXPECT_EQ(Said("Sheet size was increased to fit all objects."), grown);
   }
 }

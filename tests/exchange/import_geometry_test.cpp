@@ -166,7 +166,7 @@ TEST_F(Geometry, SolidsAreRectanglesOnlyWhenTheyAreRectangles) {
   auto rects = Children(sheet, eRectangle);
   ASSERT_EQ(rects.size(), 1u);
   EXPECT_EQ(rects[0]->location, (hostapi::TLocation{kInch, kInch}));
-  EXPECT_EQ(rects[0]->corner, (hostapi::TLocation{20000000, 20000000}));
+  EXPECT_EQ(rects[0]->more().corner, (hostapi::TLocation{20000000, 20000000}));
   EXPECT_TRUE(rects[0]->solid);
 
   auto polygons = Children(sheet, ePolygon);

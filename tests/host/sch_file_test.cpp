@@ -129,7 +129,7 @@ TEST_F(SchFile, SheetSavedAndOpenedAgainHasTheSameObjects) {
     SchServer s;
     SchPtr sheet = FillSheet(s, path);
     s.SaveDocument(*sheet);
-    EXPECT_FALSE(sheet->changed);
+    EXPECT_FALSE(sheet->more().changed);
     saved = FormatSchDocument(*sheet, s.Fonts());
   }
   SchServer other;  // a fresh server: font ids must be mapped, not copied
@@ -184,10 +184,10 @@ TEST_F(SchFile, LibrarySavedAndOpenedAgainKeepsItsComponents) {
   SchServer s;
   SchPtr lib = s.OpenDocument(path);
   EXPECT_EQ(lib->kind, eSchLib);
-  EXPECT_TRUE(lib->locked);
+  EXPECT_TRUE(lib->more().locked);
   ASSERT_EQ(lib->children.size(), 2u);
-  EXPECT_EQ(lib->children[0]->libraryName, u"Component_1");
-  EXPECT_EQ(lib->children[1]->libraryName, u"Resistor");
+  EXPECT_EQ(lib->children[0]->more().libraryName, u"Component_1");
+  EXPECT_EQ(lib->children[1]->more().libraryName, u"Resistor");
   // A component comes from the file even when the library is not open.
   SchServer fresh;
   ComPtr<ISch_Component> c;
@@ -318,7 +318,7 @@ TEST_F(SchFile, ExtentsUpToTheCoordinateRangeAreKeptExactly) {
   SchServer s;
   SchPtr lib = s.OpenDocument(path);
   const SchObject& pin = *lib->children[0]->children[0];
-  EXPECT_EQ(pin.pinLength, 100);
+  EXPECT_EQ(pin.more().pinLength, 100);
   int32_t l, b, r, t;
   ASSERT_TRUE(SchObjectBounds(*lib->children[0], l, b, r, t));
   EXPECT_EQ(l, -2147483647);
@@ -383,7 +383,7 @@ TEST_F(SchFile, FailedSaveKeepsTheOldFile) {
     ::signal(SIGXFSZ, oldHandler);
   }
   EXPECT_EQ(ReadAll(path), before);
-  EXPECT_TRUE(sheet->changed);
+  EXPECT_TRUE(sheet->more().changed);
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "keep.SchDoc");
 }
 
@@ -488,7 +488,7 @@ TEST_F(SchFile, WhateverTheInterfacesAcceptIsSavedAndOpenedAgain) {
   }
   EXPECT_EQ(again->children[0]->radius, -5);
   EXPECT_DOUBLE_EQ(again->children[0]->endAngle, 360);  // the refused values left the default
-  EXPECT_EQ(again->children[1]->pinLength, -1'000'000);
+  EXPECT_EQ(again->children[1]->more().pinLength, -1'000'000);
   EXPECT_EQ(again->children[3]->text, std::u16string(u"a\0b", 3));
   EXPECT_EQ(other.Fonts().Spec(again->children[3]->fontId).rotation, -720);
 }

@@ -120,7 +120,7 @@ TEST_F(SchModel, ObjectsChangeContainersAndCycleIsRefused) {
   comp->AddSchObject(rect.get());  // moves out of the sheet
   EXPECT_EQ(Walk(doc, eIterateFirstLevel, 0), (std::vector<int32_t>{}));
   doc->AddSchObject(comp.get());
-  EXPECT_TRUE(sheet->changed);
+  EXPECT_TRUE(sheet->more().changed);
   auto inner = Make(server, eSchComponent);
   comp->AddSchObject(inner.get());
   EXPECT_EQ(inner->AddSchObject(comp.get()), win::E_INVALIDARG);  // its own owner
@@ -206,7 +206,7 @@ TEST_F(SchModel, NewLibraryHoldsComponent1AndLoadsCopies) {
   std::vector<int32_t> top = Walk(l, 0, MkSet(eSchComponent));
   ASSERT_EQ(top.size(), 1u);
   ASSERT_EQ(lib->children.size(), 1u);
-  EXPECT_EQ(lib->children[0]->libraryName, u"Component_1");
+  EXPECT_EQ(lib->children[0]->more().libraryName, u"Component_1");
 
   auto comp = Make(server, eSchComponent).As<ISch_Component>();
   comp->SetLibraryName(u"Block");

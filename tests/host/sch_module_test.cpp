@@ -135,7 +135,7 @@ TEST_F(SchModule, LibraryCreatedThroughTheModuleIsSavedAndReopened) {
   ASSERT_TRUE(again) << error;
   SchObject& l = static_cast<SchDocument*>(again.get())->Sch();
   ASSERT_EQ(l.children.size(), 2u);
-  EXPECT_EQ(l.children[1]->libraryName, u"A");
+  EXPECT_EQ(l.children[1]->more().libraryName, u"A");
 }
 
 TEST_F(SchModule, DamagedFileIsNotOpened) {

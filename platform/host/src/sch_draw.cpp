@@ -178,7 +178,7 @@ void Polyline(const Ctx& c, const TLocation* pts, size_t n) {
   DevicePointList dp(c, pts, n);
   win::Polyline(c.dc, dp.data(), dp.size());
 }
-void Polyline(const Ctx& c, const std::vector<TLocation>& pts) { Polyline(c, pts.data(), pts.size()); }
+void Polyline(const Ctx& c, const SchVertices& pts) { Polyline(c, pts.data(), pts.size()); }
 void Polyline(const Ctx& c, std::initializer_list<TLocation> pts) { Polyline(c, pts.begin(), pts.size()); }
 
 void Dot(const Ctx& c, TLocation centre, int32_t radius, win::COLORREF color) {
@@ -231,8 +231,8 @@ void PinArrow(const Ctx& c, TLocation p, int32_t orientation, bool reversed, dou
 }
 
 void DrawPin(const Ctx& c, const SchObject& o, win::COLORREF color) {
-  const TLocation far = Along(o.location, o.orientation, o.pinLength);
-  const bool dot = o.outerSymbol == ePinSymbolDot;
+  const TLocation far = Along(o.location, o.orientation, o.more().pinLength);
+  const bool dot = o.more().outerSymbol == ePinSymbolDot;
   if (c.opt.connectivitySymbols && dot) {
     Tools t(c, eSmallest, color, false, 0);
     const TLocation centre = Along(o.location, o.orientation, 300'000);
@@ -245,11 +245,11 @@ void DrawPin(const Ctx& c, const SchObject& o, win::COLORREF color) {
     Polyline(c, {dot && c.opt.connectivitySymbols ? Along(o.location, o.orientation, 600'000) : o.location, far});
   }
   if (c.opt.connectivitySymbols) {
-    int32_t s = o.innerSymbol;
+    int32_t s = o.more().innerSymbol;
     if (c.opt.pinTypeArrows && s == 0) {
-      if (o.electricalType == ePinInput) s = ePinSymbolInputFlow;
-      if (o.electricalType == ePinInputOutput) s = ePinSymbolBidirectionalFlow;
-      if (o.electricalType == ePinOutput) s = ePinSymbolOutputFlow;
+      if (o.more().electricalType == ePinInput) s = ePinSymbolInputFlow;
+      if (o.more().electricalType == ePinInputOutput) s = ePinSymbolBidirectionalFlow;
+      if (o.more().electricalType == ePinOutput) s = ePinSymbolOutputFlow;
     }
     if (s == ePinSymbolInputFlow || s == ePinSymbolOutputFlow || s == ePinSymbolBidirectionalFlow) {
       const TLocation p = dot ? Along(o.location, o.orientation, 600'000) : o.location;
@@ -258,15 +258,15 @@ void DrawPin(const Ctx& c, const SchObject& o, win::COLORREF color) {
     }
   }
   SchFontSpec spec = c.fonts.Spec(1);
-  if (!o.name.empty()) {
+  if (!o.more().name.empty()) {
     // The name sits inside the body, the designator above the pin.
     const int q = ((o.orientation % 4) + 4) % 4;
     TLocation at = Along(o.location, o.orientation + 2, 500'000);
-    Text(c, at, o.name, spec, q % 2, color);
+    Text(c, at, o.more().name, spec, q % 2, color);
   }
-  if (!o.pinDesignator.empty()) {
+  if (!o.more().pinDesignator.empty()) {
     TLocation mid = At((double(o.location.X) + far.X) / 2, (double(o.location.Y) + far.Y) / 2);
-    Text(c, Along(mid, o.orientation + 1, 100'000), o.pinDesignator, spec, (((o.orientation % 4) + 4) % 4) % 2, color);
+    Text(c, Along(mid, o.orientation + 1, 100'000), o.more().pinDesignator, spec, (((o.orientation % 4) + 4) % 4) % 2, color);
   }
 }
 
@@ -281,34 +281,34 @@ void DrawObject(const Ctx& c, const SchObject& o, bool selectedAbove, int32_t pa
   if (o.kind == eSchComponent) {
     if (c.opt.selectedOnly && !selected) {
       // Parts of an unselected component may be selected on their own.
-      DrawChildren(c, o, false, o.currentPartId, o.displayMode);
+      DrawChildren(c, o, false, o.more().currentPartId, o.more().displayMode);
       return;
     }
-    DrawChildren(c, o, selected, o.currentPartId, o.displayMode);
+    DrawChildren(c, o, selected, o.more().currentPartId, o.more().displayMode);
     return;
   }
-  if (partId >= 0 && o.ownerPartId != 0 && o.ownerPartId != partId) return;
-  if (partId >= 0 && o.ownerPartDisplayMode != displayMode) return;
+  if (partId >= 0 && o.more().ownerPartId != 0 && o.more().ownerPartId != partId) return;
+  if (partId >= 0 && o.more().ownerPartDisplayMode != displayMode) return;
   if (c.opt.selectedOnly && !selected) return;
   const win::COLORREF color = LineColor(c, o, selected);
   const win::COLORREF fill = FillColor(c, o, selected);
   switch (o.kind) {
     case eRectangle: {
       Tools t(c, o.lineWidth, color, o.solid, fill);
-      win::RECT b = Box(c, o.location.X, o.location.Y, o.corner.X, o.corner.Y);
+      win::RECT b = Box(c, o.location.X, o.location.Y, o.more().corner.X, o.more().corner.Y);
       win::Rectangle(c.dc, b.left, b.top, b.right, b.bottom);
       break;
     }
     case eRoundRectangle: {
       Tools t(c, o.lineWidth, color, o.solid, fill);
-      win::RECT b = Box(c, o.location.X, o.location.Y, o.corner.X, o.corner.Y, false);
-      win::RoundRect(c.dc, b.left, b.top, b.right, b.bottom, c.map.Length(2.0 * o.cornerXRadius),
-                     c.map.Length(2.0 * o.cornerYRadius));
+      win::RECT b = Box(c, o.location.X, o.location.Y, o.more().corner.X, o.more().corner.Y, false);
+      win::RoundRect(c.dc, b.left, b.top, b.right, b.bottom, c.map.Length(2.0 * o.more().cornerXRadius),
+                     c.map.Length(2.0 * o.more().cornerYRadius));
       break;
     }
     case eLine: {
       Tools t(c, o.lineWidth, color, false, 0, o.lineStyle);
-      Polyline(c, {o.location, o.corner});
+      Polyline(c, {o.location, o.more().corner});
       break;
     }
     case eEllipse: {
@@ -346,10 +346,10 @@ void DrawObject(const Ctx& c, const SchObject& o, bool selectedAbove, int32_t pa
       break;
     case eDesignator:
     case eParameter:
-      if (!o.parameterOption) Text(c, o.location, o.text, c.fonts.Spec(o.fontId), o.orientation, color);
+      if (!o.more().parameterOption) Text(c, o.location, o.text, c.fonts.Spec(o.fontId), o.orientation, color);
       break;
     case eJunction:
-      Dot(c, o.location, JunctionRadiusOfSize(o.junctionSize), color);
+      Dot(c, o.location, JunctionRadiusOfSize(o.more().junctionSize), color);
       break;
     case ePin:
       DrawPin(c, o, color);
@@ -384,11 +384,11 @@ void DrawTemplate(const Ctx& c, const SchObject& doc) {
   font.name = u"Times New Roman";
   auto rect = [&](int32_t l, int32_t b, int32_t r, int32_t t) { Polyline(c, {{l, b}, {r, b}, {r, t}, {l, t}, {l, b}}); };
   Tools tools(c, eSmallest, color, false, 0);
-  if (doc.borderOn) {
+  if (doc.more().borderOn) {
     rect(0, 0, w, h);
     rect(m, m, w - m, h - m);
   }
-  if (doc.referenceZonesOn && m > 0) {
+  if (doc.more().referenceZonesOn && m > 0) {
     const int nx = std::max(1, int(std::lround(w / 40'000'000.0))), ny = std::max(1, int(std::lround(h / 40'000'000.0)));
     for (int i = 0; i < nx; ++i) {
       const int32_t x0 = int32_t(int64_t(w) * i / nx), x1 = int32_t(int64_t(w) * (i + 1) / nx);
@@ -413,7 +413,7 @@ void DrawTemplate(const Ctx& c, const SchObject& doc) {
       Text(c, {w - m + m / 3, mid}, label, font, 0, color);
     }
   }
-  if (doc.titleBlockOn) {
+  if (doc.more().titleBlockOn) {
     const int32_t bw = std::min(35'000'000, w - 2 * m), bh = std::min(8'000'000, h - 2 * m);
     if (bw > 0 && bh > 0) {
       const int32_t r = w - m, l = r - bw, b = m, t = b + bh;
@@ -421,7 +421,7 @@ void DrawTemplate(const Ctx& c, const SchObject& doc) {
       Polyline(c, {{l, b + bh / 2}, {r, b + bh / 2}});
       Polyline(c, {{l, b + bh / 4}, {r, b + bh / 4}});
       const int32_t pad = std::max(1, bh / 16);
-      std::u16string file = doc.path;
+      std::u16string file = doc.more().path;
       if (auto slash = file.find_last_of(u'/'); slash != std::u16string::npos) file = file.substr(slash + 1);
       Text(c, {l + pad, b + bh / 2 + pad}, u"Title", font, 0, color);
       Text(c, {l + pad, b + bh / 4 + pad}, u"Size", font, 0, color);
@@ -458,7 +458,7 @@ SchPtr SchLibraryLayout(const SchObject& lib) {
     c->Shift(shift);
     out->Add(c.get());
     SchPtr name = SchObject::Create(eLabel);
-    name->text = c->libraryName;
+    name->text = c->more().libraryName;
     name->location = {Clamp32(double(cx - cell / 3)), Clamp32(double(cy - cell * 9 / 20))};
     out->Add(name.get());
   }
@@ -495,7 +495,7 @@ SchDrawOptions PictureOptions(const SchObject& document, const SchPreferences& p
   o.monochrome = p.monochrome;
   o.highlightSelection = p.highlightSelection;
   o.showTemplate = p.showTemplate;
-  o.grid = document.gridOn;
+  o.grid = document.more().gridOn;
   o.pinTypeArrows = p.pinTypeArrows;
   o.junctionSizeA = p.junctionSizeA;
   o.junctionSizeB = p.junctionSizeB;
@@ -525,8 +525,8 @@ void DrawSchDocument(win::HDC dc, const SchObject& document, const SchFontManage
       for (int64_t y = step; y < h; y += step) Polyline(c, {{0, int32_t(y)}, {w, int32_t(y)}});
     }
   }
-  if (document.kind == eSheet && options.showTemplate && document.templateGraphicsOn &&
-      (document.borderOn || document.referenceZonesOn || document.titleBlockOn))
+  if (document.kind == eSheet && options.showTemplate && document.more().templateGraphicsOn &&
+      (document.more().borderOn || document.more().referenceZonesOn || document.more().titleBlockOn))
     DrawTemplate(c, document);
   for (const auto& o : document.children) DrawObject(c, *o, false, -1, 0);
   if (document.kind == eSheet && options.connectivitySymbols) {

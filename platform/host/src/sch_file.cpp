@@ -223,9 +223,9 @@ void WriteObject(JsonOut& j, const SchObject& o, const std::unordered_map<int32_
   j.Int(o.color);
   j.Key("areaColor");
   j.Int(o.areaColor);
-  if (o.ownerPartId) j.Key("ownerPartId"), j.Int(o.ownerPartId);
-  if (o.ownerPartDisplayMode) j.Key("ownerPartDisplayMode"), j.Int(o.ownerPartDisplayMode);
-  if (k == eRectangle || k == eRoundRectangle || k == eLine) j.Key("corner"), j.Point(o.corner);
+  if (o.more().ownerPartId) j.Key("ownerPartId"), j.Int(o.more().ownerPartId);
+  if (o.more().ownerPartDisplayMode) j.Key("ownerPartDisplayMode"), j.Int(o.more().ownerPartDisplayMode);
+  if (k == eRectangle || k == eRoundRectangle || k == eLine) j.Key("corner"), j.Point(o.more().corner);
   if (k == eRectangle || k == eRoundRectangle || k == eLine || k == eEllipse || IsArc(k) || IsPolyline(k) ||
       k == ePolygon)
     j.Key("lineWidth"), j.Int(o.lineWidth);
@@ -233,8 +233,8 @@ void WriteObject(JsonOut& j, const SchObject& o, const std::unordered_map<int32_
   if (k == eRectangle || k == eRoundRectangle || k == eEllipse || k == ePolygon || k == ePie)
     j.Key("solid"), j.Bool(o.solid);
   if (k == eRoundRectangle) {
-    j.Key("cornerXRadius"), j.Int(o.cornerXRadius);
-    j.Key("cornerYRadius"), j.Int(o.cornerYRadius);
+    j.Key("cornerXRadius"), j.Int(o.more().cornerXRadius);
+    j.Key("cornerYRadius"), j.Int(o.more().cornerYRadius);
   }
   if (k == eEllipse || IsArc(k)) j.Key("radius"), j.Int(o.radius);
   if (k == eEllipse || k == eEllipticalArc) j.Key("secondaryRadius"), j.Int(o.radius2);
@@ -257,26 +257,26 @@ void WriteObject(JsonOut& j, const SchObject& o, const std::unordered_map<int32_
   }
   if (IsText(k) || k == ePin || k == eSchComponent) j.Key("orientation"), j.Int(o.orientation);
   if (k == eDesignator || k == eParameter) {
-    j.Key("name"), j.Text(o.name);
-    j.Key("textOption"), j.Bool(o.textOption);
-    j.Key("parameterOption"), j.Bool(o.parameterOption);
+    j.Key("name"), j.Text(o.more().name);
+    j.Key("textOption"), j.Bool(o.more().textOption);
+    j.Key("parameterOption"), j.Bool(o.more().parameterOption);
   }
-  if (k == eJunction) j.Key("size"), j.Int(o.junctionSize);
+  if (k == eJunction) j.Key("size"), j.Int(o.more().junctionSize);
   if (k == ePin) {
-    j.Key("length"), j.Int(o.pinLength);
-    j.Key("outerSymbol"), j.Int(o.outerSymbol);
-    j.Key("innerSymbol"), j.Int(o.innerSymbol);
-    j.Key("electricalType"), j.Int(o.electricalType);
-    j.Key("name"), j.Text(o.name);
-    j.Key("designator"), j.Text(o.pinDesignator);
+    j.Key("length"), j.Int(o.more().pinLength);
+    j.Key("outerSymbol"), j.Int(o.more().outerSymbol);
+    j.Key("innerSymbol"), j.Int(o.more().innerSymbol);
+    j.Key("electricalType"), j.Int(o.more().electricalType);
+    j.Key("name"), j.Text(o.more().name);
+    j.Key("designator"), j.Text(o.more().pinDesignator);
   }
   if (k == eSchComponent) {
-    j.Key("libraryName"), j.Text(o.libraryName);
-    j.Key("uniqueId"), j.Text(o.uniqueId);
-    j.Key("componentOption"), j.Int(o.componentOption);
-    j.Key("partCount"), j.Int(o.partCount);
-    j.Key("currentPartId"), j.Int(o.currentPartId);
-    j.Key("displayMode"), j.Int(o.displayMode);
+    j.Key("libraryName"), j.Text(o.more().libraryName);
+    j.Key("uniqueId"), j.Text(o.more().uniqueId);
+    j.Key("componentOption"), j.Int(o.more().componentOption);
+    j.Key("partCount"), j.Int(o.more().partCount);
+    j.Key("currentPartId"), j.Int(o.more().currentPartId);
+    j.Key("displayMode"), j.Int(o.more().displayMode);
   }
   if (!o.children.empty()) {
     j.Key("children");
@@ -307,17 +307,17 @@ void WriteDocument(JsonOut& j, const SchObject& document, const SchFontManager& 
   j.Key("kind"), j.Text(std::string_view(document.kind == eSchLib ? "SchLib" : "Sheet"));
   j.Raw(",\n\"sheet\":");
   j.Open();
-  j.Key("style"), j.Text(std::string_view(SheetStyleName(document.sheetStyle)));
-  j.Key("useCustomSheet"), j.Bool(document.useCustomSheet);
-  j.Key("customWidth"), j.Int(document.customWidth);
-  j.Key("customHeight"), j.Int(document.customHeight);
-  j.Key("titleBlock"), j.Bool(document.titleBlockOn);
-  j.Key("referenceZones"), j.Bool(document.referenceZonesOn);
-  j.Key("border"), j.Bool(document.borderOn);
-  j.Key("templateGraphics"), j.Bool(document.templateGraphicsOn);
-  j.Key("grid"), j.Bool(document.gridOn);
+  j.Key("style"), j.Text(std::string_view(SheetStyleName(document.more().sheetStyle)));
+  j.Key("useCustomSheet"), j.Bool(document.more().useCustomSheet);
+  j.Key("customWidth"), j.Int(document.more().customWidth);
+  j.Key("customHeight"), j.Int(document.more().customHeight);
+  j.Key("titleBlock"), j.Bool(document.more().titleBlockOn);
+  j.Key("referenceZones"), j.Bool(document.more().referenceZonesOn);
+  j.Key("border"), j.Bool(document.more().borderOn);
+  j.Key("templateGraphics"), j.Bool(document.more().templateGraphicsOn);
+  j.Key("grid"), j.Bool(document.more().gridOn);
   j.Close();
-  if (document.kind == eSchLib) j.Raw(",\"locked\":"), j.Bool(document.locked);
+  if (document.kind == eSchLib) j.Raw(",\"locked\":"), j.Bool(document.more().locked);
   j.Raw(",\n\"fonts\":[");
   for (size_t i = 0; i < order.size(); ++i) {
     const SchFontSpec& s = fonts.Spec(order[i]);
@@ -1176,7 +1176,7 @@ void Parser::Extents(const SchData& d, const Where& where) const {
   auto around = [&](int32_t c, int32_t r) { return fits(int64_t(c) - r) && fits(int64_t(c) + r); };
   if (d.kind == ePin) {
     int64_t x, y;
-    PinEnd(d.location, d.pinLength, d.orientation, x, y);
+    PinEnd(d.location, d.more().pinLength, d.orientation, x, y);
     if (!fits(x) || !fits(y)) Fail(where, "its end (\"location\" + \"length\") is out of range");
   }
   if (d.kind == eEllipse || IsArc(d.kind)) {
@@ -1205,14 +1205,14 @@ SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
   d.location = PtField(m[fLocation], "location", {}, at2);
   d.color = static_cast<TColor>(Int(m[fColor], "color", d.color, 0, 0xFFFFFFFF, at2));
   d.areaColor = static_cast<TColor>(Int(m[fAreaColor], "areaColor", d.areaColor, 0, 0xFFFFFFFF, at2));
-  d.ownerPartId = I32(m[fOwnerPartId], "ownerPartId", 0, at2);
-  d.ownerPartDisplayMode = static_cast<uint8_t>(Int(m[fOwnerPartDisplayMode], "ownerPartDisplayMode", 0, 0, 255, at2));
-  d.corner = PtField(m[fCorner], "corner", d.corner, at2);
+  d.more().ownerPartId = I32(m[fOwnerPartId], "ownerPartId", 0, at2);
+  d.more().ownerPartDisplayMode = static_cast<uint8_t>(Int(m[fOwnerPartDisplayMode], "ownerPartDisplayMode", 0, 0, 255, at2));
+  d.more().corner = PtField(m[fCorner], "corner", d.more().corner, at2);
   d.lineWidth = I32(m[fLineWidth], "lineWidth", d.lineWidth, at2, 0, 3);
   d.lineStyle = I32(m[fLineStyle], "lineStyle", d.lineStyle, at2, 0, 2);
   d.solid = Bool(m[fSolid], "solid", d.solid, at2);
-  d.cornerXRadius = I32(m[fCornerXRadius], "cornerXRadius", 0, at2);
-  d.cornerYRadius = I32(m[fCornerYRadius], "cornerYRadius", 0, at2);
+  d.more().cornerXRadius = I32(m[fCornerXRadius], "cornerXRadius", 0, at2);
+  d.more().cornerYRadius = I32(m[fCornerYRadius], "cornerYRadius", 0, at2);
   d.radius = I32(m[fRadius], "radius", 0, at2);
   d.radius2 = I32(m[fSecondaryRadius], "secondaryRadius", 0, at2);
   d.startAngle = Real(m[fStartAngle], "startAngle", d.startAngle, at2);
@@ -1235,21 +1235,21 @@ SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
     pendingFonts_.push_back({&d, id});  // registered once the whole document has read
   }
   d.orientation = I32(m[fOrientation], "orientation", 0, at2, 0, 3);
-  if (m[fName]) d.name = Text(m[fName], "name", at2);
-  d.textOption = Bool(m[fTextOption], "textOption", false, at2);
-  d.parameterOption = Bool(m[fParameterOption], "parameterOption", false, at2);
-  d.junctionSize = I32(m[fSize], "size", d.junctionSize, at2, 0, 3);
-  d.pinLength = I32(m[fLength], "length", d.pinLength, at2);
-  d.outerSymbol = I32(m[fOuterSymbol], "outerSymbol", 0, at2);
-  d.innerSymbol = I32(m[fInnerSymbol], "innerSymbol", 0, at2);
-  d.electricalType = I32(m[fElectricalType], "electricalType", d.electricalType, at2);
-  if (m[fDesignator]) d.pinDesignator = Text(m[fDesignator], "designator", at2);
-  if (m[fLibraryName]) d.libraryName = Text(m[fLibraryName], "libraryName", at2);
-  if (m[fUniqueId]) d.uniqueId = Text(m[fUniqueId], "uniqueId", at2);
-  d.componentOption = I32(m[fComponentOption], "componentOption", 0, at2);
-  d.partCount = I32(m[fPartCount], "partCount", 1, at2, 0);
-  d.currentPartId = I32(m[fCurrentPartId], "currentPartId", 1, at2);
-  d.displayMode = static_cast<uint8_t>(Int(m[fDisplayMode], "displayMode", 0, 0, 255, at2));
+  if (m[fName]) d.more().name = Text(m[fName], "name", at2);
+  d.more().textOption = Bool(m[fTextOption], "textOption", false, at2);
+  d.more().parameterOption = Bool(m[fParameterOption], "parameterOption", false, at2);
+  d.more().junctionSize = I32(m[fSize], "size", d.more().junctionSize, at2, 0, 3);
+  d.more().pinLength = I32(m[fLength], "length", d.more().pinLength, at2);
+  d.more().outerSymbol = I32(m[fOuterSymbol], "outerSymbol", 0, at2);
+  d.more().innerSymbol = I32(m[fInnerSymbol], "innerSymbol", 0, at2);
+  d.more().electricalType = I32(m[fElectricalType], "electricalType", d.more().electricalType, at2);
+  if (m[fDesignator]) d.more().pinDesignator = Text(m[fDesignator], "designator", at2);
+  if (m[fLibraryName]) d.more().libraryName = Text(m[fLibraryName], "libraryName", at2);
+  if (m[fUniqueId]) d.more().uniqueId = Text(m[fUniqueId], "uniqueId", at2);
+  d.more().componentOption = I32(m[fComponentOption], "componentOption", 0, at2);
+  d.more().partCount = I32(m[fPartCount], "partCount", 1, at2, 0);
+  d.more().currentPartId = I32(m[fCurrentPartId], "currentPartId", 1, at2);
+  d.more().displayMode = static_cast<uint8_t>(Int(m[fDisplayMode], "displayMode", 0, 0, 255, at2));
   Extents(d, at2);
   if (m[fChildren]) {
     if (k != eSchComponent) Fail(at2, "only components hold other objects");
@@ -1295,20 +1295,20 @@ SchPtr Parser::TopFields(const Members& top, bool fontsRead) {
     Object(m);
     if (const Value st = m[fStyle]) {
       if (!IsString(st) || SheetStyleByName(Utf8(st)) < 0) Fail("sheet", "unknown \"style\"");
-      d->sheetStyle = SheetStyleByName(Utf8(st));
+      d->more().sheetStyle = SheetStyleByName(Utf8(st));
     }
-    d->useCustomSheet = Bool(m[fUseCustomSheet], "useCustomSheet", false, "sheet");
-    d->customWidth = I32(m[fCustomWidth], "customWidth", 0, "sheet", 0);
-    d->customHeight = I32(m[fCustomHeight], "customHeight", 0, "sheet", 0);
-    if (d->useCustomSheet && (d->customWidth <= 0 || d->customHeight <= 0))
+    d->more().useCustomSheet = Bool(m[fUseCustomSheet], "useCustomSheet", false, "sheet");
+    d->more().customWidth = I32(m[fCustomWidth], "customWidth", 0, "sheet", 0);
+    d->more().customHeight = I32(m[fCustomHeight], "customHeight", 0, "sheet", 0);
+    if (d->more().useCustomSheet && (d->more().customWidth <= 0 || d->more().customHeight <= 0))
       Fail("sheet", "a custom sheet needs a width and a height");
-    d->titleBlockOn = Bool(m[fTitleBlock], "titleBlock", true, "sheet");
-    d->referenceZonesOn = Bool(m[fReferenceZones], "referenceZones", true, "sheet");
-    d->borderOn = Bool(m[fBorder], "border", true, "sheet");
-    d->templateGraphicsOn = Bool(m[fTemplateGraphics], "templateGraphics", true, "sheet");
-    d->gridOn = Bool(m[fGrid], "grid", true, "sheet");
+    d->more().titleBlockOn = Bool(m[fTitleBlock], "titleBlock", true, "sheet");
+    d->more().referenceZonesOn = Bool(m[fReferenceZones], "referenceZones", true, "sheet");
+    d->more().borderOn = Bool(m[fBorder], "border", true, "sheet");
+    d->more().templateGraphicsOn = Bool(m[fTemplateGraphics], "templateGraphics", true, "sheet");
+    d->more().gridOn = Bool(m[fGrid], "grid", true, "sheet");
   }
-  d->locked = Bool(top[fLocked], "locked", false, "top level");
+  d->more().locked = Bool(top[fLocked], "locked", false, "top level");
   if (!fontsRead) Fonts(top[fFonts]);
   return d;
 }
@@ -1364,7 +1364,7 @@ SchPtr Parser::Document() {
   }
   for (SchPtr& o : objects) o->owner = d.get();
   d->children = std::move(objects);
-  d->changed = false;
+  d->more().changed = false;
   return d;
 }
 

@@ -52,6 +52,9 @@ bool In(int32_t kind, std::initializer_list<int32_t> kinds) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
+// The kinds whose interfaces show a corner.
+bool HasCorner(int32_t kind) { return kind == eRectangle || kind == eRoundRectangle || kind == eLine; }
+
 int32_t Saturate(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -411,6 +414,11 @@ class NodeMemory {
     Free* next;
   };
   static constexpr size_t kGrain = 8, kClasses = 128;
+
+ public:
+  static constexpr size_t kLargest = (kClasses - 1) * kGrain;
+
+ private:
   static size_t Class(size_t size) {
     const size_t k = (size + kGrain - 1) / kGrain;
     if (k >= kClasses) std::abort();  // no object is that large
@@ -438,6 +446,147 @@ class NodeMemory {
   size_t given_ = 0;
 };
 
+}  // namespace
+
+// ---- points, children and the rest of an object ------------------------------------------------
+
+SchVertices::Block* SchVertices::Allocate(size_t capacity) {
+  const size_t bytes = sizeof(Block) + capacity * sizeof(TLocation);
+  void* p = bytes <= NodeMemory::kLargest ? NodeMemory::Get(bytes) : ::operator new(bytes);
+  Block* b = static_cast<Block*>(p);
+  b->count = 0;
+  b->capacity = static_cast<uint32_t>(capacity);
+  return b;
+}
+
+void SchVertices::Release(Block* b) {
+  if (!b) return;
+  const size_t bytes = sizeof(Block) + b->capacity * sizeof(TLocation);
+  if (bytes <= NodeMemory::kLargest)
+    NodeMemory::Put(b, bytes);
+  else
+    ::operator delete(b);
+}
+
+void SchVertices::Reserve(size_t capacity) {
+  if (capacity <= (p_ ? p_->capacity : 0)) return;
+  if (capacity > UINT32_MAX) throw std::length_error("too many points");
+  Block* b = Allocate(capacity);
+  if (p_) {
+    std::copy(p_->points(), p_->points() + p_->count, b->points());
+    b->count = p_->count;
+  }
+  Release(p_);
+  p_ = b;
+}
+
+void SchVertices::assign(const TLocation* first, const TLocation* last) {
+  const size_t n = static_cast<size_t>(last - first);
+  if (n == 0) {
+    Release(p_);
+    p_ = nullptr;
+    return;
+  }
+  if (!p_ || p_->capacity != n) {
+    Block* b = Allocate(n);
+    Release(p_);
+    p_ = b;
+  }
+  std::copy(first, last, p_->points());
+  p_->count = static_cast<uint32_t>(n);
+}
+
+void SchVertices::resize(size_t count, TLocation fill) {
+  const size_t n = size();
+  if (count == 0) {
+    Release(p_);
+    p_ = nullptr;
+    return;
+  }
+  if (count > n) {
+    // made to measure: points are set once they are counted
+    if (!p_ || count > p_->capacity) {
+      Block* b = Allocate(count);
+      if (p_) std::copy(p_->points(), p_->points() + n, b->points());
+      Release(p_);
+      p_ = b;
+    }
+    std::fill(p_->points() + n, p_->points() + count, fill);
+  }
+  p_->count = static_cast<uint32_t>(count);
+}
+
+void SchVertices::push_back(TLocation v) {
+  const size_t n = size();
+  if (n == (p_ ? p_->capacity : 0)) Reserve(std::max<size_t>(4, 2 * n));
+  p_->points()[n] = v;
+  p_->count = static_cast<uint32_t>(n + 1);
+}
+
+SchChildren::~SchChildren() { delete p_; }
+
+void SchChildren::clear() {
+  delete p_;
+  p_ = nullptr;
+}
+
+const SchChildren::List& SchChildren::Empty() {
+  static const List e;
+  return e;
+}
+
+SchData::SchData(const SchData& o)
+    : more_(o.more_ ? new SchMore(*o.more_) : nullptr),
+      owner(o.owner),
+      vertices(o.vertices),
+      children(o.children),
+      text(o.text),
+      startAngle(o.startAngle),
+      endAngle(o.endAngle),
+      location(o.location),
+      color(o.color),
+      areaColor(o.areaColor),
+      radius(o.radius),
+      radius2(o.radius2),
+      fontId(o.fontId),
+      kind(o.kind),
+      lineWidth(o.lineWidth),
+      lineStyle(o.lineStyle),
+      orientation(o.orientation),
+      selected(o.selected),
+      solid(o.solid) {}
+
+SchData& SchData::operator=(const SchData& o) {
+  if (this == &o) return *this;
+  SchMore* m = o.more_ ? new SchMore(*o.more_) : nullptr;
+  delete more_;
+  more_ = m;
+  owner = o.owner;
+  vertices = o.vertices;
+  children = o.children;
+  text = o.text;
+  startAngle = o.startAngle, endAngle = o.endAngle;
+  location = o.location;
+  color = o.color, areaColor = o.areaColor;
+  radius = o.radius, radius2 = o.radius2;
+  fontId = o.fontId;
+  kind = o.kind;
+  lineWidth = o.lineWidth, lineStyle = o.lineStyle, orientation = o.orientation;
+  selected = o.selected, solid = o.solid;
+  return *this;
+}
+
+SchData::~SchData() { delete more_; }
+
+SchMore& SchData::MakeMore() { return *(more_ = new SchMore); }
+
+const SchMore& SchData::Defaults() {
+  static const SchMore d;
+  return d;
+}
+
+namespace {
+
 // An object made with the interfaces I...: each method the interfaces declare is the object's own.
 template <class... I>
 class SchNode final : public I..., public SchObject {
@@ -453,6 +602,9 @@ class SchNode final : public I..., public SchObject {
   HOST_SCH_METHODS(HOST_SCH_FORWARD)
 #undef HOST_SCH_FORWARD
 };
+
+// The many objects stay small: one table pointer and the data.
+static_assert(sizeof(SchNode<ISch_Polyline>) == 104);
 
 // The interfaces of each kind: one chain, and for a sheet its connectivity beside it.
 enum Shape : uint8_t {
@@ -592,12 +744,12 @@ SchPtr SchObject::Create(int32_t kind, bool withParts) {
     case eSchComponent: {
       if (!withParts) break;
       SchPtr d = Create(eDesignator);
-      d->name = u"Designator";
+      d->more().name = u"Designator";
       SchPtr c = Create(eParameter);
-      c->name = u"Comment";
+      c->more().name = u"Comment";
       p->Add(d.get());
       p->Add(c.get());
-      p->changed = false;
+      p->more().changed = false;
       break;
     }
     case eLabel:
@@ -620,7 +772,7 @@ SchPtr SchObject::Create(int32_t kind, bool withParts) {
     case eSchLib:
       p->color = 0;
       p->areaColor = 0xD5FFFF;  // the sheet's pale yellow
-      p->ownerPartId = -1;
+      p->more().ownerPartId = -1;
       break;
     default:
       break;
@@ -656,12 +808,12 @@ SchObject* SchObject::DesignatorChild() const {
 
 SchObject* SchObject::CommentChild() const {
   for (const auto& c : children)
-    if (c->kind == eParameter && c->name == u"Comment") return c.get();
+    if (c->kind == eParameter && c->more().name == u"Comment") return c.get();
   return nullptr;
 }
 
 void SchObject::MarkDocumentChanged() {
-  if (SchObject* d = Document()) d->changed = true;
+  if (SchObject* d = Document()) d->more().changed = true;
 }
 
 void SchObject::Add(SchObject* child) {
@@ -684,12 +836,14 @@ bool SchObject::Remove(SchObject* child) {
 
 int32_t SchObject::SheetWidth() const {
   if (kind == eSchLib) return kLibraryExtent;
-  return useCustomSheet ? customWidth : SheetStyleSize(sheetStyle).width;
+  const SchMore& m = Rare();
+  return m.useCustomSheet ? m.customWidth : SheetStyleSize(m.sheetStyle).width;
 }
 
 int32_t SchObject::SheetHeight() const {
   if (kind == eSchLib) return kLibraryExtent;
-  return useCustomSheet ? customHeight : SheetStyleSize(sheetStyle).height;
+  const SchMore& m = Rare();
+  return m.useCustomSheet ? m.customHeight : SheetStyleSize(m.sheetStyle).height;
 }
 
 SchObject* SchObject::From(win::IUnknown* unknown) {
@@ -852,7 +1006,7 @@ HRESULT SchObject::Insert(SchObject* o) {
   if (!IsDocument() && kind != eSchComponent) return win::E_FAIL;
   for (SchObject* a = owner; a; a = a->owner)
     if (a == o) return win::E_INVALIDARG;
-  if (kind == eSchLib && locked && o->kind == eSchComponent) return win::E_ACCESSDENIED;
+  if (kind == eSchLib && Rare().locked && o->kind == eSchComponent) return win::E_ACCESSDENIED;
   Add(o);
   return win::S_OK;
 }
@@ -864,7 +1018,7 @@ HRESULT SchObject::RemoveSchObject(ISch_BasicContainer* object) {
 
 HRESULT SchObject::Take(SchObject* o) {
   if (!o) return win::E_INVALIDARG;
-  if (kind == eSchLib && locked && o->kind == eSchComponent) return win::E_ACCESSDENIED;
+  if (kind == eSchLib && Rare().locked && o->kind == eSchComponent) return win::E_ACCESSDENIED;
   return Remove(o) ? win::S_OK : win::E_INVALIDARG;
 }
 
@@ -911,6 +1065,18 @@ HRESULT SchObject::GetOwner(ISch_BasicContainer** o) {
     field = v;                                                         \
     return win::S_OK;                                                  \
   }
+#define SCH_GET_MORE(Method, Type, field)                             \
+  HRESULT SchObject::Method(Type& v) {                                 \
+    if (HRESULT hr = Rec(InterfaceOf(#Method), #Method)) return hr;    \
+    v = Rare().field;                                                  \
+    return win::S_OK;                                                  \
+  }
+#define SCH_SET_MORE(Method, Type, field)                             \
+  HRESULT SchObject::Method(Type v) {                                  \
+    if (HRESULT hr = Rec(InterfaceOf(#Method), #Method, v)) return hr; \
+    SetRare(&SchMore::field, v);                                       \
+    return win::S_OK;                                                  \
+  }
 
 HRESULT SchObject::GetLocation(TLocation& l) {
   if (HRESULT hr = Rec(InterfaceOf("GetLocation"), "GetLocation")) return hr;
@@ -928,10 +1094,10 @@ SCH_GET(GetColor, TColor, color)
 SCH_SET(SetColor, TColor, color)
 SCH_GET(GetAreaColor, TColor, areaColor)
 SCH_SET(SetAreaColor, TColor, areaColor)
-SCH_GET(GetOwnerPartId, int32_t, ownerPartId)
-SCH_SET(SetOwnerPartId, int32_t, ownerPartId)
-SCH_GET(GetOwnerPartDisplayMode, uint8_t, ownerPartDisplayMode)
-SCH_SET(SetOwnerPartDisplayMode, uint8_t, ownerPartDisplayMode)
+SCH_GET_MORE(GetOwnerPartId, int32_t, ownerPartId)
+SCH_SET_MORE(SetOwnerPartId, int32_t, ownerPartId)
+SCH_GET_MORE(GetOwnerPartDisplayMode, uint8_t, ownerPartDisplayMode)
+SCH_SET_MORE(SetOwnerPartDisplayMode, uint8_t, ownerPartDisplayMode)
 SCH_GET(GetSelection, bool, selected)
 SCH_SET(SetSelection, bool, selected)
 
@@ -945,7 +1111,8 @@ void SchObject::Turn(TLocation centre, int32_t quarterTurns) {
   const int32_t t = ((quarterTurns % 4) + 4) % 4;
   if (t == 0 || IsDocument()) return;
   location = RotateQuarterTurns(location, centre, t);
-  corner = RotateQuarterTurns(corner, centre, t);
+  // a corner is kept where it is seen: by the shapes that have one, or once it was written
+  if (hasMore() || HasCorner(kind)) more().corner = RotateQuarterTurns(more().corner, centre, t);
   for (auto& v : vertices) v = RotateQuarterTurns(v, centre, t);
   if (In(kind, {eArc, eEllipticalArc, ePie})) {
     startAngle = TurnAngle(startAngle, t);
@@ -954,7 +1121,7 @@ void SchObject::Turn(TLocation centre, int32_t quarterTurns) {
   }
   if (t % 2 == 1) {
     if (In(kind, {eEllipse, eEllipticalArc})) std::swap(radius, radius2);
-    if (kind == eRoundRectangle) std::swap(cornerXRadius, cornerYRadius);
+    if (kind == eRoundRectangle) std::swap(more().cornerXRadius, more().cornerYRadius);
   }
   orientation = (orientation + t) % 4;
   for (auto& c : children) c->Turn(centre, t);
@@ -969,7 +1136,7 @@ HRESULT SchObject::MoveBy(const TLocation& delta) {
 void SchObject::Shift(TLocation delta) {
   if (IsDocument()) return;
   location = Offset(location, delta);
-  corner = Offset(corner, delta);
+  if (hasMore() || HasCorner(kind)) more().corner = Offset(more().corner, delta);
   for (auto& v : vertices) v = Offset(v, delta);
   for (auto& c : children) c->Shift(delta);
 }
@@ -978,12 +1145,12 @@ void SchObject::Shift(TLocation delta) {
 
 HRESULT SchObject::GetCorner(TLocation& c) {
   if (HRESULT hr = Rec(InterfaceOf("GetCorner"), "GetCorner")) return hr;
-  c = corner;
+  c = Rare().corner;
   return win::S_OK;
 }
 HRESULT SchObject::SetCorner(const TLocation& c) {
   if (HRESULT hr = Rec(InterfaceOf("SetCorner"), "SetCorner", c.X, c.Y)) return hr;
-  corner = c;
+  SetRare(&SchMore::corner, c);
   return win::S_OK;
 }
 SCH_GET(GetLineWidth, int32_t, lineWidth)
@@ -1002,10 +1169,10 @@ HRESULT SchObject::SetLineStyle(int32_t style) {
 }
 SCH_GET(GetIsSolid, bool, solid)
 SCH_SET(SetIsSolid, bool, solid)
-SCH_GET(GetCornerXRadius, int32_t, cornerXRadius)
-SCH_SET(SetCornerXRadius, int32_t, cornerXRadius)
-SCH_GET(GetCornerYRadius, int32_t, cornerYRadius)
-SCH_SET(SetCornerYRadius, int32_t, cornerYRadius)
+SCH_GET_MORE(GetCornerXRadius, int32_t, cornerXRadius)
+SCH_SET_MORE(SetCornerXRadius, int32_t, cornerXRadius)
+SCH_GET_MORE(GetCornerYRadius, int32_t, cornerYRadius)
+SCH_SET_MORE(SetCornerYRadius, int32_t, cornerYRadius)
 SCH_GET(GetRadius, int32_t, radius)
 SCH_SET(SetRadius, int32_t, radius)
 SCH_GET(GetSecondaryRadius, int32_t, radius2)
@@ -1075,46 +1242,46 @@ HRESULT SchObject::SetOrientation(int32_t quarterTurns) {
   orientation = ((quarterTurns % 4) + 4) % 4;
   return win::S_OK;
 }
-SCH_GET(GetTextOption, bool, textOption)
-SCH_SET(SetTextOption, bool, textOption)
+SCH_GET_MORE(GetTextOption, bool, textOption)
+SCH_SET_MORE(SetTextOption, bool, textOption)
 HRESULT SchObject::GetName(std::u16string& n) {
   if (HRESULT hr = Rec(InterfaceOf("GetName"), "GetName")) return hr;
-  n = name;
+  n = Rare().name;
   return win::S_OK;
 }
 HRESULT SchObject::SetName(const std::u16string& n) {
   if (HRESULT hr = Rec(InterfaceOf("SetName"), "SetName", n)) return hr;
-  name = n;
+  SetRare(&SchMore::name, n);
   return win::S_OK;
 }
-SCH_GET(GetParameterOption, bool, parameterOption)
-SCH_SET(SetParameterOption, bool, parameterOption)
+SCH_GET_MORE(GetParameterOption, bool, parameterOption)
+SCH_SET_MORE(SetParameterOption, bool, parameterOption)
 
 // ---- junctions and pins -----------------------------------------------------------------------
 
-SCH_GET(GetSize, int32_t, junctionSize)
+SCH_GET_MORE(GetSize, int32_t, junctionSize)
 HRESULT SchObject::SetSize(int32_t size) {
   if (HRESULT hr = Rec(InterfaceOf("SetSize"), "SetSize", size)) return hr;
   if (size < eSmallest || size > eLarge) return win::E_INVALIDARG;
-  junctionSize = size;
+  SetRare(&SchMore::junctionSize, size);
   return win::S_OK;
 }
-SCH_GET(GetPinLength, int32_t, pinLength)
-SCH_SET(SetPinLength, int32_t, pinLength)
-SCH_GET(GetOuterSymbol, int32_t, outerSymbol)
-SCH_SET(SetOuterSymbol, int32_t, outerSymbol)
-SCH_GET(GetInnerSymbol, int32_t, innerSymbol)
-SCH_SET(SetInnerSymbol, int32_t, innerSymbol)
-SCH_GET(GetElectricalType, int32_t, electricalType)
-SCH_SET(SetElectricalType, int32_t, electricalType)
+SCH_GET_MORE(GetPinLength, int32_t, pinLength)
+SCH_SET_MORE(SetPinLength, int32_t, pinLength)
+SCH_GET_MORE(GetOuterSymbol, int32_t, outerSymbol)
+SCH_SET_MORE(SetOuterSymbol, int32_t, outerSymbol)
+SCH_GET_MORE(GetInnerSymbol, int32_t, innerSymbol)
+SCH_SET_MORE(SetInnerSymbol, int32_t, innerSymbol)
+SCH_GET_MORE(GetElectricalType, int32_t, electricalType)
+SCH_SET_MORE(SetElectricalType, int32_t, electricalType)
 HRESULT SchObject::GetDesignator(std::u16string& d) {
   if (HRESULT hr = Rec("ISch_Pin", "GetDesignator")) return hr;
-  d = pinDesignator;
+  d = Rare().pinDesignator;
   return win::S_OK;
 }
 HRESULT SchObject::SetDesignator(const std::u16string& d) {
   if (HRESULT hr = Rec("ISch_Pin", "SetDesignator", d)) return hr;
-  pinDesignator = d;
+  SetRare(&SchMore::pinDesignator, d);
   return win::S_OK;
 }
 
@@ -1122,12 +1289,12 @@ HRESULT SchObject::SetDesignator(const std::u16string& d) {
 
 HRESULT SchObject::GetLibraryName(std::u16string& n) {
   if (HRESULT hr = Rec(InterfaceOf("GetLibraryName"), "GetLibraryName")) return hr;
-  n = libraryName;
+  n = Rare().libraryName;
   return win::S_OK;
 }
 HRESULT SchObject::SetLibraryName(const std::u16string& n) {
   if (HRESULT hr = Rec(InterfaceOf("SetLibraryName"), "SetLibraryName", n)) return hr;
-  libraryName = n;
+  SetRare(&SchMore::libraryName, n);
   return win::S_OK;
 }
 
@@ -1157,33 +1324,33 @@ HRESULT SchObject::GetComment(ISch_Parameter** comment) {
 
 HRESULT SchObject::GetUniqueId(std::u16string& id) {
   if (HRESULT hr = Rec(InterfaceOf("GetUniqueId"), "GetUniqueId")) return hr;
-  id = uniqueId;
+  id = Rare().uniqueId;
   return win::S_OK;
 }
 HRESULT SchObject::SetUniqueId(const std::u16string& id) {
   if (HRESULT hr = Rec(InterfaceOf("SetUniqueId"), "SetUniqueId", id)) return hr;
-  uniqueId = id;
+  SetRare(&SchMore::uniqueId, id);
   return win::S_OK;
 }
-SCH_GET(GetComponentOption, int32_t, componentOption)
-SCH_SET(SetComponentOption, int32_t, componentOption)
-SCH_GET(GetPartCount, int32_t, partCount)
+SCH_GET_MORE(GetComponentOption, int32_t, componentOption)
+SCH_SET_MORE(SetComponentOption, int32_t, componentOption)
+SCH_GET_MORE(GetPartCount, int32_t, partCount)
 HRESULT SchObject::SetPartCount(int32_t count) {
   if (HRESULT hr = Rec(InterfaceOf("SetPartCount"), "SetPartCount", count)) return hr;
   if (count < 0) return win::E_INVALIDARG;
-  partCount = count;
+  SetRare(&SchMore::partCount, count);
   return win::S_OK;
 }
-SCH_GET(GetCurrentPartId, int32_t, currentPartId)
-SCH_SET(SetCurrentPartId, int32_t, currentPartId)
-SCH_GET(GetDisplayMode, uint8_t, displayMode)
-SCH_SET(SetDisplayMode, uint8_t, displayMode)
+SCH_GET_MORE(GetCurrentPartId, int32_t, currentPartId)
+SCH_SET_MORE(SetCurrentPartId, int32_t, currentPartId)
+SCH_GET_MORE(GetDisplayMode, uint8_t, displayMode)
+SCH_SET_MORE(SetDisplayMode, uint8_t, displayMode)
 
 // ---- documents --------------------------------------------------------------------------------
 
 HRESULT SchObject::GetFileName(std::u16string& p) {
   if (HRESULT hr = Rec(InterfaceOf("GetFileName"), "GetFileName")) return hr;
-  p = path;
+  p = Rare().path;
   return win::S_OK;
 }
 HRESULT SchObject::GetSheetSizeX(int32_t& width) {
@@ -1196,40 +1363,41 @@ HRESULT SchObject::GetSheetSizeY(int32_t& height) {
   height = SheetHeight();
   return win::S_OK;
 }
-SCH_GET(GetSheetStyle, int32_t, sheetStyle)
+SCH_GET_MORE(GetSheetStyle, int32_t, sheetStyle)
 HRESULT SchObject::SetSheetStyle(int32_t style) {
   if (HRESULT hr = Rec(InterfaceOf("SetSheetStyle"), "SetSheetStyle", style)) return hr;
   if (style < 0 || style > eSheetLetter) return win::E_INVALIDARG;
-  sheetStyle = style;
-  changed = true;
+  more().sheetStyle = style;
+  more().changed = true;
   return win::S_OK;
 }
-SCH_GET(GetUseCustomSheet, bool, useCustomSheet)
+SCH_GET_MORE(GetUseCustomSheet, bool, useCustomSheet)
 HRESULT SchObject::SetUseCustomSheet(bool on) {
   if (HRESULT hr = Rec(InterfaceOf("SetUseCustomSheet"), "SetUseCustomSheet", on)) return hr;
-  if (on && !useCustomSheet && customWidth == 0 && customHeight == 0) {
+  SchMore& m = more();
+  if (on && !m.useCustomSheet && m.customWidth == 0 && m.customHeight == 0) {
     // A custom sheet starts from the style's size.
-    customWidth = SheetStyleSize(sheetStyle).width;
-    customHeight = SheetStyleSize(sheetStyle).height;
+    m.customWidth = SheetStyleSize(m.sheetStyle).width;
+    m.customHeight = SheetStyleSize(m.sheetStyle).height;
   }
-  useCustomSheet = on;
-  changed = true;
+  m.useCustomSheet = on;
+  m.changed = true;
   return win::S_OK;
 }
-SCH_GET(GetCustomSheetWidth, int32_t, customWidth)
+SCH_GET_MORE(GetCustomSheetWidth, int32_t, customWidth)
 HRESULT SchObject::SetCustomSheetWidth(int32_t width) {
   if (HRESULT hr = Rec(InterfaceOf("SetCustomSheetWidth"), "SetCustomSheetWidth", width)) return hr;
   if (width <= 0) return win::E_INVALIDARG;
-  customWidth = width;
-  changed = true;
+  more().customWidth = width;
+  more().changed = true;
   return win::S_OK;
 }
-SCH_GET(GetCustomSheetHeight, int32_t, customHeight)
+SCH_GET_MORE(GetCustomSheetHeight, int32_t, customHeight)
 HRESULT SchObject::SetCustomSheetHeight(int32_t height) {
   if (HRESULT hr = Rec(InterfaceOf("SetCustomSheetHeight"), "SetCustomSheetHeight", height)) return hr;
   if (height <= 0) return win::E_INVALIDARG;
-  customHeight = height;
-  changed = true;
+  more().customHeight = height;
+  more().changed = true;
   return win::S_OK;
 }
 HRESULT SchObject::GetExtentX(int32_t& extent) {
@@ -1242,20 +1410,20 @@ HRESULT SchObject::GetExtentY(int32_t& extent) {
   extent = SheetHeight();
   return win::S_OK;
 }
-SCH_GET(GetTitleBlockOn, bool, titleBlockOn)
-SCH_SET(SetTitleBlockOn, bool, titleBlockOn)
-SCH_GET(GetReferenceZonesOn, bool, referenceZonesOn)
-SCH_SET(SetReferenceZonesOn, bool, referenceZonesOn)
-SCH_GET(GetBorderOn, bool, borderOn)
-SCH_SET(SetBorderOn, bool, borderOn)
-SCH_GET(GetShowTemplateGraphics, bool, templateGraphicsOn)
-SCH_SET(SetShowTemplateGraphics, bool, templateGraphicsOn)
-SCH_GET(GetDisplayOption, bool, gridOn)
-SCH_SET(SetDisplayOption, bool, gridOn)
+SCH_GET_MORE(GetTitleBlockOn, bool, titleBlockOn)
+SCH_SET_MORE(SetTitleBlockOn, bool, titleBlockOn)
+SCH_GET_MORE(GetReferenceZonesOn, bool, referenceZonesOn)
+SCH_SET_MORE(SetReferenceZonesOn, bool, referenceZonesOn)
+SCH_GET_MORE(GetBorderOn, bool, borderOn)
+SCH_SET_MORE(SetBorderOn, bool, borderOn)
+SCH_GET_MORE(GetShowTemplateGraphics, bool, templateGraphicsOn)
+SCH_SET_MORE(SetShowTemplateGraphics, bool, templateGraphicsOn)
+SCH_GET_MORE(GetDisplayOption, bool, gridOn)
+SCH_SET_MORE(SetDisplayOption, bool, gridOn)
 
 HRESULT SchObject::RefreshGraphics() {
   if (HRESULT hr = Rec(InterfaceOf("RefreshGraphics"), "RefreshGraphics")) return hr;
-  ++refreshCount;
+  ++more().refreshCount;
   return win::S_OK;
 }
 
@@ -1273,8 +1441,8 @@ HRESULT SchObject::RemoveComponent(ISch_Component* component) {
   return Take(c);
 }
 
-SCH_GET(GetLockState, bool, locked)
-SCH_SET(SetLockState, bool, locked)
+SCH_GET_MORE(GetLockState, bool, locked)
+SCH_SET_MORE(SetLockState, bool, locked)
 
 HRESULT SchObject::CreateLibraryIterator(ISch_Iterator** iterator) {
   if (HRESULT hr = Rec(InterfaceOf("CreateLibraryIterator"), "CreateLibraryIterator")) return hr;
@@ -1310,6 +1478,8 @@ HRESULT SchObject::GetConnectionsB(IConnectionsArray** connections) {
 
 #undef SCH_GET
 #undef SCH_SET
+#undef SCH_GET_MORE
+#undef SCH_SET_MORE
 
 // ---- iteration and connectivity ---------------------------------------------------------------
 
@@ -1338,7 +1508,7 @@ bool OnSegment(TLocation p, TLocation a, TLocation b) {
 }
 
 // Arms of one wire at p: an end counts 1, a pass through (interior vertex or segment) counts 2.
-int Arms(const std::vector<TLocation>& v, TLocation p) {
+int Arms(const SchVertices& v, TLocation p) {
   if (v.size() < 2) return 0;
   int arms = 0;
   if (v.front() == p) ++arms;
@@ -1359,7 +1529,7 @@ void Bounds(const SchObject& o, int64_t& l, int64_t& b, int64_t& r, int64_t& t) 
   for (const auto& cp : o.children) {
     const SchObject& c = *cp;
     add(c.location.X, c.location.Y);
-    if (c.kind == eRectangle || c.kind == eRoundRectangle || c.kind == eLine) add(c.corner.X, c.corner.Y);
+    if (HasCorner(c.kind)) add(c.more().corner.X, c.more().corner.Y);
     for (TLocation v : c.vertices) add(v.X, v.Y);
     if (c.kind == eEllipse || c.kind == eArc || c.kind == eEllipticalArc || c.kind == ePie) {
       const int64_t ry = c.kind == eArc || c.kind == ePie ? c.radius : c.radius2;
@@ -1368,7 +1538,7 @@ void Bounds(const SchObject& o, int64_t& l, int64_t& b, int64_t& r, int64_t& t) 
     }
     if (c.kind == ePin) {
       int64_t x, y;
-      PinEnd(c.location, c.pinLength, c.orientation, x, y);
+      PinEnd(c.location, c.more().pinLength, c.orientation, x, y);
       add(x, y);
     }
     Bounds(c, l, b, r, t);
@@ -1411,7 +1581,7 @@ std::vector<SchConnectionPoint> ComputeConnections(SchObject& sheet, bool buses)
       if (o->kind == eJunction) manual.push_back(o->location);
       if (!buses && o->kind == ePin) {
         int64_t x, y;
-        PinEnd(o->location, o->pinLength, o->orientation, x, y);
+        PinEnd(o->location, o->more().pinLength, o->orientation, x, y);
         pinEnds.push_back({Saturate(x), Saturate(y)});
       }
       self(self, *o);

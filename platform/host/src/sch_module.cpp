@@ -98,25 +98,25 @@ const SchView::Zoom& SchView::CurrentZoom() const {
 // ---- documents --------------------------------------------------------------------------------
 
 SchDocument::SchDocument(SchServer& server, SchPtr document)
-    : Document(document->path, document->kind == eSchLib ? u"SCHLIB" : u"SCH"), server_(server), sch_(document) {}
+    : Document(document->more().path, document->kind == eSchLib ? u"SCHLIB" : u"SCH"), server_(server), sch_(document) {}
 
 SchDocument::~SchDocument() { server_.CloseDocument(*sch_); }
 
 win::HRESULT SchDocument::SetFileName(const std::u16string& fileName, std::u16string& result) {
   if (win::HRESULT hr = Document::SetFileName(fileName, result)) return hr;
-  sch_->path = fileName;
+  sch_->more().path = fileName;
   return win::S_OK;
 }
 
 win::HRESULT SchDocument::IsChanged(bool& changed) {
   if (win::HRESULT hr = Document::IsChanged(changed)) return hr;
-  changed = changed || sch_->changed;
+  changed = changed || sch_->more().changed;
   return win::S_OK;
 }
 
 win::HRESULT SchDocument::MarkChanged(bool changed) {
   if (win::HRESULT hr = Document::MarkChanged(changed)) return hr;
-  sch_->changed = changed;
+  sch_->more().changed = changed;
   return win::S_OK;
 }
 

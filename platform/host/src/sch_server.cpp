@@ -233,13 +233,13 @@ HRESULT SchServer::GetDocumentByPath(const std::u16string& path, ISch_Document**
   *document = nullptr;
   if (HRESULT hr = Rec("ISch_ServerInterface", "GetDocumentByPath", path)) return hr;
   for (const auto& d : documents_)
-    if (d->path == path) {
+    if (d->more().path == path) {
       *document = d->As<ISch_Lib>();
       d->AddRef();
       return win::S_OK;
     }
   for (const auto& d : documents_)
-    if (SchSamePath(d->path, path)) {
+    if (SchSamePath(d->more().path, path)) {
       *document = d->As<ISch_Lib>();
       d->AddRef();
       return win::S_OK;
@@ -272,7 +272,7 @@ HRESULT SchServer::LoadLibraryComponent(const std::u16string& name, const std::u
   }
   if (lib->kind != eSchLib) return win::S_OK;
   for (const auto& c : lib->children)
-    if (c->kind == eSchComponent && SameTextAscii(c->libraryName, name)) {
+    if (c->kind == eSchComponent && SameTextAscii(c->more().libraryName, name)) {
       SchPtr copy = c->Clone();
       copy->selected = false;
       *component = copy.Detach()->As<ISch_Component>();
@@ -303,14 +303,14 @@ SchPtr SchServer::NewDocument(int32_t kind, const std::string& path) {
   if (kind != eSheet && kind != eSchLib) throw SchFileError("'" + path + "' is not a schematic document kind");
   if (FindDocument(path)) throw SchFileError("'" + path + "' is already open");
   SchPtr d = SchObject::Create(kind);
-  d->path = FromUtf8(path);
+  d->more().path = FromUtf8(path);
   if (kind == eSchLib) {
     SchPtr c = SchObject::Create(eSchComponent);
-    c->libraryName = u"Component_1";
+    c->more().libraryName = u"Component_1";
     if (SchObject* des = c->DesignatorChild()) des->text = u"U?";
     d->Add(c.get());
   }
-  d->changed = false;
+  d->more().changed = false;
   documents_.push_back(d);
   if (!current_) current_ = d.get();
   return d;
@@ -319,8 +319,8 @@ SchPtr SchServer::NewDocument(int32_t kind, const std::string& path) {
 SchPtr SchServer::OpenDocument(const std::string& path) {
   if (SchPtr d = FindDocument(path)) return d;
   SchPtr d = LoadSchFile(path, *fonts_);
-  d->path = FromUtf8(path);
-  d->changed = false;
+  d->more().path = FromUtf8(path);
+  d->more().changed = false;
   documents_.push_back(d);
   if (!current_) current_ = d.get();
   return d;
@@ -335,17 +335,17 @@ SchPtr SchServer::OpenOrCreateDocument(int32_t kind, const std::string& path) {
 SchPtr SchServer::FindDocument(const std::string& path) const {
   const std::u16string p = FromUtf8(path);
   for (const auto& d : documents_)
-    if (d->path == p) return d;
+    if (d->more().path == p) return d;
   for (const auto& d : documents_)
-    if (SchSamePath(d->path, p)) return d;
+    if (SchSamePath(d->more().path, p)) return d;
   return nullptr;
 }
 
 void SchServer::SaveDocument(SchObject& document, const std::string& path) {
-  const std::string target = path.empty() ? ToUtf8(document.path) : path;
+  const std::string target = path.empty() ? ToUtf8(document.more().path) : path;
   SaveSchFile(document, target, *fonts_);
-  document.path = FromUtf8(target);
-  document.changed = false;
+  document.more().path = FromUtf8(target);
+  document.more().changed = false;
 }
 
 void SchServer::CloseDocument(SchObject& document) {

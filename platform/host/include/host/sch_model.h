@@ -1,8 +1,10 @@
 // The schematic editor's object model: one object class for every kind (primitives, components,
 // sheets and libraries); the kind decides which interfaces it hands out.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -97,32 +99,149 @@ class SchText {
   std::u16string* p_ = nullptr;
 };
 
-// The data of one object; SchObject adds the interfaces. (Ordered by size, so that nothing pads
-// the fields of the many objects.)
-struct SchData {
-  std::vector<TLocation> vertices;
-  std::vector<SchPtr> children;
-  SchObject* owner = nullptr;
-  double startAngle = 0, endAngle = 360;
-  SchText text, name;
+// The points of a polyline, polygon or wire: one pointer, null while there are none; the count
+// is kept with the points (objects are many, most have a few points or none).
+class SchVertices {
+ public:
+  SchVertices() = default;
+  SchVertices(const SchVertices& o) { assign(o.begin(), o.end()); }
+  SchVertices(SchVertices&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  SchVertices(std::initializer_list<TLocation> l) { assign(l.begin(), l.end()); }
+  SchVertices(const std::vector<TLocation>& v) { assign(v.data(), v.data() + v.size()); }
+  SchVertices& operator=(const SchVertices& o) {
+    if (this != &o) assign(o.begin(), o.end());
+    return *this;
+  }
+  SchVertices& operator=(SchVertices&& o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  SchVertices& operator=(std::initializer_list<TLocation> l) { return assign(l.begin(), l.end()), *this; }
+  SchVertices& operator=(const std::vector<TLocation>& v) { return assign(v.data(), v.data() + v.size()), *this; }
+  ~SchVertices() { Release(p_); }
+
+  size_t size() const { return p_ ? p_->count : 0; }
+  bool empty() const { return size() == 0; }
+  TLocation* data() { return p_ ? p_->points() : nullptr; }
+  const TLocation* data() const { return p_ ? p_->points() : nullptr; }
+  TLocation* begin() { return data(); }
+  TLocation* end() { return data() + size(); }
+  const TLocation* begin() const { return data(); }
+  const TLocation* end() const { return data() + size(); }
+  TLocation& operator[](size_t i) { return data()[i]; }
+  const TLocation& operator[](size_t i) const { return data()[i]; }
+  TLocation& front() { return data()[0]; }
+  const TLocation& front() const { return data()[0]; }
+  TLocation& back() { return data()[size() - 1]; }
+  const TLocation& back() const { return data()[size() - 1]; }
+  std::vector<TLocation> vector() const { return std::vector<TLocation>(begin(), end()); }
+
+  void assign(const TLocation* first, const TLocation* last);
+  template <class It>
+  void assign(It first, It last) {
+    const std::vector<TLocation> v(first, last);
+    assign(v.data(), v.data() + v.size());
+  }
+  // New points take `fill`.
+  void resize(size_t count, TLocation fill = {});
+  void push_back(TLocation v);
+  void clear() { resize(0); }
+
+  friend bool operator==(const SchVertices& a, const SchVertices& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+  }
+  friend bool operator==(const SchVertices& a, const std::vector<TLocation>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+  }
+
+ private:
+  struct Block {
+    uint32_t count, capacity;
+    TLocation* points() { return reinterpret_cast<TLocation*>(this + 1); }
+    const TLocation* points() const { return reinterpret_cast<const TLocation*>(this + 1); }
+  };
+  static Block* Allocate(size_t capacity);
+  static void Release(Block* b);
+  void Reserve(size_t capacity);
+  Block* p_ = nullptr;
+};
+
+// The objects a container holds: one pointer, null while it holds none (only documents and
+// components hold objects).
+class SchChildren {
+ public:
+  using List = std::vector<SchPtr>;
+  using iterator = List::iterator;
+  using const_iterator = List::const_iterator;
+  SchChildren() = default;
+  SchChildren(const SchChildren& o) : p_(o.p_ && !o.p_->empty() ? new List(*o.p_) : nullptr) {}
+  SchChildren(SchChildren&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  SchChildren& operator=(List&& l) {
+    if (l.empty()) {
+      clear();
+    } else {
+      list() = std::move(l);
+    }
+    return *this;
+  }
+  SchChildren& operator=(const SchChildren& o) {
+    if (this != &o) {
+      SchChildren c(o);
+      std::swap(p_, c.p_);
+    }
+    return *this;
+  }
+  SchChildren& operator=(SchChildren&& o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~SchChildren();
+
+  List& list() { return p_ ? *p_ : *(p_ = new List); }
+  const List& list() const { return p_ ? *p_ : Empty(); }
+  size_t size() const { return p_ ? p_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  iterator begin() { return list().begin(); }
+  iterator end() { return list().end(); }
+  const_iterator begin() const { return list().begin(); }
+  const_iterator end() const { return list().end(); }
+  List::reverse_iterator rbegin() { return list().rbegin(); }
+  List::reverse_iterator rend() { return list().rend(); }
+  List::const_reverse_iterator rbegin() const { return list().rbegin(); }
+  List::const_reverse_iterator rend() const { return list().rend(); }
+  SchPtr& operator[](size_t i) { return (*p_)[i]; }
+  const SchPtr& operator[](size_t i) const { return (*p_)[i]; }
+  SchPtr& front() { return p_->front(); }
+  const SchPtr& front() const { return p_->front(); }
+  SchPtr& back() { return p_->back(); }
+  const SchPtr& back() const { return p_->back(); }
+  void push_back(const SchPtr& c) { list().push_back(c); }
+  void push_back(SchPtr&& c) { list().push_back(std::move(c)); }
+  void pop_back() { p_->pop_back(); }
+  iterator insert(const_iterator at, const SchPtr& c) { return list().insert(at, c); }
+  iterator erase(const_iterator at) { return list().erase(at); }
+  iterator erase(const_iterator first, const_iterator last) { return list().erase(first, last); }
+  void reserve(size_t n) { list().reserve(n); }
+  void clear();
+
+ private:
+  static const List& Empty();
+  List* p_ = nullptr;
+};
+
+// What only some kinds of objects use (shapes with corners, pins, components, documents): kept
+// apart and made the first time it is written.
+struct SchMore {
+  int32_t ownerPartId = 0;
+  uint8_t ownerPartDisplayMode = 0;
+  // shapes
+  TLocation corner;
+  int32_t cornerXRadius = 0, cornerYRadius = 0;
+  // texts, pins, components, documents
+  SchText name;
   SchText pinDesignator;
   SchText libraryName, uniqueId;
   SchText path;  // documents
-
-  int32_t kind = 0;
-  TLocation location;
-  TColor color = 0x000080;  // dark red, the host's line colour
-  TColor areaColor = 0xB0FFFF;
-  int32_t ownerPartId = 0;
-  // shapes
-  TLocation corner;
-  int32_t lineWidth = eSmall;
-  int32_t lineStyle = eLineStyleSolid;
-  int32_t radius = 0, radius2 = 0;
-  int32_t cornerXRadius = 0, cornerYRadius = 0;
-  // texts
-  int32_t fontId = 1;
-  int32_t orientation = 0;
   // junctions and pins
   int32_t junctionSize = eSmall;
   int32_t pinLength = 2'000'000;  // 200 mil
@@ -132,10 +251,8 @@ struct SchData {
   // documents
   int32_t sheetStyle = eSheetA;
   int32_t customWidth = 0, customHeight = 0;
-
-  uint8_t ownerPartDisplayMode = 0;
-  bool selected = false;
-  bool solid = false;
+  // Number of times RefreshGraphics was asked.
+  int32_t refreshCount = 0;
   bool textOption = false;
   bool parameterOption = false;
   uint8_t displayMode = 0;  // components
@@ -145,6 +262,51 @@ struct SchData {
   bool gridOn = true;
   bool locked = false;
   bool changed = false;
+};
+
+// The data of one object; SchObject adds the interfaces. What every kind or the many kinds use is
+// here, the rest in SchMore. (Ordered by size, so that nothing pads the fields of the many objects.)
+struct SchData {
+ private:
+  friend class SchObject;
+  struct SchMore* more_ = nullptr;
+
+ public:
+  SchObject* owner = nullptr;
+  SchVertices vertices;
+  SchChildren children;
+  SchText text;
+  double startAngle = 0, endAngle = 360;
+  TLocation location;
+  TColor color = 0x000080;  // dark red, the host's line colour
+  TColor areaColor = 0xB0FFFF;
+  int32_t radius = 0, radius2 = 0;
+  int32_t fontId = 1;
+
+ private:
+  std::atomic<uint32_t> refs_{0};  // the object's, not copied
+
+ public:
+  int16_t kind = 0;
+  int8_t lineWidth = eSmall;
+  int8_t lineStyle = eLineStyleSolid;
+  int8_t orientation = 0;
+  bool selected = false;
+  bool solid = false;
+
+  // The rest: `more()` makes it when missing; the const one answers the defaults then.
+  SchMore& more() { return more_ ? *more_ : MakeMore(); }
+  const SchMore& more() const { return more_ ? *more_ : Defaults(); }
+  bool hasMore() const { return more_ != nullptr; }
+
+  SchData() = default;
+  SchData(const SchData& o);
+  SchData& operator=(const SchData& o);
+  ~SchData();
+
+ private:
+  SchMore& MakeMore();
+  static const SchMore& Defaults();
 };
 
 // Every interface method of the schematic objects, as X(name, (parameters), (arguments)). An object
@@ -316,8 +478,6 @@ class SchObject : public SchData {
 
   // Counts of live objects, for leak checks in tests.
   static int64_t LiveCount();
-  // Number of times RefreshGraphics was asked.
-  int32_t refreshCount = 0;
 
  protected:
   SchObject();
@@ -328,12 +488,19 @@ class SchObject : public SchData {
  private:
   template <class F>
   decltype(auto) WithShape(F&& f);
+  // The rest of the fields as read (defaults when never written); a default written where the
+  // rest is missing leaves it missing.
+  const SchMore& Rare() const { return more(); }
+  template <class T, class V>
+  void SetRare(T SchMore::*field, const V& v) {
+    if (!hasMore() && Rare().*field == v) return;
+    more().*field = v;
+  }
   // The interface a call of the method is recorded under.
   const char* InterfaceOf(const char* method) const { return RecordingActive() ? InterfaceName(method) : ""; }
   const char* InterfaceName(const char* method) const;
   HRESULT Insert(SchObject* o);
   HRESULT Take(SchObject* o);
-  std::atomic<win::ULONG> refs_{0};
   uint8_t shape_ = 0;  // which interfaces the object was made with (its kind's when it was made)
 };
 
