@@ -523,6 +523,11 @@ void SchVertices::push_back(TLocation v) {
   p_->count = static_cast<uint32_t>(n + 1);
 }
 
+void* SchMore::operator new(size_t size) { return NodeMemory::Get(size); }
+void SchMore::operator delete(void* p, size_t size) { NodeMemory::Put(p, size); }
+void* SchChildren::List::operator new(size_t size) { return NodeMemory::Get(size); }
+void SchChildren::List::operator delete(void* p, size_t size) { NodeMemory::Put(p, size); }
+
 SchChildren::~SchChildren() { delete p_; }
 
 void SchChildren::clear() {
@@ -558,12 +563,18 @@ SchData::SchData(const SchData& o)
 
 SchData& SchData::operator=(const SchData& o) {
   if (this == &o) return *this;
+  AssignFields(o);
+  children = o.children;
+  return *this;
+}
+
+void SchData::AssignFields(const SchData& o) {
+  if (this == &o) return;
   SchMore* m = o.more_ ? new SchMore(*o.more_) : nullptr;
   delete more_;
   more_ = m;
   owner = o.owner;
   vertices = o.vertices;
-  children = o.children;
   text = o.text;
   startAngle = o.startAngle, endAngle = o.endAngle;
   location = o.location;
@@ -573,7 +584,6 @@ SchData& SchData::operator=(const SchData& o) {
   kind = o.kind;
   lineWidth = o.lineWidth, lineStyle = o.lineStyle, orientation = o.orientation;
   selected = o.selected, solid = o.solid;
-  return *this;
 }
 
 SchData::~SchData() { delete more_; }
@@ -783,9 +793,9 @@ SchPtr SchObject::Create(int32_t kind, bool withParts) {
 SchPtr SchObject::Clone() const {
   SchPtr p(NewObject(kind));
   p->shape_ = ShapeOf(kind);
-  static_cast<SchData&>(*p) = static_cast<const SchData&>(*this);
+  p->AssignFields(*this);
   p->owner = nullptr;
-  p->children.clear();
+  if (!children.empty()) p->children.reserve(children.size());
   for (const auto& c : children) {
     SchPtr cc = c->Clone();
     cc->owner = p.get();

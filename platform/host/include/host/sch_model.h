@@ -170,17 +170,24 @@ class SchVertices {
 // components hold objects).
 class SchChildren {
  public:
-  using List = std::vector<SchPtr>;
+  // made from the objects' own memory
+  struct List : std::vector<SchPtr> {
+    using std::vector<SchPtr>::vector;
+    List() = default;
+    List(const std::vector<SchPtr>& v) : std::vector<SchPtr>(v) {}
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
+  };
   using iterator = List::iterator;
   using const_iterator = List::const_iterator;
   SchChildren() = default;
   SchChildren(const SchChildren& o) : p_(o.p_ && !o.p_->empty() ? new List(*o.p_) : nullptr) {}
   SchChildren(SchChildren&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-  SchChildren& operator=(List&& l) {
+  SchChildren& operator=(std::vector<SchPtr>&& l) {
     if (l.empty()) {
       clear();
     } else {
-      list() = std::move(l);
+      static_cast<std::vector<SchPtr>&>(list()) = std::move(l);
     }
     return *this;
   }
@@ -232,16 +239,15 @@ class SchChildren {
 // What only some kinds of objects use (shapes with corners, pins, components, documents): kept
 // apart and made the first time it is written.
 struct SchMore {
-  int32_t ownerPartId = 0;
-  uint8_t ownerPartDisplayMode = 0;
-  // shapes
-  TLocation corner;
-  int32_t cornerXRadius = 0, cornerYRadius = 0;
   // texts, pins, components, documents
   SchText name;
   SchText pinDesignator;
   SchText libraryName, uniqueId;
   SchText path;  // documents
+  int32_t ownerPartId = 0;
+  // shapes
+  TLocation corner;
+  int32_t cornerXRadius = 0, cornerYRadius = 0;
   // junctions and pins
   int32_t junctionSize = eSmall;
   int32_t pinLength = 2'000'000;  // 200 mil
@@ -253,6 +259,7 @@ struct SchMore {
   int32_t customWidth = 0, customHeight = 0;
   // Number of times RefreshGraphics was asked.
   int32_t refreshCount = 0;
+  uint8_t ownerPartDisplayMode = 0;
   bool textOption = false;
   bool parameterOption = false;
   uint8_t displayMode = 0;  // components
@@ -262,6 +269,10 @@ struct SchMore {
   bool gridOn = true;
   bool locked = false;
   bool changed = false;
+
+  // made from the objects' own memory
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 };
 
 // The data of one object; SchObject adds the interfaces. What every kind or the many kinds use is
@@ -303,6 +314,10 @@ struct SchData {
   SchData(const SchData& o);
   SchData& operator=(const SchData& o);
   ~SchData();
+
+ protected:
+  // Everything but the children.
+  void AssignFields(const SchData& o);
 
  private:
   SchMore& MakeMore();
