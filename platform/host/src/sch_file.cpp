@@ -212,6 +212,7 @@ class JsonOut {
 // usedFonts: server font id to file font id.
 void WriteObject(JsonOut& j, const SchObject& o, const std::unordered_map<int32_t, int32_t>& usedFonts) {
   const int32_t k = o.kind;
+  const SchMore& m = o.more();
   j.Open();
   j.Key("kind");
   j.Char('"');
@@ -223,9 +224,9 @@ void WriteObject(JsonOut& j, const SchObject& o, const std::unordered_map<int32_
   j.Int(o.color);
   j.Key("areaColor");
   j.Int(o.areaColor);
-  if (o.more().ownerPartId) j.Key("ownerPartId"), j.Int(o.more().ownerPartId);
-  if (o.more().ownerPartDisplayMode) j.Key("ownerPartDisplayMode"), j.Int(o.more().ownerPartDisplayMode);
-  if (k == eRectangle || k == eRoundRectangle || k == eLine) j.Key("corner"), j.Point(o.more().corner);
+  if (m.ownerPartId) j.Key("ownerPartId"), j.Int(m.ownerPartId);
+  if (m.ownerPartDisplayMode) j.Key("ownerPartDisplayMode"), j.Int(m.ownerPartDisplayMode);
+  if (k == eRectangle || k == eRoundRectangle || k == eLine) j.Key("corner"), j.Point(m.corner);
   if (k == eRectangle || k == eRoundRectangle || k == eLine || k == eEllipse || IsArc(k) || IsPolyline(k) ||
       k == ePolygon)
     j.Key("lineWidth"), j.Int(o.lineWidth);
@@ -233,8 +234,8 @@ void WriteObject(JsonOut& j, const SchObject& o, const std::unordered_map<int32_
   if (k == eRectangle || k == eRoundRectangle || k == eEllipse || k == ePolygon || k == ePie)
     j.Key("solid"), j.Bool(o.solid);
   if (k == eRoundRectangle) {
-    j.Key("cornerXRadius"), j.Int(o.more().cornerXRadius);
-    j.Key("cornerYRadius"), j.Int(o.more().cornerYRadius);
+    j.Key("cornerXRadius"), j.Int(m.cornerXRadius);
+    j.Key("cornerYRadius"), j.Int(m.cornerYRadius);
   }
   if (k == eEllipse || IsArc(k)) j.Key("radius"), j.Int(o.radius);
   if (k == eEllipse || k == eEllipticalArc) j.Key("secondaryRadius"), j.Int(o.radius2);
@@ -257,26 +258,26 @@ void WriteObject(JsonOut& j, const SchObject& o, const std::unordered_map<int32_
   }
   if (IsText(k) || k == ePin || k == eSchComponent) j.Key("orientation"), j.Int(o.orientation);
   if (k == eDesignator || k == eParameter) {
-    j.Key("name"), j.Text(o.more().name);
-    j.Key("textOption"), j.Bool(o.more().textOption);
-    j.Key("parameterOption"), j.Bool(o.more().parameterOption);
+    j.Key("name"), j.Text(m.name);
+    j.Key("textOption"), j.Bool(m.textOption);
+    j.Key("parameterOption"), j.Bool(m.parameterOption);
   }
-  if (k == eJunction) j.Key("size"), j.Int(o.more().junctionSize);
+  if (k == eJunction) j.Key("size"), j.Int(m.junctionSize);
   if (k == ePin) {
-    j.Key("length"), j.Int(o.more().pinLength);
-    j.Key("outerSymbol"), j.Int(o.more().outerSymbol);
-    j.Key("innerSymbol"), j.Int(o.more().innerSymbol);
-    j.Key("electricalType"), j.Int(o.more().electricalType);
-    j.Key("name"), j.Text(o.more().name);
-    j.Key("designator"), j.Text(o.more().pinDesignator);
+    j.Key("length"), j.Int(m.pinLength);
+    j.Key("outerSymbol"), j.Int(m.outerSymbol);
+    j.Key("innerSymbol"), j.Int(m.innerSymbol);
+    j.Key("electricalType"), j.Int(m.electricalType);
+    j.Key("name"), j.Text(m.name);
+    j.Key("designator"), j.Text(m.pinDesignator);
   }
   if (k == eSchComponent) {
-    j.Key("libraryName"), j.Text(o.more().libraryName);
-    j.Key("uniqueId"), j.Text(o.more().uniqueId);
-    j.Key("componentOption"), j.Int(o.more().componentOption);
-    j.Key("partCount"), j.Int(o.more().partCount);
-    j.Key("currentPartId"), j.Int(o.more().currentPartId);
-    j.Key("displayMode"), j.Int(o.more().displayMode);
+    j.Key("libraryName"), j.Text(m.libraryName);
+    j.Key("uniqueId"), j.Text(m.uniqueId);
+    j.Key("componentOption"), j.Int(m.componentOption);
+    j.Key("partCount"), j.Int(m.partCount);
+    j.Key("currentPartId"), j.Int(m.currentPartId);
+    j.Key("displayMode"), j.Int(m.displayMode);
   }
   if (!o.children.empty()) {
     j.Key("children");
