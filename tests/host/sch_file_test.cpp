@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -649,5 +650,76 @@ TEST_F(SchFile, LargeFilesReadLikeTheirText) {
     const std::string r = fromFile(t);
     EXPECT_EQ(r.rfind("refused: ", 0), 0u) << r;
     EXPECT_EQ(r, Reading(t, s.Fonts()));
+  }
+}
+
+// A list of objects of many megabytes is read in parts side by side, each part from a line that
+// begins with an object. The same text with a space at the start of each line has no such line and
+// is read in one pass: both give the same objects, or the same message, wherever the parts meet
+// (inside a component whose parts are on lines of their own, inside a text) and whatever is wrong.
+TEST_F(SchFile, LargeListsReadInPartsLikeInOnePass) {
+  const int n = 45'000;
+  // the list with line starts `lead`, object i as `object(i)`
+  auto list = [&](const std::string& lead, const std::function<std::string(int)>& object) {
+    std::string t =
+        R"({"format":"cadhost-schematic","version":1,"kind":"Sheet","fonts":[{"id":1,"size":9,"name":"Arial"}],"objects":[)";
+    t.reserve(size_t(n) * 160);
+    for (int i = 0; i < n; ++i) t += (i ? ",\n" : "\n") + lead + object(i);
+    return t + "]}";
+  };
+  auto usual = [](int i) {
+    const std::string x = std::to_string(i * 1000);
+    if (i % 3 == 0) return R"({"kind":"Label","location":[)" + x + R"(,5],"text":"Label )" + x + R"(","fontId":1})";
+    return R"({"kind":"Polyline","location":[)" + x + R"(,0],"lineWidth":1,"vertices":[[)" + x + ",0],[1000000," + x +
+           "],[7," + x + "]]}";
+  };
+  auto component = [&](const std::string& lead) {
+    return [&, lead](int i) {
+      if (i % 2 == 0) return usual(i);
+      std::string c = R"({"kind":"SchComponent","location":[0,0],"libraryName":"C","children":[)";
+      for (int k = 0; k < 3; ++k) c += (k ? ",\n" : "\n") + lead + usual(i + k);
+      return c + "]}";
+    };
+  };
+  auto at = [&](int where, std::string bad) {
+    return [=](int i) { return i == where ? bad : usual(i); };
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string&)> text;
+  };
+  const Case cases[] = {
+      {"good", [&](const std::string& lead) { return list(lead, usual); }},
+      {"components over lines", [&](const std::string& lead) { return list(lead, component(lead)); }},
+      {"a line break in a text before an object",
+       [&](const std::string& lead) {
+         return list(lead, [&](int i) { return i % 4000 == 1 ? R"({"kind":"Label","location":[0,0],"text":"a)" "\n" R"({"})" : usual(i); });
+       }},
+      {"unknown kind late", [&](const std::string& lead) { return list(lead, at(n * 3 / 4, R"({"kind":"Nothing","location":[0,0]})")); }},
+      {"bad field early", [&](const std::string& lead) { return list(lead, at(n / 9, R"({"kind":"Arc","location":[0,0],"lineWidth":9})")); }},
+      {"syntax in the middle", [&](const std::string& lead) { return list(lead, at(n / 2, R"({"kind":"Arc","location":[0,]})")); }},
+      {"unknown font id", [&](const std::string& lead) { return list(lead, at(n - 2, R"({"kind":"Label","location":[0,0],"fontId":2})")); }},
+      {"cut short", [&](const std::string& lead) { std::string t = list(lead, usual); return t.substr(0, t.size() - 2); }},
+  };
+  SchServer s;
+  const fs::path path = dir / "parts.SchDoc";
+  for (const Case& c : cases) {
+    const std::string parts = c.text(""), whole = c.text(" ");
+    ASSERT_GT(parts.size(), size_t(4) << 20) << c.what;  // four parts, where there are the cores
+    const std::string expected = Reading(whole, s.Fonts());
+    const bool good = c.what == std::string("good") || c.what == std::string("components over lines");
+    EXPECT_EQ(expected.rfind("refused: ", 0) != 0, good) << c.what << ": " << expected.substr(0, 200);
+    EXPECT_EQ(Reading(parts, s.Fonts()), expected) << c.what;
+    if (c.what != std::string("good") && c.what != std::string("unknown kind late")) continue;
+    WriteAll(path, parts);  // as mapped, the parts giving back the pages they read
+    std::string mapped;
+    try {
+      SchPtr d = LoadSchFile(path.string(), s.Fonts());
+      mapped = FormatSchDocument(*d, s.Fonts());
+    } catch (const SchFileError& e) {
+      mapped = e.what();
+      mapped = "refused: " + mapped.replace(mapped.find(path.string()), path.string().size(), "t");
+    }
+    EXPECT_EQ(mapped, expected) << c.what;
   }
 }

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -54,12 +55,74 @@ class FontCache {
   std::map<std::string, win::HFONT> fonts_;
 };
 
+// Pens and brushes kept selected from shape to shape (raster targets, where the pixels are the same
+// as with a pen and brush made for each shape; a metafile records each shape's own).
+class ToolCache {
+ public:
+  struct PenKey {
+    int style = 0, width = 0;
+    win::COLORREF color = 0;
+    bool operator==(const PenKey&) const = default;
+  };
+  struct BrushKey {
+    bool fill = false;
+    win::COLORREF color = 0;
+    bool operator==(const BrushKey&) const = default;
+  };
+  explicit ToolCache(win::HDC dc) : dc_(dc) {}
+  ToolCache(const ToolCache&) = delete;
+  ToolCache& operator=(const ToolCache&) = delete;
+  ~ToolCache() {
+    if (havePen_) {
+      win::SelectObject(dc_, oldPen_);
+      win::DeleteObject(pen_);
+    }
+    if (haveBrush_) {
+      win::SelectObject(dc_, oldBrush_);
+      if (brush_) win::DeleteObject(brush_);
+    }
+  }
+  void Use(const PenKey& k) {
+    if (havePen_ && k == penKey_) return;
+    win::HPEN pen = win::CreatePen(k.style, k.width, k.color);
+    win::HGDIOBJ old = win::SelectObject(dc_, pen);
+    if (havePen_)
+      win::DeleteObject(pen_);
+    else
+      oldPen_ = old;
+    pen_ = pen, penKey_ = k, havePen_ = true;
+  }
+  void Use(const BrushKey& k) {
+    if (haveBrush_ && k == brushKey_) return;
+    win::HBRUSH brush = k.fill ? win::CreateSolidBrush(k.color) : nullptr;
+    win::HGDIOBJ old = win::SelectObject(dc_, brush ? static_cast<win::HGDIOBJ>(brush) : win::GetStockObject(win::NULL_BRUSH));
+    if (!haveBrush_)
+      oldBrush_ = old;
+    else if (brush_)
+      win::DeleteObject(brush_);
+    brush_ = brush, brushKey_ = k, haveBrush_ = true;
+  }
+  PenKey Pen() const { return penKey_; }
+  BrushKey Brush() const { return brushKey_; }
+  int depth = 0;  // Tools alive on it
+
+ private:
+  win::HDC dc_;
+  bool havePen_ = false, haveBrush_ = false;
+  PenKey penKey_;
+  BrushKey brushKey_;
+  win::HPEN pen_ = nullptr;
+  win::HBRUSH brush_ = nullptr;
+  win::HGDIOBJ oldPen_ = nullptr, oldBrush_ = nullptr;
+};
+
 struct Ctx {
   win::HDC dc;
   const SchFontManager& fonts;
   const SchDrawMapping& map;
   const SchDrawOptions& opt;
   FontCache& fontCache;
+  ToolCache* tools = nullptr;  // none: each shape makes its own
 };
 
 win::COLORREF LineColor(const Ctx& c, const SchObject& o, bool selected) {
@@ -79,18 +142,33 @@ class Tools {
  public:
   Tools(const Ctx& c, int32_t widthClass, win::COLORREF color, bool fill, win::COLORREF fillColor,
         int32_t style = eLineStyleSolid)
-      : dc_(c.dc) {
+      : dc_(c.dc), cache_(c.tools) {
     int width = c.map.Length(LineWidthOfClass(widthClass));
     if (c.map.boxShrink < 0) width = std::max(width, 1);  // pictures: at least a pixel
     int penStyle = win::PS_SOLID;
     if (width <= 1 && style == eLineStyleDashed) penStyle = win::PS_DASH;
     if (width <= 1 && style == eLineStyleDotted) penStyle = win::PS_DOT;
+    if (cache_) {
+      // the tools of an enclosing shape come back when this one ends
+      outerPen_ = cache_->Pen(), outerBrush_ = cache_->Brush();
+      ++cache_->depth;
+      cache_->Use(ToolCache::PenKey{penStyle, width, color});
+      cache_->Use(ToolCache::BrushKey{fill, fill ? fillColor : 0});
+      return;
+    }
     pen_ = win::CreatePen(penStyle, width, color);
     brush_ = fill ? win::CreateSolidBrush(fillColor) : nullptr;
     oldPen_ = win::SelectObject(dc_, pen_);
     oldBrush_ = win::SelectObject(dc_, brush_ ? static_cast<win::HGDIOBJ>(brush_) : win::GetStockObject(win::NULL_BRUSH));
   }
   ~Tools() {
+    if (cache_) {
+      if (--cache_->depth > 0) {
+        cache_->Use(outerPen_);
+        cache_->Use(outerBrush_);
+      }
+      return;
+    }
     win::SelectObject(dc_, oldPen_);
     win::SelectObject(dc_, oldBrush_);
     win::DeleteObject(pen_);
@@ -101,9 +179,12 @@ class Tools {
 
  private:
   win::HDC dc_;
-  win::HPEN pen_;
-  win::HBRUSH brush_;
-  win::HGDIOBJ oldPen_, oldBrush_;
+  ToolCache* cache_;
+  ToolCache::PenKey outerPen_;
+  ToolCache::BrushKey outerBrush_;
+  win::HPEN pen_ = nullptr;
+  win::HBRUSH brush_ = nullptr;
+  win::HGDIOBJ oldPen_ = nullptr, oldBrush_ = nullptr;
 };
 
 // A box of host units as the DC's left, top, right, bottom, short by the mapping's shrink.
@@ -507,10 +588,14 @@ SchDrawOptions PictureOptions(const SchObject& document, const SchPreferences& p
 void DrawSchDocument(win::HDC dc, const SchObject& document, const SchFontManager& fonts,
                      const SchDrawMapping& mapping, const SchDrawOptions& options) {
   FontCache cache;  // after the last text, once the DC holds its own font again
-  Ctx c{dc, fonts, mapping, options, cache};
+  std::optional<ToolCache> tools;
+  if (win::GetObjectType(dc) != win::OBJ_ENHMETADC) tools.emplace(dc);
+  const Ctx plain{dc, fonts, mapping, options, cache};
+  Ctx c = plain;
+  if (tools) c.tools = &*tools;
   const int32_t w = document.SheetWidth(), h = document.SheetHeight();
   if (document.kind == eSheet && options.background) {
-    Tools t(c, eSmallest, document.areaColor & 0xFFFFFF, true, document.areaColor & 0xFFFFFF);
+    Tools t(plain, eSmallest, document.areaColor & 0xFFFFFF, true, document.areaColor & 0xFFFFFF);
     win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
     win::RECT b = Box(c, 0, 0, w, h);
     win::Rectangle(dc, b.left, b.top, b.right + 1, b.bottom + 1);
@@ -527,7 +612,7 @@ void DrawSchDocument(win::HDC dc, const SchObject& document, const SchFontManage
   }
   if (document.kind == eSheet && options.showTemplate && document.more().templateGraphicsOn &&
       (document.more().borderOn || document.more().referenceZonesOn || document.more().titleBlockOn))
-    DrawTemplate(c, document);
+    DrawTemplate(plain, document);  // its own pens, inside a saved state
   for (const auto& o : document.children) DrawObject(c, *o, false, -1, 0);
   if (document.kind == eSheet && options.connectivitySymbols) {
     for (bool buses : {false, true}) {

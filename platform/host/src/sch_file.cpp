@@ -37,6 +37,8 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "common/decimal_digits.h"
@@ -529,8 +531,7 @@ class Parser {
   void Extents(const SchData& d, const Where& where) const;
 
   void LetGoOfRead() {
-    constexpr size_t kStep = size_t(4) << 20;
-    if (!mapped_ || static_cast<size_t>(p_ - given_) < kStep) return;
+    if (!mapped_ || static_cast<size_t>(p_ - given_) < giveStep_) return;
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     const size_t n = static_cast<size_t>(p_ - given_) / page * page;
     ::madvise(const_cast<char*>(given_), n, MADV_DONTNEED);
@@ -542,6 +543,7 @@ class Parser {
   const char* p_ = nullptr;
   bool mapped_ = false;
   const char* given_ = nullptr;  // the pages before it were given back
+  size_t giveStep_ = size_t(4) << 20;  // pages are given back this many bytes at a time
   std::string name_;
   SchFontManager& fonts_;
   struct FileFont {
@@ -557,6 +559,11 @@ class Parser {
   std::vector<TLocation> vertices_;  // of the object being read
   // The top-level object's members; the objects list read in place when the fonts came before it.
   void TopObject(Members& m, std::vector<SchPtr>& objects, const char*& readAt, const char*& fontsAt);
+  // The top level's list of objects at v, p_ after it.
+  void TopObjects(const Value& v, std::vector<SchPtr>& objects);
+  // A large list read in parts side by side; false (nothing kept) where the parts do not join up
+  // or any part meets a fault.
+  bool TopObjectsInParts(const Value& v, std::vector<SchPtr>& objects);
   SchPtr TopFields(const Members& top, bool fontsRead);
 };
 
@@ -1273,12 +1280,111 @@ void Parser::TopObject(Members& m, std::vector<SchPtr>& objects, const char*& re
     Fonts(m[fFonts]);
     fontsAt = m[fFonts].p;
     readAt = at;
-    List(m[fObjects], [&](const char* p, size_t i) {
-      objects.push_back(ReadObject(p, Where("object", i + 1), 0));
-      LetGoOfRead();
-    });
+    TopObjects(m[fObjects], objects);
     return true;
   });
+}
+
+void Parser::TopObjects(const Value& v, std::vector<SchPtr>& objects) {
+  if (TopObjectsInParts(v, objects)) return;
+  List(v, [&](const char* p, size_t i) {
+    objects.push_back(ReadObject(p, Where("object", i + 1), 0));
+    LetGoOfRead();
+  });
+}
+
+bool Parser::TopObjectsInParts(const Value& v, std::vector<SchPtr>& objects) {
+  // A part starts at a line that begins with an object (the host writes one to a line; a raw line
+  // break is never inside a JSON text) and is kept only where the part before it, read from a
+  // known start, ended exactly there: then it read what one pass reads. Otherwise, and on any
+  // fault, the list is read again in one pass, which says what is wrong as it always did.
+  constexpr size_t kPartSize = size_t(1) << 20;
+  const size_t size = static_cast<size_t>(end_ - v.p);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t wanted = std::min<size_t>({size / kPartSize, cores, 8});
+  if (wanted < 2) return false;
+  p_ = v.p;
+  Expect('[');
+  Space();
+  std::vector<const char*> starts{p_};
+  for (size_t k = 1; k < wanted; ++k) {
+    const char* at = std::max(v.p + size * k / wanted, starts.back() + 1);
+    const char* found = nullptr;
+    while (at < end_) {
+      const void* nl = std::memchr(at, '\n', static_cast<size_t>(end_ - at));
+      if (!nl) break;
+      at = static_cast<const char*>(nl) + 1;
+      if (at < end_ && *at == '{') {
+        found = at;
+        break;
+      }
+    }
+    if (!found) break;
+    starts.push_back(found);
+  }
+  const size_t parts = starts.size();
+  if (parts < 2) return false;
+  struct Part {
+    explicit Part(const Parser& p) : parser(p) {}
+    Parser parser;
+    std::vector<SchPtr> objects;
+    bool ok = false;
+  };
+  std::vector<std::unique_ptr<Part>> part;
+  for (size_t k = 0; k < parts; ++k) part.push_back(std::make_unique<Part>(*this));
+  auto run = [&](size_t k) {
+    Part& w = *part[k];
+    Parser& r = w.parser;
+    const char* const stop = k + 1 < parts ? starts[k + 1] : nullptr;
+    try {
+      r.p_ = starts[k];
+      if (r.mapped_) {
+        // the pages this part reads wholly are its own to give back
+        const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+        r.given_ = reinterpret_cast<const char*>((reinterpret_cast<uintptr_t>(starts[k]) + page - 1) / page * page);
+        r.giveStep_ = size_t(2) << 20;
+      }
+      for (size_t i = 0;; ++i) {
+        if (stop && r.p_ >= stop) {
+          w.ok = r.p_ == stop;
+          return;
+        }
+        w.objects.push_back(r.ReadObject(r.p_, Where("object", i + 1), 0));
+        r.LetGoOfRead();
+        if (r.Peek(',')) {
+          ++r.p_;
+          r.Space();
+          continue;
+        }
+        r.Expect(']');
+        w.ok = !stop;  // a part before the last one must not reach the end
+        return;
+      }
+    } catch (...) {
+      w.ok = false;
+    }
+  };
+  std::vector<std::thread> threads;
+  try {
+    for (size_t k = 1; k < parts; ++k) threads.emplace_back(run, k);
+  } catch (const std::system_error&) {
+    // fewer threads than asked for: the rest of the parts are read here
+  }
+  for (size_t k = threads.size() + 1; k < parts; ++k) run(k);
+  run(0);
+  for (std::thread& t : threads) t.join();
+  bool ok = true;
+  for (const auto& w : part) ok = ok && w->ok;
+  if (!ok) return false;
+  size_t count = 0;
+  for (const auto& w : part) count += w->objects.size();
+  objects.reserve(objects.size() + count);
+  for (auto& w : part) {
+    for (SchPtr& o : w->objects) objects.push_back(std::move(o));
+    pendingFonts_.insert(pendingFonts_.end(), w->parser.pendingFonts_.begin(), w->parser.pendingFonts_.end());
+  }
+  p_ = part.back()->parser.p_;
+  return true;
 }
 
 SchPtr Parser::TopFields(const Members& top, bool fontsRead) {
@@ -1356,7 +1462,7 @@ SchPtr Parser::Document() {
   if (!readAt)
     if (const Value objs = top[fObjects]) {
       if (*objs.p != '[') Fail("objects", "must be a list");
-      List(objs, [&](const char* p, size_t i) { objects.push_back(ReadObject(p, Where("object", i + 1), 0)); });
+      TopObjects(objs, objects);
     }
   for (const PendingFont& f : pendingFonts_) {
     FileFont& font = fontMap_.at(f.fileId);

@@ -27,7 +27,18 @@ using sch_detail::Rec;
 
 namespace {
 
-std::atomic<int64_t> g_live{0};
+// Objects alive, counted in slots a thread each (threads reading parts of a file side by side
+// would otherwise share one counter's cache line); the count is their sum.
+struct alignas(64) LiveSlot {
+  std::atomic<int64_t> n{0};
+};
+constexpr size_t kLiveSlots = 16;
+LiveSlot g_live[kLiveSlots];
+std::atomic<size_t> g_nextLiveSlot{0};
+LiveSlot& MyLiveSlot() {
+  thread_local LiveSlot* slot = &g_live[g_nextLiveSlot++ % kLiveSlots];
+  return *slot;
+}
 
 const char* const kKindNames[61] = {
     "FirstObjectID", "ClipBoardContainer", "Note", "Probe", "Rectangle", "Line", "ConnectionLine",
@@ -383,15 +394,44 @@ class NodeMemory {
 #else
     NodeMemory& m = Instance();
     const size_t k = Class(size);
-    std::lock_guard<std::mutex> lock(m.mutex_);
-    if (Free* f = m.free_[k]) {
-      m.free_[k] = f->next;
+    const size_t bytes = k * kGrain;
+    Local& mine = local_;
+    // freed objects first (a few taken at a time), new ones from this thread's own run of memory
+    if (!mine.free[k] && m.free_[k].load(std::memory_order_relaxed)) {
+      std::lock_guard<std::mutex> lock(m.mutex_);
+      Free* f = m.free_[k].load(std::memory_order_relaxed);
+      Free* last = f;
+      for (int i = 1; last && last->next && i < kTakeFree; ++i) last = last->next;
+      if (last) {
+        m.free_[k].store(last->next, std::memory_order_relaxed);
+        last->next = nullptr;
+        mine.free[k] = f;
+      }
+    }
+    if (Free* f = mine.free[k]) {
+      mine.free[k] = f->next;
       return f;
     }
-    const size_t bytes = k * kGrain;
-    if (static_cast<size_t>(m.end_ - m.next_) < bytes) m.Grow(bytes);
-    void* p = m.next_;
-    m.next_ += bytes;
+    if (static_cast<size_t>(mine.end - mine.next) < bytes) {
+      std::lock_guard<std::mutex> lock(m.mutex_);
+      if (mine.next != mine.end) m.spare_.push_back({mine.next, mine.end});
+      mine.next = mine.end = nullptr;
+      for (size_t i = 0; i < m.spare_.size(); ++i)
+        if (static_cast<size_t>(m.spare_[i].second - m.spare_[i].first) >= bytes) {
+          mine.next = m.spare_[i].first, mine.end = m.spare_[i].second;
+          m.spare_.erase(m.spare_.begin() + static_cast<ptrdiff_t>(i));
+          break;
+        }
+      if (!mine.next) {
+        const size_t take = std::max(kLocalRun, bytes);
+        if (static_cast<size_t>(m.end_ - m.next_) < take) m.Grow(take);
+        mine.next = m.next_;
+        mine.end = m.next_ + take;
+        m.next_ += take;
+      }
+    }
+    void* p = mine.next;
+    mine.next += bytes;
     return p;
 #endif
   }
@@ -404,8 +444,8 @@ class NodeMemory {
     const size_t k = Class(size);
     std::lock_guard<std::mutex> lock(m.mutex_);
     Free* f = static_cast<Free*>(p);
-    f->next = m.free_[k];
-    m.free_[k] = f;
+    f->next = m.free_[k].load(std::memory_order_relaxed);
+    m.free_[k].store(f, std::memory_order_relaxed);
 #endif
   }
 
@@ -414,6 +454,8 @@ class NodeMemory {
     Free* next;
   };
   static constexpr size_t kGrain = 8, kClasses = 128;
+  static constexpr size_t kLocalRun = size_t(64) << 10;  // what a thread takes at a time
+  static constexpr int kTakeFree = 32;
 
  public:
   static constexpr size_t kLargest = (kClasses - 1) * kGrain;
@@ -439,12 +481,32 @@ class NodeMemory {
     end_ = next_ + run;
     given_ += run;
   }
+  // A thread's part of a run; what is left of it when the thread ends is kept for other threads.
+  struct Local {
+    char* next = nullptr;
+    char* end = nullptr;
+    Free* free[kClasses] = {};
+    ~Local() {
+      NodeMemory& m = Instance();
+      std::lock_guard<std::mutex> lock(m.mutex_);
+      if (next != end) m.spare_.push_back({next, end});
+      for (size_t k = 0; k < kClasses; ++k)
+        while (Free* f = free[k]) {
+          free[k] = f->next;
+          f->next = m.free_[k].load(std::memory_order_relaxed);
+          m.free_[k].store(f, std::memory_order_relaxed);
+        }
+    }
+  };
+  static thread_local Local local_;
   std::mutex mutex_;
-  Free* free_[kClasses] = {};
+  std::atomic<Free*> free_[kClasses] = {};
+  std::vector<std::pair<char*, char*>> spare_;  // runs left by threads
   char* next_ = nullptr;
   char* end_ = nullptr;
   size_t given_ = 0;
 };
+thread_local NodeMemory::Local NodeMemory::local_;
 
 }  // namespace
 
@@ -736,15 +798,19 @@ ISch_GraphicalObject* SchObject::Face() {
   return WithShape([](auto* node) -> ISch_GraphicalObject* { return node; });
 }
 
-SchObject::SchObject() { ++g_live; }
+SchObject::SchObject() { MyLiveSlot().n.fetch_add(1, std::memory_order_relaxed); }
 
 SchObject::~SchObject() {
   for (auto& c : children)
     if (c) c->owner = nullptr;
-  --g_live;
+  MyLiveSlot().n.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int64_t SchObject::LiveCount() { return g_live; }
+int64_t SchObject::LiveCount() {
+  int64_t n = 0;
+  for (const LiveSlot& s : g_live) n += s.n.load();
+  return n;
+}
 
 SchPtr SchObject::Create(int32_t kind, bool withParts) {
   SchPtr p(NewObject(kind));

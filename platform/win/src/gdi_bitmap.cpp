@@ -130,6 +130,10 @@ static bool WritePNG(const Surface& surface, bool rgba, FILE* f) {
   png_set_IHDR(png, info, png_uint_32(surface.width), png_uint_32(surface.height), 8,
                rgba ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  // Unfiltered rows at a middle level of compression: drawings and dialogs come out smaller than
+  // with the adaptive filters, in a quarter of the time.
+  png_set_filter(png, 0, PNG_FILTER_NONE);
+  png_set_compression_level(png, 3);
   png_write_info(png, info);
   for (int y = 0; y < surface.height; ++y) {
     const uint32_t* src = surface.pixels.data() + size_t(y) * size_t(surface.width);

@@ -108,6 +108,24 @@ void Painter::FillRect(RECT r, const std::function<uint32_t(int, int, uint32_t)>
   }
 }
 
+void Painter::FillRectValue(RECT r, uint32_t v) {
+  r.left += dc.origin.x, r.right += dc.origin.x, r.top += dc.origin.y, r.bottom += dc.origin.y;
+  const uint32_t v32 = t.opaque ? v | 0xFF000000u : v;
+  for (const RECT& c : clip) {
+    const int l = std::max(r.left, c.left), rr = std::min(r.right, c.right);
+    const int tp = std::max(r.top, c.top), b = std::min(r.bottom, c.bottom);
+    if (l >= rr) continue;
+    for (int y = tp; y < b; ++y) {
+      if (t.bpp == 32) {
+        uint8_t* px = t.bits + t.stride * y + ptrdiff_t(l) * 4;
+        for (int x = l; x < rr; ++x, px += 4) std::memcpy(px, &v32, 4);
+      } else {
+        for (int x = l; x < rr; ++x) t.Set(x, y, v);
+      }
+    }
+  }
+}
+
 void Painter::Span(int y, int x0, int x1, const std::function<uint32_t(int, int, uint32_t)>& f) {
   FillRect(RECT{x0, y, x1, y + 1}, f);
 }
@@ -132,13 +150,7 @@ void FillDeviceRect(DC& dc, RECT r, HBRUSH brush, DWORD rop) {
   if (usesP && !bs.valid) return;
   if (code == 0xF0 && bs.solid) {
     // a solid fill: no per-pixel work
-    uint32_t v = WithAlpha(p.t, bs.color);
-    RECT t{r.left + dc.origin.x, r.top + dc.origin.y, r.right + dc.origin.x, r.bottom + dc.origin.y};
-    for (const RECT& c : p.clip) {
-      int l = std::max(t.left, c.left), rr = std::min(t.right, c.right);
-      for (int y = std::max(t.top, c.top); y < std::min(t.bottom, c.bottom); ++y)
-        for (int x = l; x < rr; ++x) p.t.Set(x, y, v);
-    }
+    p.FillRectValue(r, WithAlpha(p.t, bs.color));
     return;
   }
   p.FillRect(r, [&](int x, int y, uint32_t d) {
@@ -153,6 +165,10 @@ void FillDeviceRects(DC& dc, const std::vector<RECT>& rects, HBRUSH brush) {
   if (!p.Ok()) return;
   BrushSampler bs(dc, p.t, brush);
   if (!bs.valid) return;
+  if (bs.solid) {
+    for (const RECT& r : rects) p.FillRectValue(r, WithAlpha(p.t, bs.color));
+    return;
+  }
   for (const RECT& r : rects)
     p.FillRect(r, [&](int x, int y, uint32_t d) {
       uint32_t pat;
@@ -166,6 +182,10 @@ static void FillRgnRop2(DC& dc, Painter& p, const std::vector<RECT>& rects, HBRU
   BrushSampler bs(dc, p.t, brush);
   if (!bs.valid) return;
   int rop2 = dc.s.rop2;
+  if (bs.solid && rop2 == R2_COPYPEN) {
+    for (const RECT& r : rects) p.FillRectValue(r, WithAlpha(p.t, bs.color));
+    return;
+  }
   for (const RECT& r : rects)
     p.FillRect(r, [&](int x, int y, uint32_t d) {
       uint32_t pat;
@@ -316,6 +336,63 @@ static std::vector<Figure> WideStroke(const Figure& pts, bool closed, const PenI
   return polys;
 }
 
+// One-pixel strokes walked only inside the clip's box (with a margin): a segment that leaves it is
+// cut there, and the dash pattern moves on by the steps left out.
+struct CosmeticStroke {
+  CosmeticStroke(DC& d, Painter& pt, const PenInfo& pn, double l, double t, double r, double b)
+      : dc(d), p(pt), pen(pn), boxL(l), boxT(t), boxR(r), boxB(b) {
+    for (int x : pen.dashes) period += x;
+  }
+  bool Inside(const std::pair<double, double>& q) const {
+    return q.first >= boxL && q.first <= boxR && q.second >= boxT && q.second <= boxB;
+  }
+  // floor(v + 0.5) of a point inside the box, without the library call
+  static LONG Nearest(double v) {
+    const double t = v + 0.5;
+    if (!(t > -4e18 && t < 4e18)) return LONG(std::floor(t));  // far out, or NaN
+    const int64_t i = int64_t(t);
+    return LONG(double(i) > t ? i - 1 : i);
+  }
+  static POINT Round(const std::pair<double, double>& q) { return POINT{Nearest(q.first), Nearest(q.second)}; }
+  void Skip(const std::pair<double, double>& from, const std::pair<double, double>& to, int& dash) const {
+    if (period <= 0) return;
+    const double steps = std::max(std::fabs(to.first - from.first), std::fabs(to.second - from.second));
+    dash = int((dash + int64_t(std::fmod(std::round(steps), double(period)))) % period);
+  }
+  // A segment with an end outside the box (both ends finite).
+  void Cut(const std::pair<double, double>& a, const std::pair<double, double>& b, int& dash) const {
+    // Liang-Barsky: the part of a-b within the box
+    const double vx = b.first - a.first, vy = b.second - a.second;
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double q, double r) {  // keeps t where q * t <= r
+      if (q == 0) return r >= 0;
+      const double t = r / q;
+      if (q < 0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+      return t0 <= t1;
+    };
+    if (!(edge(-vx, a.first - boxL) && edge(vx, boxR - a.first) && edge(-vy, a.second - boxT) &&
+          edge(vy, boxB - a.second))) {
+      Skip(a, b, dash);
+      return;
+    }
+    // held to the box: with far-off ends the cut points lose their precision
+    auto at = [&](double t) {
+      return std::pair<double, double>{std::clamp(a.first + t * vx, boxL, boxR), std::clamp(a.second + t * vy, boxT, boxB)};
+    };
+    const std::pair<double, double> ca = at(t0), cb = at(t1);
+    Skip(a, ca, dash);
+    CosmeticLine(dc, p, pen, Round(ca), Round(cb), dash);
+    Skip(cb, b, dash);
+  }
+
+  DC& dc;
+  Painter& p;
+  const PenInfo& pen;
+  double boxL, boxT, boxR, boxB;
+  int64_t period = 0;
+};
+
 // Strokes device-space figures with the DC's pen.
 void StrokeFigures(DC& dc, const std::vector<Figure>& figs, const std::vector<bool>& closed) {
   Painter p(dc);
@@ -350,34 +427,19 @@ void StrokeFigures(DC& dc, const std::vector<Figure>& figs, const std::vector<bo
     }
     std::vector<RECT> rgn = RgnPolygon(all, WINDING, p.RowMin(), p.RowMax());
     int rop2 = dc.s.rop2;
+    if (rop2 == R2_COPYPEN) {
+      for (const RECT& r : rgn) p.FillRectValue(r, WithAlpha(p.t, pen.color));
+      return;
+    }
     for (const RECT& r : rgn)
       p.FillRect(r, [&](int, int, uint32_t d) { return WithAlpha(p.t, Rop2Apply(rop2, pen.color, d)); });
     return;
   }
-  // Lines are walked only inside the clip's box (with a margin): a segment that leaves it is cut
-  // there, and the dash pattern moves on by the steps left out.
-  int64_t period = 0;
-  for (int d : pen.dashes) period += d;
-  auto inside = [&](const std::pair<double, double>& q) {
-    return q.first >= boxL && q.first <= boxR && q.second >= boxT && q.second <= boxB;
-  };
-  // floor(v + 0.5) of a point inside the box, without the library call
-  auto nearest = [](double v) {
-    const double t = v + 0.5;
-    if (!(t > -4e18 && t < 4e18)) return LONG(std::floor(t));  // far out, or NaN
-    const int64_t i = int64_t(t);
-    return LONG(double(i) > t ? i - 1 : i);
-  };
-  auto round = [&](const std::pair<double, double>& q) { return POINT{nearest(q.first), nearest(q.second)}; };
+  CosmeticStroke stroke(dc, p, pen, boxL, boxT, boxR, boxB);
   for (size_t i = 0; i < figs.size(); ++i) {
     const Figure& f = figs[i];
     if (f.size() < 2) continue;
     int dash = 0;
-    auto skip = [&](const std::pair<double, double>& from, const std::pair<double, double>& to) {
-      if (period <= 0) return;
-      const double steps = std::max(std::fabs(to.first - from.first), std::fabs(to.second - from.second));
-      dash = int((dash + int64_t(std::fmod(std::round(steps), double(period)))) % period);
-    };
     size_t segs = closed[i] ? f.size() : f.size() - 1;
     // A segment's end is the next one's start: what was found about it is kept.
     bool knowA = false, aInside = false;
@@ -388,39 +450,55 @@ void StrokeFigures(DC& dc, const std::vector<Figure>& figs, const std::vector<bo
       knowA = false;
       if (!std::isfinite(a.first) || !std::isfinite(a.second) || !std::isfinite(b.first) || !std::isfinite(b.second))
         continue;
-      const bool inA = known ? aInside : inside(a);
-      const bool inB = inside(b);
+      const bool inA = known ? aInside : stroke.Inside(a);
+      const bool inB = stroke.Inside(b);
       if (inA && inB) {
-        const POINT pa = known ? aPixel : round(a), pb = round(b);
+        const POINT pa = known ? aPixel : stroke.Round(a), pb = stroke.Round(b);
         // a segment within one pixel paints nothing (its last pixel is left out)
         if (pa.x != pb.x || pa.y != pb.y) CosmeticLine(dc, p, pen, pa, pb, dash);
         knowA = true, aInside = true, aPixel = pb;
         continue;
       }
-      // Liang-Barsky: the part of a-b within the box
-      const double vx = b.first - a.first, vy = b.second - a.second;
-      double t0 = 0, t1 = 1;
-      auto edge = [&](double q, double r) {  // keeps t where q * t <= r
-        if (q == 0) return r >= 0;
-        const double t = r / q;
-        if (q < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
-        return t0 <= t1;
-      };
-      if (!(edge(-vx, a.first - boxL) && edge(vx, boxR - a.first) && edge(-vy, a.second - boxT) &&
-            edge(vy, boxB - a.second))) {
-        skip(a, b);
-        continue;
-      }
-      // held to the box: with far-off ends the cut points lose their precision
-      auto at = [&](double t) {
-        return std::pair<double, double>{std::clamp(a.first + t * vx, boxL, boxR), std::clamp(a.second + t * vy, boxT, boxB)};
-      };
-      const std::pair<double, double> ca = at(t0), cb = at(t1);
-      skip(a, ca);
-      CosmeticLine(dc, p, pen, round(ca), round(cb), dash);
-      skip(cb, b);
+      stroke.Cut(a, b, dash);
     }
+  }
+}
+
+// StrokeFigures of one figure whose device points are whole numbers: the given points moved by
+// (dx, dy).
+static void StrokeDevicePoints(DC& dc, const POINT* pts, int n, bool closed, int64_t dx, int64_t dy) {
+  if (n < 2) return;
+  Painter p(dc);
+  if (!p.Ok()) return;
+  PenInfo pen = PenOf(dc, p.t);
+  if (!pen.valid) return;
+  if (pen.geometric) {
+    std::vector<Figure> figs(1);
+    figs[0].reserve(size_t(n));
+    for (int i = 0; i < n; ++i) figs[0].emplace_back(double(pts[i].x + dx), double(pts[i].y + dy));
+    StrokeFigures(dc, figs, {closed});
+    return;
+  }
+  const RECT clipBox = RgnBox(p.clip);
+  const int64_t boxL = int64_t(clipBox.left) - dc.origin.x - 2, boxR = int64_t(clipBox.right) - dc.origin.x + 2;
+  const int64_t boxT = int64_t(clipBox.top) - dc.origin.y - 2, boxB = int64_t(clipBox.bottom) - dc.origin.y + 2;
+  CosmeticStroke stroke(dc, p, pen, double(boxL), double(boxT), double(boxR), double(boxB));
+  auto inside = [&](int64_t x, int64_t y) { return x >= boxL && x <= boxR && y >= boxT && y <= boxB; };
+  int dash = 0;
+  const int segs = closed ? n : n - 1;
+  int64_t ax = pts[0].x + dx, ay = pts[0].y + dy;
+  bool inA = inside(ax, ay);
+  for (int k = 0; k < segs; ++k) {
+    const POINT& q = pts[k + 1 < n ? k + 1 : 0];
+    const int64_t bx = q.x + dx, by = q.y + dy;
+    const bool inB = inside(bx, by);
+    if (inA && inB) {
+      // a segment within one pixel paints nothing (its last pixel is left out)
+      if (ax != bx || ay != by) CosmeticLine(dc, p, pen, POINT{LONG(ax), LONG(ay)}, POINT{LONG(bx), LONG(by)}, dash);
+    } else {
+      stroke.Cut({double(ax), double(ay)}, {double(bx), double(by)}, dash);
+    }
+    ax = bx, ay = by, inA = inB;
   }
 }
 
@@ -449,6 +527,15 @@ static void EmitDeviceFigure(DC& dc, std::vector<Figure>& dev, bool closed, bool
 
 static void EmitPoints(DC& dc, const POINT* pts, int n, bool closed, bool fill) {
   const Matrix m = LogicalToDevice(dc.s);
+  // a move by whole pixels (the usual mapping) keeps the points whole: they are stroked as they are
+  constexpr double kWhole = 1 << 30;
+  const bool whole = !dc.path.open && m.m11 == 1 && m.m22 == 1 && m.m12 == 0 && m.m21 == 0 &&
+                     m.dx == std::floor(m.dx) && m.dy == std::floor(m.dy) && std::fabs(m.dx) < kWhole &&
+                     std::fabs(m.dy) < kWhole;
+  if (whole && !fill) {
+    StrokeDevicePoints(dc, pts, n, closed, int64_t(m.dx), int64_t(m.dy));
+    return;
+  }
   // One figure's room, kept from call to call (the stroke does not come back here).
   thread_local std::vector<Figure> dev(1);
   Figure& f = dev[0];
@@ -459,7 +546,13 @@ static void EmitPoints(DC& dc, const POINT* pts, int n, bool closed, bool fill) 
     m.Apply(double(pts[i].x), double(pts[i].y), x, y);
     f.emplace_back(x, y);
   }
-  EmitDeviceFigure(dc, dev, closed, fill);
+  if (whole) {
+    FillFigures(dc, dev, static_cast<HBRUSH>(dc.s.brush));
+    StrokeDevicePoints(dc, pts, n, closed, int64_t(m.dx), int64_t(m.dy));
+  } else {
+    EmitDeviceFigure(dc, dev, closed, fill);
+  }
+  if (f.capacity() > 65536) Figure().swap(f);  // a very long figure's room is not kept
 }
 
 // One figure of logical points made by the caller, turned to device space where it is.
@@ -558,6 +651,10 @@ void PenRgn(DC& dc, const std::vector<RECT>& rgn) {
   PenInfo pen = PenOf(dc, p.t);
   if (!pen.valid) return;
   int rop2 = dc.s.rop2;
+  if (rop2 == R2_COPYPEN) {
+    for (const RECT& r : rgn) p.FillRectValue(r, WithAlpha(p.t, pen.color));
+    return;
+  }
   for (const RECT& r : rgn)
     p.FillRect(r, [&](int, int, uint32_t d) { return WithAlpha(p.t, Rop2Apply(rop2, pen.color, d)); });
 }

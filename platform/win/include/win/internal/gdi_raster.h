@@ -15,6 +15,8 @@ struct Painter {
   bool Ok() const { return t.Valid() && !clip.empty(); }
   // f(x, y, old) gets device coordinates and the old native pixel and returns the new one.
   void FillRect(RECT r, const std::function<uint32_t(int, int, uint32_t)>& f);
+  // FillRect with every pixel set to the native value v.
+  void FillRectValue(RECT r, uint32_t v);
   void Span(int y, int x0, int x1, const std::function<uint32_t(int, int, uint32_t)>& f);
   void Pixel(int x, int y, const std::function<uint32_t(int, int, uint32_t)>& f);
   // Pixel without the function object, for callers that paint pixel by pixel.
