@@ -236,15 +236,44 @@ inline win::POINT MapPoint(const SchDrawMapping& m, TLocation p) {
   return d;
 }
 
-// The points in device terms, on the stack when there are few.
+// The points in device terms, on the stack when there are few. For a line on a raster target, a
+// point where the one before it is drawn is left out (the pixels are the same; a line all at one
+// point keeps two); a metafile gets every point.
 class DevicePointList {
  public:
-  DevicePointList(const Ctx& c, const TLocation* pts, size_t n) : n_(n) {
+  DevicePointList(const Ctx& c, const TLocation* pts, size_t n, bool line = false) : n_(n) {
     if (n > kLocal) heap_.resize(n);
     win::POINT* out = data();
-    for (size_t i = 0; i < n; ++i) out[i] = MapPoint(c.map, pts[i]);
+    if (!line) {
+      const SchDrawMapping m = c.map;
+      for (size_t i = 0; i < n; ++i) out[i] = MapPoint(m, pts[i]);
+      return;
+    }
+    const SchDrawMapping& m = c.map;
+    const bool copy = m.scale == 1.0 && m.originX == 0 && m.originY == 0 && !m.flipY;
+    const double scale = m.scale, ox = m.originX, oy = m.originY, height = m.deviceHeight;
+    const bool flip = m.flipY;
+    // MapPoint's Clamp32 for the finite values whole numbers give, without branches
+    auto clamp = [](double v) {
+      constexpr double kRound = 6755399441055744.0;
+      v = v < -2147483648.0 ? -2147483648.0 : v;
+      v = v > 2147483647.0 ? 2147483647.0 : v;
+      return static_cast<int32_t>((v + kRound) - kRound);
+    };
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i) {
+      win::POINT p{pts[i].X, pts[i].Y};
+      if (!copy) {
+        const double y = (double(p.y) - oy) * scale;
+        p.x = clamp((double(p.x) - ox) * scale);
+        p.y = clamp(flip ? height - y : y);
+      }
+      if (k == 0 || p.x != out[k - 1].x || p.y != out[k - 1].y) out[k++] = p;
+    }
+    if (k == 1 && n > 1) out[k++] = out[0];
+    n_ = k;
   }
-  win::POINT* data() { return n_ > kLocal ? heap_.data() : local_; }
+  win::POINT* data() { return heap_.empty() ? local_ : heap_.data(); }
   int size() const { return static_cast<int>(n_); }
 
  private:
@@ -256,7 +285,7 @@ class DevicePointList {
 
 void Polyline(const Ctx& c, const TLocation* pts, size_t n) {
   if (n < 2) return;
-  DevicePointList dp(c, pts, n);
+  DevicePointList dp(c, pts, n, c.tools != nullptr);
   win::Polyline(c.dc, dp.data(), dp.size());
 }
 void Polyline(const Ctx& c, const SchVertices& pts) { Polyline(c, pts.data(), pts.size()); }

@@ -381,6 +381,22 @@ PixelTarget BitmapView(Bitmap& bm) {
   return t;
 }
 
+void DC::EffectiveClip(const PixelTarget& t, std::vector<RECT>& out) const {
+  auto same = [](const std::optional<std::vector<RECT>>& a, const std::optional<std::vector<RECT>>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->size() == b->size() && (a->empty() || std::memcmp(a->data(), b->data(), a->size() * sizeof(RECT)) == 0));
+  };
+  ClipMemo& m = clipMemo_;
+  if (!(m.valid && m.bits == t.bits && m.width == t.width && m.height == t.height && m.origin.x == origin.x &&
+        m.origin.y == origin.y && same(m.sysClip, sysClip) && same(m.clip, s.clip))) {
+    m.rects = EffectiveClip();
+    m.bits = t.bits, m.width = t.width, m.height = t.height, m.origin = origin;
+    m.sysClip = sysClip, m.clip = s.clip;
+    m.valid = true;
+  }
+  out.assign(m.rects.begin(), m.rects.end());
+}
+
 std::vector<RECT> DC::EffectiveClip() const {
   PixelTarget t = Target();
   if (!t.Valid()) return {};

@@ -93,8 +93,27 @@ BrushSampler::BrushSampler(const DC& dc, const PixelTarget& t, HBRUSH h) {
 
 // ---- painter -------------------------------------------------------------------------------------
 
+// Clip lists' room, kept from painter to painter.
+static std::vector<std::vector<RECT>>& SpareClips() {
+  thread_local std::vector<std::vector<RECT>> spare;
+  return spare;
+}
+
 Painter::Painter(DC& d) : dc(d), t(d.Target()) {
-  if (t.Valid()) clip = d.EffectiveClip();
+  auto& spare = SpareClips();
+  if (!spare.empty()) {
+    clip = std::move(spare.back());
+    spare.pop_back();
+  }
+  if (t.Valid())
+    d.EffectiveClip(t, clip);
+  else
+    clip.clear();
+}
+
+Painter::~Painter() {
+  auto& spare = SpareClips();
+  if (spare.size() < 16 && clip.capacity() <= 256) spare.push_back(std::move(clip));
 }
 
 void Painter::FillRect(RECT r, const std::function<uint32_t(int, int, uint32_t)>& f) {
@@ -599,6 +618,7 @@ static Figure ArcPoints(double cx, double cy, double rx, double ry, double a0, d
   const double est = std::ceil(std::fabs(sweep) * std::max(rx, ry) / 2);  // may be huge or NaN
   const int n = !(est > 8) ? 8 : est > 4096 ? 4096 : int(est);
   Figure f;
+  f.reserve(size_t(n) + 2);  // room for a pie's centre too
   for (int i = 0; i <= n; ++i) {
     double a = a0 + sweep * i / n;
     f.emplace_back(cx + rx * std::cos(a), cy - ry * std::sin(a));

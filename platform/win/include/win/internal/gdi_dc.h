@@ -216,6 +216,20 @@ struct DC {
   PixelTarget Target() const;
   // The clip in target coordinates (surface bounds, system clip and clip region), y-x banded.
   std::vector<RECT> EffectiveClip() const;
+  // The same for the target t (Target()) into out, from the last answer while nothing it was made
+  // of has changed.
+  void EffectiveClip(const PixelTarget& t, std::vector<RECT>& out) const;
+
+ private:
+  struct ClipMemo {
+    bool valid = false;
+    const uint8_t* bits = nullptr;
+    int width = 0, height = 0;
+    POINT origin{0, 0};
+    std::optional<std::vector<RECT>> sysClip, clip;
+    std::vector<RECT> rects;
+  };
+  mutable ClipMemo clipMemo_;
 };
 
 // Handle table.

@@ -12,6 +12,9 @@ namespace win::detail {
 // A DC's target and clip, painting in device coordinates.
 struct Painter {
   explicit Painter(DC& d);
+  ~Painter();
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
   bool Ok() const { return t.Valid() && !clip.empty(); }
   // f(x, y, old) gets device coordinates and the old native pixel and returns the new one.
   void FillRect(RECT r, const std::function<uint32_t(int, int, uint32_t)>& f);
