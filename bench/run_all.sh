@@ -173,7 +173,14 @@ ents=$(top_level "$census")
 emb=$(size_mb "$OUT")
 echo "cadhost export: $objects objects ($smb MB sheet) -> $census, $emb MB, best of 3: $t s, peak $(cat "$PEAK") MB"
 row export "cadhost export" "$objects objects, $smb MB sheet -> $ents entities, $emb MB" "$t" "$emb" "$ents" "$(cat "$PEAK")" "$(cpu)"
-rm -f "$OUT" "$SHEET"
+rm -f "$OUT"
+# the default format: DWG of Release 14, the same entities
+t=$(best_of_3 "$BIN/cadhost" --quiet --settings "$WORK/settings" --set ExportOptions.Format=0 --set ExportOptions.AcadVersion=6 \
+  export "$SHEET") || exit 1
+dmb=$(size_mb "$WORK/sheet.dwg")
+echo "cadhost export, DWG R14: $objects objects -> $dmb MB, best of 3: $t s, peak $(cat "$PEAK") MB"
+row export "cadhost export, DWG R14" "$objects objects, $smb MB sheet -> $ents entities, $dmb MB" "$t" "$dmb" "$ents" "$(cat "$PEAK")" "$(cpu)"
+rm -f "$WORK/sheet.dwg" "$SHEET"
 # ezdxf writes the same kinds and counts, or an even sample of them beyond EZDXF_LIMIT records
 records=$(echo "$census" | tr ',' '\n' | awk -F= '$1 != "SEQEND" { n += $2 } END { print n + 0 }')
 k=1

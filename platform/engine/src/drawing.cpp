@@ -196,12 +196,6 @@ uint32_t Drawing::internTemplate(int role, const uint8_t* hdr, const uint8_t* re
   return last;
 }
 
-PackedPolyline Drawing::packedHead(const EntRef& r) const {
-  PackedPolyline p;
-  std::memcpy(&p, arena.data() + r.off, kHead);
-  return p;
-}
-
 size_t Drawing::partsOf(const EntRef& r) const {
   if (!isPacked(r)) return 1;
   const PackedPolyline p = packedHead(r);

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -156,7 +157,11 @@ class Drawing {
   // polyline just added and this first vertex; false when it does not continue one (the caller
   // adds it whole). Only the latest entity of the drawing is continued.
   bool addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, size_t recLen);
-  PackedPolyline packedHead(const EntRef& r) const;
+  PackedPolyline packedHead(const EntRef& r) const {
+    PackedPolyline p;
+    std::memcpy(&p, arena.data() + r.off, sizeof p);
+    return p;
+  }
   // Entities a ref stands for, and one of them made whole (header, and record up to the stored
   // length, which it answers).
   size_t partsOf(const EntRef& r) const;

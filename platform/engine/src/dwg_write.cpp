@@ -50,7 +50,7 @@ class BitWriter {
   }
   [[gnu::noinline]] void grow() { b.resize(b.size() * 2, 0); }
   // 64 bits: one word, and what the bit offset pushes into the byte after it.
-  void put64(uint64_t v) {
+  [[gnu::always_inline]] void put64(uint64_t v) {
     if ((bit >> 3) + 16 > b.size()) grow();
     uint8_t* p = b.data() + (bit >> 3);
     const unsigned off = bit & 7;
@@ -174,6 +174,10 @@ void putMC(std::vector<uint8_t>& out, int64_t s) {
     v >>= 7;
   }
 }
+
+// Bytes of a light polyline's record that the writer reads.
+constexpr size_t kLightRecord = 0x20;
+static_assert(EDA_LWPLINE_BLOB + 4 <= kLightRecord);
 
 int lineWeightIndex(int16_t w) {
   static const int16_t table[] = {0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50,
@@ -565,9 +569,13 @@ void DwgWriter::entityRefs(BitWriter& h, const uint8_t* hdr, int entmode, uint64
 void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode,
                        uint64_t owner, uint64_t prev, uint64_t nextEnt, const std::vector<uint64_t>* verts,
                        uint64_t seqend) {
-  uint8_t r[EDA_ENTITY_RECORD_SIZE] = {};
-  std::memcpy(r, rec, std::min<size_t>(len, sizeof r));
   int16_t t = get<int16_t>(hdr, EDA_ENT_TYPE), kind = get<int16_t>(hdr, EDA_ENT_KIND);
+  // the record, zero beyond what is stored (a light polyline's fields end early)
+  uint8_t r[EDA_ENTITY_RECORD_SIZE];
+  len = std::min<size_t>(len, sizeof r);
+  std::memcpy(r, rec, len);
+  const size_t zeroTo = t == EDA_TYPE_LWPOLYLINE ? kLightRecord : sizeof r;
+  if (len < zeroTo) std::memset(r + len, 0, zeroTo - len);
   float ef[3];
   std::memcpy(ef, hdr + EDA_ENT_EXTRUSION, sizeof ef);
   double ext[3] = {ef[0], ef[1], ef[2]};
@@ -927,7 +935,7 @@ bool DwgWriter::lightRecord(const Block& b, At at, size_t vertices, uint8_t* r) 
       if (!constant) light.push_back(get<double>(v, EDA_VERTEX_STARTWIDTH)), light.push_back(get<double>(v, EDA_VERTEX_ENDWIDTH));
     }
   }
-  std::memset(r, 0, EDA_ENTITY_RECORD_SIZE);
+  std::memset(r, 0, kLightRecord);
   put<int32_t>(r, EDA_LWPLINE_COUNT, static_cast<int32_t>(vertices));
   put<uint16_t>(r, EDA_LWPLINE_FLAGS, static_cast<uint16_t>((flags & 1 ? 0x200 : 0) | (flags & 128 ? 0x80 : 0) |
                                                             (bulges ? 0x10 : 0) | (constant ? 0 : 0x20)));
@@ -992,7 +1000,7 @@ void DwgWriter::list(const Block& b, uint64_t owner, int entmode, uint64_t& firs
     const Item& it = items[k];
     const int16_t t = typeAt(b, it.at);
     uint64_t prev = k ? handles[k - 1] : 0, nx = k + 1 < items.size() ? handles[k + 1] : 0;
-    uint8_t lw[EDA_ENTITY_RECORD_SIZE];
+    uint8_t lw[kLightRecord];
     if (lightOk && t == EDA_TYPE_POLYLINE && lightRecord(b, it.at, it.vertices, lw)) {
       uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
       std::memcpy(hdr, headerAt(b, it.at), sizeof hdr);
