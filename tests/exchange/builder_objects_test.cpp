@@ -90,8 +90,8 @@ TEST_F(Builder, EllipseReachingPastTheBoundIsCreatedWhole) {
   b.AddEllipse(b.RightBound() - 10, 50, 1000.4, 999.5);
   auto ellipses = Children(sheet_, eEllipse);
   ASSERT_EQ(ellipses.size(), 1u);
-  EXPECT_EQ(ellipses[0]->radius, 1000);
-  EXPECT_EQ(ellipses[0]->radius2, 1000) << "halves go to the even neighbour";
+  EXPECT_EQ(ellipses[0]->radius(), 1000);
+  EXPECT_EQ(ellipses[0]->radius2(), 1000) << "halves go to the even neighbour";
   EXPECT_TRUE(ellipses[0]->solid);
   EXPECT_EQ(ellipses[0]->lineWidth, 2);
   EXPECT_FALSE(b.Outside());
@@ -126,7 +126,7 @@ TEST_F(Builder, LabelsTurnOnlyForQuarterTurns) {
   for (size_t i = 0; i < labels.size(); ++i) {
     EXPECT_EQ(labels[i]->orientation, cases[i].turns) << cases[i].rotation;
     EXPECT_EQ(labels[i]->location, (hostapi::TLocation{1000, 2000}));
-    EXPECT_EQ(labels[i]->text, host::Utf8ToWide(name(cases[i].rotation)));
+    EXPECT_EQ(labels[i]->text(), host::Utf8ToWide(name(cases[i].rotation)));
   }
 }
 
@@ -136,11 +136,11 @@ TEST_F(Builder, PlacedComponentsAreNumberedMovedTurnedAndScaled) {
   auto part = host::SchObject::Create(hostapi::eSchComponent);
   part->SetLibraryName(u"A");
   auto arc = host::SchObject::Create(hostapi::eArc);
-  arc->radius = 1000000;
+  arc->radius() = 1000000;
   arc->lineWidth = 1;
   auto ellipse = host::SchObject::Create(eEllipse);
-  ellipse->radius = 2000000;
-  ellipse->radius2 = 1000000;
+  ellipse->radius() = 2000000;
+  ellipse->radius2() = 1000000;
   ellipse->lineWidth = 2;
   auto line = host::SchObject::Create(ePolyline);
   line->vertices = {{0, 0}, {1000, 0}};
@@ -158,7 +158,7 @@ TEST_F(Builder, PlacedComponentsAreNumberedMovedTurnedAndScaled) {
   auto placed = Children(sheet_, hostapi::eSchComponent);
   ASSERT_EQ(placed.size(), 3u);
   std::vector<std::u16string> designators;
-  for (auto* c : placed) designators.push_back(c->DesignatorChild()->text);
+  for (auto* c : placed) designators.push_back(c->DesignatorChild()->text());
   EXPECT_EQ(designators, (std::vector<std::u16string>{u"U1", u"U2", u"U3"}));
 
   host::SchObject* first = placed[0];
@@ -169,19 +169,19 @@ TEST_F(Builder, PlacedComponentsAreNumberedMovedTurnedAndScaled) {
   ASSERT_EQ(arcs.size(), 1u);
   ASSERT_EQ(ellipses.size(), 1u);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(arcs[0]->radius, 2000000);
+  EXPECT_EQ(arcs[0]->radius(), 2000000);
   EXPECT_EQ(arcs[0]->lineWidth, 3) << "200,000 is no class width";
   EXPECT_EQ(ellipses[0]->lineWidth, 3);
   // Turned a quarter first (the radii trade places), then scaled by (2, 0.5).
-  EXPECT_EQ(ellipses[0]->radius, 2000000);
-  EXPECT_EQ(ellipses[0]->radius2, 1000000);
+  EXPECT_EQ(ellipses[0]->radius(), 2000000);
+  EXPECT_EQ(ellipses[0]->radius2(), 1000000);
   EXPECT_EQ(lines[0]->vertices[1], (hostapi::TLocation{10000000, 20001000}));
 
   for (host::SchObject* unscaled : {placed[1], placed[2]}) {
     auto e = Children(unscaled, eEllipse);
     ASSERT_EQ(e.size(), 1u);
-    EXPECT_EQ(e[0]->radius, 2000000);
-    EXPECT_EQ(e[0]->radius2, 1000000);
+    EXPECT_EQ(e[0]->radius(), 2000000);
+    EXPECT_EQ(e[0]->radius2(), 1000000);
     EXPECT_EQ(e[0]->lineWidth, 2) << "scale 1 and scale (0, 0) leave a medium width medium";
   }
   EXPECT_EQ(placed[2]->location, (hostapi::TLocation{50000000, 0}));

@@ -255,22 +255,22 @@ TEST_F(CadhostExport, ImportingTheDrawingGivesTheSheetBack) {
   EXPECT_TRUE(find(hostapi::ePolyline, vertices({{35e6, 12e6}, {45e6, 12e6}, {45e6, 5e6}, {35e6, 5e6}})));  // rectangle
   EXPECT_TRUE(find(hostapi::ePolyline, vertices({{50e6, 50e6}, {70e6, 50e6}})));                      // a wire
   EXPECT_TRUE(find(hostapi::eEllipse, [&](const host::SchObject& o) {
-    return near(o.location.X, 70e6) && near(o.location.Y, 10e6) && near(o.radius, 5e6) && near(o.radius2, 3e6);
+    return near(o.location.X, 70e6) && near(o.location.Y, 10e6) && near(o.radius(), 5e6) && near(o.radius2(), 3e6);
   }));
   EXPECT_TRUE(find(hostapi::eEllipse, [&](const host::SchObject& o) {
-    return near(o.location.X, 90e6) && near(o.radius, 3e6) && near(o.radius2, 3e6);
+    return near(o.location.X, 90e6) && near(o.radius(), 3e6) && near(o.radius2(), 3e6);
   }));
   auto arc = [&](double x, double y, double r, double a, double b) {
     return find(hostapi::eArc, [&](const host::SchObject& o) {
-      return near(o.location.X, x) && near(o.location.Y, y) && near(o.radius, r) && std::fabs(o.startAngle - a) < 1e-4 &&
-             std::fabs(o.endAngle - b) < 1e-4;
+      return near(o.location.X, x) && near(o.location.Y, y) && near(o.radius(), r) && std::fabs(o.startAngle() - a) < 1e-4 &&
+             std::fabs(o.endAngle() - b) < 1e-4;
     });
   };
   EXPECT_TRUE(arc(10e6, 30e6, 4e6, 0, 90));    // the arc
   EXPECT_TRUE(arc(45e6, 30e6, 4e6, 30, 120));  // the pie's arc
   EXPECT_TRUE(arc(51e6, 11e6, 1e6, 90, 180));  // a corner of the rounded rectangle
   EXPECT_TRUE(find(hostapi::eLabel, [&](const host::SchObject& o) {
-    return o.text == u"Hello" && near(o.location.X, 10e6) && near(o.location.Y, 50e6);
+    return o.text() == u"Hello" && near(o.location.X, 10e6) && near(o.location.Y, 50e6);
   }));
 }
 

@@ -63,7 +63,7 @@ TEST_F(Blocks, BecomeComponentsOfANewLibraryBesideTheSheet) {
   auto placed = Children(sheet, eSchComponent);
   ASSERT_EQ(placed.size(), 4u);
   std::vector<std::u16string> designators;
-  for (auto* c : placed) designators.push_back(c->DesignatorChild()->text);
+  for (auto* c : placed) designators.push_back(c->DesignatorChild()->text());
   EXPECT_EQ(designators, (std::vector<std::u16string>{u"U1", u"U2", u"U3", u"U4"}));
   EXPECT_EQ(placed[0]->more().libraryName, u"PART");
   EXPECT_EQ(placed[0]->location, (hostapi::TLocation{kInch, 2 * kInch}));
@@ -73,7 +73,7 @@ TEST_F(Blocks, BecomeComponentsOfANewLibraryBesideTheSheet) {
   EXPECT_TRUE(HasLine(Children(placed[1], ePolyline), {{4 * kInch, kInch}, {4 * kInch, 2 * kInch}}));
   // Placed at scale 2: the circle's radius doubles.
   ASSERT_EQ(Children(placed[3], eEllipse).size(), 1u);
-  EXPECT_EQ(Children(placed[3], eEllipse)[0]->radius, 5000000);
+  EXPECT_EQ(Children(placed[3], eEllipse)[0]->radius(), 5000000);
 }
 
 TEST_F(Blocks, AnExistingLibraryKeepsEveryComponentItHad) {
@@ -149,7 +149,7 @@ TEST_F(Blocks, ExplodedInsertsLandWhereTheDrawingPutsThem) {
   EXPECT_TRUE(HasLine(lines, {{kInch, 3 * kInch}, {3 * kInch, 3 * kInch}}));
   host::SchObject* scaled = EllipseAt(ellipses, 2 * kInch, 4 * kInch);
   ASSERT_TRUE(scaled);
-  EXPECT_EQ(scaled->radius, 5000000);
+  EXPECT_EQ(scaled->radius(), 5000000);
   EXPECT_TRUE(messages_.empty());
 }
 
@@ -183,9 +183,9 @@ TEST_F(Blocks, ExplodedArcsAndTextsTurnWithTheInsert) {
   auto arcs = Children(sheet, hostapi::eArc);
   ASSERT_EQ(arcs.size(), 1u);
   EXPECT_EQ(arcs[0]->location, (hostapi::TLocation{2 * kInch, 3 * kInch}));
-  EXPECT_EQ(arcs[0]->radius, 5000000);
-  EXPECT_NEAR(arcs[0]->startAngle, 90.0, 1e-9);
-  EXPECT_NEAR(arcs[0]->endAngle, 180.0, 1e-9);
+  EXPECT_EQ(arcs[0]->radius(), 5000000);
+  EXPECT_NEAR(arcs[0]->startAngle(), 90.0, 1e-9);
+  EXPECT_NEAR(arcs[0]->endAngle(), 180.0, 1e-9);
 
   auto labels = Children(sheet, hostapi::eLabel);
   ASSERT_EQ(labels.size(), 2u);
@@ -193,7 +193,7 @@ TEST_F(Blocks, ExplodedArcsAndTextsTurnWithTheInsert) {
   const int32_t descent = 10000000 - labels[1]->location.Y;
   EXPECT_EQ(labels[1]->location, (hostapi::TLocation{3 * kInch, kInch - descent}));
   EXPECT_GT(descent, 0);
-  EXPECT_EQ(labels[0]->text, u"T");
+  EXPECT_EQ(labels[0]->text(), u"T");
   EXPECT_EQ(labels[0]->orientation, 1);
   EXPECT_EQ(labels[0]->location, (hostapi::TLocation{2 * kInch + descent, 2 * kInch}));
 }

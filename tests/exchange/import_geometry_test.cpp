@@ -75,23 +75,23 @@ TEST_F(Geometry, CirclesAndArcs) {
   auto ellipses = Children(sheet, eEllipse);
   ASSERT_EQ(ellipses.size(), 1u);
   EXPECT_EQ(ellipses[0]->location, (hostapi::TLocation{20000000, 15000000}));
-  EXPECT_EQ(ellipses[0]->radius, 5000000);
-  EXPECT_EQ(ellipses[0]->radius2, 5000000);
+  EXPECT_EQ(ellipses[0]->radius(), 5000000);
+  EXPECT_EQ(ellipses[0]->radius2(), 5000000);
   EXPECT_FALSE(ellipses[0]->solid);
   auto arcs = Children(sheet, eArc);
   ASSERT_EQ(arcs.size(), 1u);
   EXPECT_EQ(arcs[0]->location, (hostapi::TLocation{kInch, kInch}));
-  EXPECT_EQ(arcs[0]->radius, 2500000);
-  EXPECT_DOUBLE_EQ(arcs[0]->startAngle, 0.0);
-  EXPECT_DOUBLE_EQ(arcs[0]->endAngle, 90.0);
+  EXPECT_EQ(arcs[0]->radius(), 2500000);
+  EXPECT_DOUBLE_EQ(arcs[0]->startAngle(), 0.0);
+  EXPECT_DOUBLE_EQ(arcs[0]->endAngle(), 90.0);
 }
 
 TEST_F(Geometry, EllipsesKeepTheirAxesAndAreNotFilled) {
   host::SchObject* sheet = ImportInto("ellipses.dxf");
   auto ellipses = Children(sheet, eEllipse);
   ASSERT_EQ(ellipses.size(), 1u);
-  EXPECT_EQ(ellipses[0]->radius, kInch);
-  EXPECT_EQ(ellipses[0]->radius2, 5000000);
+  EXPECT_EQ(ellipses[0]->radius(), kInch);
+  EXPECT_EQ(ellipses[0]->radius2(), 5000000);
   EXPECT_FALSE(ellipses[0]->solid);
   EXPECT_EQ(ellipses[0]->lineWidth, 0);
 
@@ -99,10 +99,10 @@ TEST_F(Geometry, EllipsesKeepTheirAxesAndAreNotFilled) {
   auto arcs = Children(sheet, eEllipticalArc);
   ASSERT_EQ(arcs.size(), 1u);
   EXPECT_EQ(arcs[0]->location, (hostapi::TLocation{20000000, 15000000}));
-  EXPECT_EQ(arcs[0]->radius, 5000000);
-  EXPECT_EQ(arcs[0]->radius2, kInch);
-  EXPECT_NEAR(arcs[0]->startAngle, 90.0, 1e-9);
-  EXPECT_NEAR(arcs[0]->endAngle, 180.0, 1e-9);
+  EXPECT_EQ(arcs[0]->radius(), 5000000);
+  EXPECT_EQ(arcs[0]->radius2(), kInch);
+  EXPECT_NEAR(arcs[0]->startAngle(), 90.0, 1e-9);
+  EXPECT_NEAR(arcs[0]->endAngle(), 180.0, 1e-9);
 
   // The ellipse turned by 45 degrees is traced: every vertex lies on it.
   auto traced = Children(sheet, ePolyline);
@@ -187,17 +187,17 @@ TEST_F(Geometry, TextsSitOnTheirBaselineAndTurn) {
   const int32_t descent = metrics.FitFontMetrics(10, "Arial").tmDescent * 100000;
   auto labels = Children(sheet, eLabel);
   ASSERT_EQ(labels.size(), 2u);
-  EXPECT_EQ(labels[0]->text, u"Hello");
+  EXPECT_EQ(labels[0]->text(), u"Hello");
   EXPECT_EQ(labels[0]->location, (hostapi::TLocation{kInch, kInch - descent}));
   EXPECT_EQ(labels[0]->orientation, 0);
-  EXPECT_EQ(labels[1]->text, u"Up");
+  EXPECT_EQ(labels[1]->text(), u"Up");
   EXPECT_EQ(labels[1]->location, (hostapi::TLocation{20000000 + descent, kInch}));
   EXPECT_EQ(labels[1]->orientation, 1);
-  EXPECT_EQ(labels[0]->fontId, labels[1]->fontId);
+  EXPECT_EQ(labels[0]->fontId(), labels[1]->fontId());
   int32_t size = 0, rotation = 0;
   bool u, i, b, s;
   std::u16string name;
-  host::SchServer::Instance().Fonts().GetFontSpec(labels[0]->fontId, size, rotation, u, i, b, s, name);
+  host::SchServer::Instance().Fonts().GetFontSpec(labels[0]->fontId(), size, rotation, u, i, b, s, name);
   EXPECT_EQ(name, u"Arial");
   EXPECT_GE(size, 10);
 }
@@ -230,14 +230,14 @@ TEST_F(Geometry, BulgesBecomeArcsAndOnlyTwoHalfCirclesADisc) {
   ASSERT_EQ(arcs.size(), 3u);
   // The square's closing side bulges out to the left.
   EXPECT_EQ(arcs[0]->location, (hostapi::TLocation{kInch, 15000000}));
-  EXPECT_EQ(arcs[0]->radius, 5000000);
-  EXPECT_DOUBLE_EQ(arcs[0]->startAngle, 90.0);
-  EXPECT_DOUBLE_EQ(arcs[0]->endAngle, 270.0);
+  EXPECT_EQ(arcs[0]->radius(), 5000000);
+  EXPECT_DOUBLE_EQ(arcs[0]->startAngle(), 90.0);
+  EXPECT_DOUBLE_EQ(arcs[0]->endAngle(), 270.0);
 
   auto discs = Children(sheet, eEllipse);
   ASSERT_EQ(discs.size(), 1u);
   EXPECT_EQ(discs[0]->location, (hostapi::TLocation{35000000, kInch}));
-  EXPECT_EQ(discs[0]->radius, 5500000);
+  EXPECT_EQ(discs[0]->radius(), 5500000);
   EXPECT_TRUE(discs[0]->solid);
   EXPECT_EQ(discs[0]->lineWidth, 0);
 }
@@ -252,9 +252,9 @@ TEST_F(Geometry, OldStylePolylinesAreDrawn) {
   auto arcs = Children(sheet, eArc);
   ASSERT_EQ(arcs.size(), 1u);
   EXPECT_EQ(arcs[0]->location, (hostapi::TLocation{35000000, kInch}));
-  EXPECT_EQ(arcs[0]->radius, 5000000);
-  EXPECT_DOUBLE_EQ(arcs[0]->startAngle, 180.0);
-  EXPECT_DOUBLE_EQ(arcs[0]->endAngle, 0.0);
+  EXPECT_EQ(arcs[0]->radius(), 5000000);
+  EXPECT_DOUBLE_EQ(arcs[0]->startAngle(), 180.0);
+  EXPECT_DOUBLE_EQ(arcs[0]->endAngle(), 0.0);
 }
 
 TEST_F(Geometry, SplinesBecomePolylinesThroughTheirPointsInPieces) {

@@ -267,7 +267,7 @@ TEST_F(SchDraw, LibraryPictureShowsComponentsApart) {
   std::vector<std::array<int32_t, 4>> boxes;
   std::vector<std::u16string> names;
   for (const auto& o : layout->children) {
-    if (o->kind == eLabel) names.push_back(o->text);
+    if (o->kind == eLabel) names.push_back(o->text());
     if (o->kind != eSchComponent) continue;
     std::array<int32_t, 4> b{};
     ASSERT_TRUE(SchObjectBounds(*o, b[0], b[1], b[2], b[3]));

@@ -349,9 +349,9 @@ TEST_F(SchFile, AnyJsonLayoutOfADocumentReadsTheSame) {
   ASSERT_EQ(sheet->children.size(), 2u);
   const SchObject& label = *sheet->children[0];
   EXPECT_EQ(label.location, (TLocation{-3, 4}));
-  EXPECT_EQ(label.text, u"\u00e9\U0001F600\n\"q\\");
-  EXPECT_TRUE(s.Fonts().Spec(label.fontId).bold);
-  EXPECT_DOUBLE_EQ(sheet->children[1]->endAngle, 90);
+  EXPECT_EQ(label.text(), u"\u00e9\U0001F600\n\"q\\");
+  EXPECT_TRUE(s.Fonts().Spec(label.fontId()).bold);
+  EXPECT_DOUBLE_EQ(sheet->children[1]->endAngle(), 90);
 
   // What the host writes reads back to the same text.
   const std::string saved = FormatSchDocument(*sheet, s.Fonts());
@@ -428,8 +428,8 @@ TEST(SchFixtures, CheckedInFilesStayReadable) {
   double start = 0;
   arc->GetStartAngle(start);
   EXPECT_DOUBLE_EQ(start, 45);
-  EXPECT_EQ(sheet->children[6]->text, u"Sample sheet \u00b5");
-  EXPECT_TRUE(s.Fonts().Spec(sheet->children[6]->fontId).bold);
+  EXPECT_EQ(sheet->children[6]->text(), u"Sample sheet \u00b5");
+  EXPECT_TRUE(s.Fonts().Spec(sheet->children[6]->fontId()).bold);
 
   ComPtr<ISch_Component> diode;
   s.LoadLibraryComponent(u"Diode", FromUtf8(CB_TEST_DATA "/sch/sample.SchLib"), diode.put());
@@ -487,11 +487,11 @@ TEST_F(SchFile, WhateverTheInterfacesAcceptIsSavedAndOpenedAgain) {
     EXPECT_EQ(again->children[5]->vertices[i].X, kNumberEdges[i].X) << i;
     EXPECT_EQ(again->children[5]->vertices[i].Y, kNumberEdges[i].Y) << i;
   }
-  EXPECT_EQ(again->children[0]->radius, -5);
-  EXPECT_DOUBLE_EQ(again->children[0]->endAngle, 360);  // the refused values left the default
+  EXPECT_EQ(again->children[0]->radius(), -5);
+  EXPECT_DOUBLE_EQ(again->children[0]->endAngle(), 360);  // the refused values left the default
   EXPECT_EQ(again->children[1]->more().pinLength, -1'000'000);
-  EXPECT_EQ(again->children[3]->text, std::u16string(u"a\0b", 3));
-  EXPECT_EQ(other.Fonts().Spec(again->children[3]->fontId).rotation, -720);
+  EXPECT_EQ(again->children[3]->text(), std::u16string(u"a\0b", 3));
+  EXPECT_EQ(other.Fonts().Spec(again->children[3]->fontId()).rotation, -720);
 }
 
 namespace {

@@ -419,3 +419,83 @@ TEST(SchText, HoldsItsOwnCopyOrNothing) {
   const std::u16string out = c;
   EXPECT_EQ(out, std::u16string(u"a\0b", 3));
 }
+
+// Every kind holds every field, whether it keeps it with the object or apart, and a copy keeps all.
+TEST(SchData, EveryKindHoldsEveryFieldAndCopiesIt) {
+  for (int32_t kind = 0; kind <= 60; ++kind) {
+    if (!IsPlaceableKind(kind)) continue;
+    SCOPED_TRACE(SchKindName(kind));
+    SchPtr o = SchObject::Create(kind);
+    const SchObject& fresh = *o;
+    EXPECT_EQ(fresh.radius(), 0);
+    EXPECT_EQ(fresh.endAngle(), 360.0);
+    EXPECT_EQ(fresh.fontId(), 1);
+    EXPECT_EQ(fresh.more().pinLength, 2'000'000);
+    o->text() = u"t";
+    o->fontId() = 7;
+    o->startAngle() = 10.5;
+    o->endAngle() = 20.25;
+    o->radius() = 11;
+    o->radius2() = 12;
+    o->more().corner = {3, 4};
+    o->more().pinLength = 99;
+    o->vertices = {{1, 2}, {3, 4}};
+    SchPtr c = o->Clone();
+    const SchObject& k = *c;
+    EXPECT_EQ(k.text(), u"t");
+    EXPECT_EQ(k.fontId(), 7);
+    EXPECT_EQ(k.startAngle(), 10.5);
+    EXPECT_EQ(k.endAngle(), 20.25);
+    EXPECT_EQ(k.radius(), 11);
+    EXPECT_EQ(k.radius2(), 12);
+    EXPECT_EQ(k.more().corner, (TLocation{3, 4}));
+    EXPECT_EQ(k.more().pinLength, 99);
+    EXPECT_EQ(k.vertices, (std::vector<TLocation>{{1, 2}, {3, 4}}));
+    // the copy is its own
+    o->radius() = 0;
+    o->text() = u"";
+    EXPECT_EQ(k.radius(), 11);
+    EXPECT_EQ(k.text(), u"t");
+  }
+}
+
+TEST(SchData, TheRestIsMadeOnlyForAValueOtherThanItsDefault) {
+  SchPtr o = SchObject::Create(ePolyline);
+  ISch_GraphicalObject* g = o->Face();
+  ASSERT_EQ(g->SetOwnerPartId(0), win::S_OK);
+  int32_t id = -1;
+  ASSERT_EQ(g->GetOwnerPartId(id), win::S_OK);
+  EXPECT_EQ(id, 0);
+  EXPECT_FALSE(o->hasMore());
+  ASSERT_EQ(g->SetOwnerPartId(2), win::S_OK);
+  ASSERT_EQ(g->GetOwnerPartId(id), win::S_OK);
+  EXPECT_EQ(id, 2);
+  EXPECT_TRUE(o->hasMore());
+}
+
+TEST(SchVertices, GrowsShrinksAndCopiesItsPoints) {
+  SchVertices v;
+  EXPECT_TRUE(v.empty());
+  EXPECT_EQ(v.begin(), v.end());
+  v.resize(3, {5, 6});
+  EXPECT_EQ(v, (std::vector<TLocation>{{5, 6}, {5, 6}, {5, 6}}));
+  for (int i = 0; i < 200; ++i) v.push_back({i, -i});  // past several capacities
+  ASSERT_EQ(v.size(), 203u);
+  EXPECT_EQ(v[2], (TLocation{5, 6}));
+  EXPECT_EQ(v[3], (TLocation{0, 0}));
+  EXPECT_EQ(v.back(), (TLocation{199, -199}));
+  SchVertices w = v;
+  v.resize(1);
+  EXPECT_EQ(v.size(), 1u);
+  EXPECT_EQ(w.size(), 203u);
+  EXPECT_EQ(w[150], (TLocation{147, -147}));
+  v.resize(2, {9, 9});
+  EXPECT_EQ(v, (std::vector<TLocation>{{5, 6}, {9, 9}}));
+  w = v;
+  EXPECT_EQ(w, v);
+  std::vector<TLocation> big(5000, TLocation{1, 1});  // beyond the small blocks
+  w = big;
+  EXPECT_EQ(w, big);
+  w.clear();
+  EXPECT_TRUE(w.empty());
+}

@@ -305,15 +305,15 @@ TLocation Radial(TLocation centre, double degrees, double length) {
 }
 
 void ArcShape(const Ctx& c, const SchObject& o, win::COLORREF color, bool pie, bool fill, win::COLORREF fillColor) {
-  const int32_t rx = o.radius;
-  const int32_t ry = o.kind == eEllipticalArc ? o.radius2 : o.radius;
+  const int32_t rx = o.radius();
+  const int32_t ry = o.kind == eEllipticalArc ? o.radius2() : o.radius();
   if (rx <= 0 || ry <= 0) return;
   Tools t(c, o.lineWidth, color, fill, fillColor);
   win::RECT b = Box(c, int64_t(o.location.X) - rx, int64_t(o.location.Y) - ry, int64_t(o.location.X) + rx,
                     int64_t(o.location.Y) + ry);
   const double len = std::max({double(rx), double(ry), 1'000'000.0});
-  win::POINT s = c.map.Map(Radial(o.location, o.startAngle, len));
-  win::POINT e = c.map.Map(Radial(o.location, o.endAngle, len));
+  win::POINT s = c.map.Map(Radial(o.location, o.startAngle(), len));
+  win::POINT e = c.map.Map(Radial(o.location, o.endAngle(), len));
   if (pie)
     win::Pie(c.dc, b.left, b.top, b.right, b.bottom, s.x, s.y, e.x, e.y);
   else
@@ -422,10 +422,10 @@ void DrawObject(const Ctx& c, const SchObject& o, bool selectedAbove, int32_t pa
       break;
     }
     case eEllipse: {
-      if (o.radius <= 0 && o.radius2 <= 0) break;
+      if (o.radius() <= 0 && o.radius2() <= 0) break;
       Tools t(c, o.lineWidth, color, o.solid, fill);
-      win::RECT b = Box(c, int64_t(o.location.X) - o.radius, int64_t(o.location.Y) - o.radius2,
-                        int64_t(o.location.X) + o.radius, int64_t(o.location.Y) + o.radius2);
+      win::RECT b = Box(c, int64_t(o.location.X) - o.radius(), int64_t(o.location.Y) - o.radius2(),
+                        int64_t(o.location.X) + o.radius(), int64_t(o.location.Y) + o.radius2());
       win::Ellipse(c.dc, b.left, b.top, b.right, b.bottom);
       break;
     }
@@ -452,11 +452,11 @@ void DrawObject(const Ctx& c, const SchObject& o, bool selectedAbove, int32_t pa
     }
     case eLabel:
     case eNetLabel:
-      Text(c, o.location, o.text, c.fonts.Spec(o.fontId), o.orientation, color);
+      Text(c, o.location, o.text(), c.fonts.Spec(o.fontId()), o.orientation, color);
       break;
     case eDesignator:
     case eParameter:
-      if (!o.more().parameterOption) Text(c, o.location, o.text, c.fonts.Spec(o.fontId), o.orientation, color);
+      if (!o.more().parameterOption) Text(c, o.location, o.text(), c.fonts.Spec(o.fontId()), o.orientation, color);
       break;
     case eJunction:
       Dot(c, o.location, JunctionRadiusOfSize(o.more().junctionSize), color);
@@ -568,7 +568,7 @@ SchPtr SchLibraryLayout(const SchObject& lib) {
     c->Shift(shift);
     out->Add(c.get());
     SchPtr name = SchObject::Create(eLabel);
-    name->text = c->more().libraryName;
+    name->text() = c->more().libraryName;
     name->location = {Clamp32(double(cx - cell / 3)), Clamp32(double(cy - cell * 9 / 20))};
     out->Add(name.get());
   }

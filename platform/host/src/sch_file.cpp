@@ -239,11 +239,11 @@ void WriteObject(JsonOut& j, const SchObject& o, const std::unordered_map<int32_
     j.Key("cornerXRadius"), j.Int(m.cornerXRadius);
     j.Key("cornerYRadius"), j.Int(m.cornerYRadius);
   }
-  if (k == eEllipse || IsArc(k)) j.Key("radius"), j.Int(o.radius);
-  if (k == eEllipse || k == eEllipticalArc) j.Key("secondaryRadius"), j.Int(o.radius2);
+  if (k == eEllipse || IsArc(k)) j.Key("radius"), j.Int(o.radius());
+  if (k == eEllipse || k == eEllipticalArc) j.Key("secondaryRadius"), j.Int(o.radius2());
   if (IsArc(k)) {
-    j.Key("startAngle"), j.Real(o.startAngle);
-    j.Key("endAngle"), j.Real(o.endAngle);
+    j.Key("startAngle"), j.Real(o.startAngle());
+    j.Key("endAngle"), j.Real(o.endAngle());
   }
   if (IsPolyline(k) || k == ePolygon) {
     j.Key("vertices");
@@ -255,8 +255,8 @@ void WriteObject(JsonOut& j, const SchObject& o, const std::unordered_map<int32_
     j.Char(']');
   }
   if (IsText(k)) {
-    j.Key("text"), j.Text(o.text);
-    j.Key("fontId"), j.Int(usedFonts.at(o.fontId));
+    j.Key("text"), j.Text(o.text());
+    j.Key("fontId"), j.Int(usedFonts.at(o.fontId()));
   }
   if (IsText(k) || k == ePin || k == eSchComponent) j.Key("orientation"), j.Int(o.orientation);
   if (k == eDesignator || k == eParameter) {
@@ -295,8 +295,8 @@ void WriteObject(JsonOut& j, const SchObject& o, const std::unordered_map<int32_
 
 // The file numbers its fonts 1, 2, ... in order of first use.
 void NumberFonts(const SchObject& o, std::unordered_map<int32_t, int32_t>& used, std::vector<int32_t>& order) {
-  if (IsText(o.kind) && used.try_emplace(o.fontId, static_cast<int32_t>(order.size() + 1)).second)
-    order.push_back(o.fontId);
+  if (IsText(o.kind) && used.try_emplace(o.fontId(), static_cast<int32_t>(order.size() + 1)).second)
+    order.push_back(o.fontId());
   for (const auto& c : o.children) NumberFonts(*c, used, order);
 }
 
@@ -528,7 +528,7 @@ class Parser {
   // The object kind a text names; -1 when none.
   int32_t KindOf(const Value& v);
   SchPtr ReadObject(const char* at, const Where& where, int depth);
-  void Extents(const SchData& d, const Where& where) const;
+  void Extents(const SchObject& d, const Where& where) const;
 
   void LetGoOfRead() {
     if (!mapped_ || static_cast<size_t>(p_ - given_) < giveStep_) return;
@@ -1179,7 +1179,7 @@ void Parser::Fonts(const Value& v) {
 }
 
 // What is drawn from a point and an extent must lie in the coordinate range as the points do.
-void Parser::Extents(const SchData& d, const Where& where) const {
+void Parser::Extents(const SchObject& d, const Where& where) const {
   auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
   auto around = [&](int32_t c, int32_t r) { return fits(int64_t(c) - r) && fits(int64_t(c) + r); };
   if (d.kind == ePin) {
@@ -1189,8 +1189,8 @@ void Parser::Extents(const SchData& d, const Where& where) const {
   }
   if (d.kind == eEllipse || IsArc(d.kind)) {
     const bool twoRadii = d.kind == eEllipse || d.kind == eEllipticalArc;
-    if (!around(d.location.X, d.radius) || !around(d.location.Y, twoRadii ? d.radius2 : d.radius))
-      Fail(where, std::string("\"location\" +/- \"") + (twoRadii && around(d.location.X, d.radius) ? "secondaryRadius" : "radius") +
+    if (!around(d.location.X, d.radius()) || !around(d.location.Y, twoRadii ? d.radius2() : d.radius()))
+      Fail(where, std::string("\"location\" +/- \"") + (twoRadii && around(d.location.X, d.radius()) ? "secondaryRadius" : "radius") +
                       "\" is out of range");
   }
 }
@@ -1213,18 +1213,20 @@ SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
   d.location = PtField(m[fLocation], "location", {}, at2);
   d.color = static_cast<TColor>(Int(m[fColor], "color", d.color, 0, 0xFFFFFFFF, at2));
   d.areaColor = static_cast<TColor>(Int(m[fAreaColor], "areaColor", d.areaColor, 0, 0xFFFFFFFF, at2));
-  d.more().ownerPartId = I32(m[fOwnerPartId], "ownerPartId", 0, at2);
-  d.more().ownerPartDisplayMode = static_cast<uint8_t>(Int(m[fOwnerPartDisplayMode], "ownerPartDisplayMode", 0, 0, 255, at2));
-  d.more().corner = PtField(m[fCorner], "corner", d.more().corner, at2);
+  if (m[fOwnerPartId]) d.more().ownerPartId = I32(m[fOwnerPartId], "ownerPartId", 0, at2);
+  if (m[fOwnerPartDisplayMode])
+    d.more().ownerPartDisplayMode =
+        static_cast<uint8_t>(Int(m[fOwnerPartDisplayMode], "ownerPartDisplayMode", 0, 0, 255, at2));
+  if (m[fCorner]) d.more().corner = PtField(m[fCorner], "corner", d.more().corner, at2);
   d.lineWidth = I32(m[fLineWidth], "lineWidth", d.lineWidth, at2, 0, 3);
   d.lineStyle = I32(m[fLineStyle], "lineStyle", d.lineStyle, at2, 0, 2);
   d.solid = Bool(m[fSolid], "solid", d.solid, at2);
-  d.more().cornerXRadius = I32(m[fCornerXRadius], "cornerXRadius", 0, at2);
-  d.more().cornerYRadius = I32(m[fCornerYRadius], "cornerYRadius", 0, at2);
-  d.radius = I32(m[fRadius], "radius", 0, at2);
-  d.radius2 = I32(m[fSecondaryRadius], "secondaryRadius", 0, at2);
-  d.startAngle = Real(m[fStartAngle], "startAngle", d.startAngle, at2);
-  d.endAngle = Real(m[fEndAngle], "endAngle", d.endAngle, at2);
+  if (m[fCornerXRadius]) d.more().cornerXRadius = I32(m[fCornerXRadius], "cornerXRadius", 0, at2);
+  if (m[fCornerYRadius]) d.more().cornerYRadius = I32(m[fCornerYRadius], "cornerYRadius", 0, at2);
+  if (m[fRadius]) d.radius() = I32(m[fRadius], "radius", 0, at2);
+  if (m[fSecondaryRadius]) d.radius2() = I32(m[fSecondaryRadius], "secondaryRadius", 0, at2);
+  if (m[fStartAngle]) d.startAngle() = Real(m[fStartAngle], "startAngle", d.startAngle(), at2);
+  if (m[fEndAngle]) d.endAngle() = Real(m[fEndAngle], "endAngle", d.endAngle(), at2);
   if (m[fVertices].got == Value::kVertices) {
     d.vertices.assign(vertices_.begin(), vertices_.end());
   } else if (m[fVertices]) {
@@ -1234,30 +1236,32 @@ SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
       d.vertices.push_back(Pt(p, at2, "vertices"));
     });
   }
-  if (m[fText]) d.text = Text(m[fText], "text", at2);
+  if (m[fText]) d.text() = Text(m[fText], "text", at2);
   if (m[fFontId]) {
     const int32_t id = I32(m[fFontId], "fontId", 1, at2);
     auto f = fontMap_.find(id);
     if (f == fontMap_.end()) Fail(at2, "font id " + std::to_string(id) + " is not in the font list");
-    d.fontId = 0;
+    d.fontId() = 0;
     pendingFonts_.push_back({&d, id});  // registered once the whole document has read
   }
   d.orientation = I32(m[fOrientation], "orientation", 0, at2, 0, 3);
   if (m[fName]) d.more().name = Text(m[fName], "name", at2);
-  d.more().textOption = Bool(m[fTextOption], "textOption", false, at2);
-  d.more().parameterOption = Bool(m[fParameterOption], "parameterOption", false, at2);
-  d.more().junctionSize = I32(m[fSize], "size", d.more().junctionSize, at2, 0, 3);
-  d.more().pinLength = I32(m[fLength], "length", d.more().pinLength, at2);
-  d.more().outerSymbol = I32(m[fOuterSymbol], "outerSymbol", 0, at2);
-  d.more().innerSymbol = I32(m[fInnerSymbol], "innerSymbol", 0, at2);
-  d.more().electricalType = I32(m[fElectricalType], "electricalType", d.more().electricalType, at2);
+  if (m[fTextOption]) d.more().textOption = Bool(m[fTextOption], "textOption", false, at2);
+  if (m[fParameterOption]) d.more().parameterOption = Bool(m[fParameterOption], "parameterOption", false, at2);
+  if (m[fSize]) d.more().junctionSize = I32(m[fSize], "size", d.more().junctionSize, at2, 0, 3);
+  if (m[fLength]) d.more().pinLength = I32(m[fLength], "length", d.more().pinLength, at2);
+  if (m[fOuterSymbol]) d.more().outerSymbol = I32(m[fOuterSymbol], "outerSymbol", 0, at2);
+  if (m[fInnerSymbol]) d.more().innerSymbol = I32(m[fInnerSymbol], "innerSymbol", 0, at2);
+  if (m[fElectricalType])
+    d.more().electricalType = I32(m[fElectricalType], "electricalType", d.more().electricalType, at2);
   if (m[fDesignator]) d.more().pinDesignator = Text(m[fDesignator], "designator", at2);
   if (m[fLibraryName]) d.more().libraryName = Text(m[fLibraryName], "libraryName", at2);
   if (m[fUniqueId]) d.more().uniqueId = Text(m[fUniqueId], "uniqueId", at2);
-  d.more().componentOption = I32(m[fComponentOption], "componentOption", 0, at2);
-  d.more().partCount = I32(m[fPartCount], "partCount", 1, at2, 0);
-  d.more().currentPartId = I32(m[fCurrentPartId], "currentPartId", 1, at2);
-  d.more().displayMode = static_cast<uint8_t>(Int(m[fDisplayMode], "displayMode", 0, 0, 255, at2));
+  if (m[fComponentOption]) d.more().componentOption = I32(m[fComponentOption], "componentOption", 0, at2);
+  if (m[fPartCount]) d.more().partCount = I32(m[fPartCount], "partCount", 1, at2, 0);
+  if (m[fCurrentPartId]) d.more().currentPartId = I32(m[fCurrentPartId], "currentPartId", 1, at2);
+  if (m[fDisplayMode])
+    d.more().displayMode = static_cast<uint8_t>(Int(m[fDisplayMode], "displayMode", 0, 0, 255, at2));
   Extents(d, at2);
   if (m[fChildren]) {
     if (k != eSchComponent) Fail(at2, "only components hold other objects");
@@ -1467,7 +1471,7 @@ SchPtr Parser::Document() {
   for (const PendingFont& f : pendingFonts_) {
     FileFont& font = fontMap_.at(f.fileId);
     if (!font.id) font.id = fonts_.IdOf(font.spec);
-    f.object->fontId = font.id;
+    f.object->fontId() = font.id;
   }
   for (SchPtr& o : objects) o->owner = d.get();
   d->children = std::move(objects);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -607,15 +608,9 @@ SchData::SchData(const SchData& o)
       owner(o.owner),
       vertices(o.vertices),
       children(o.children),
-      text(o.text),
-      startAngle(o.startAngle),
-      endAngle(o.endAngle),
       location(o.location),
       color(o.color),
       areaColor(o.areaColor),
-      radius(o.radius),
-      radius2(o.radius2),
-      fontId(o.fontId),
       kind(o.kind),
       lineWidth(o.lineWidth),
       lineStyle(o.lineStyle),
@@ -637,12 +632,8 @@ void SchData::AssignFields(const SchData& o) {
   more_ = m;
   owner = o.owner;
   vertices = o.vertices;
-  text = o.text;
-  startAngle = o.startAngle, endAngle = o.endAngle;
   location = o.location;
   color = o.color, areaColor = o.areaColor;
-  radius = o.radius, radius2 = o.radius2;
-  fontId = o.fontId;
   kind = o.kind;
   lineWidth = o.lineWidth, lineStyle = o.lineStyle, orientation = o.orientation;
   selected = o.selected, solid = o.solid;
@@ -659,10 +650,27 @@ const SchMore& SchData::Defaults() {
 
 namespace {
 
+// What an object of the interfaces I... keeps after its data.
+struct NoTail {};
+template <class... I>
+struct TailFor {
+  using type = NoTail;
+};
+template <> struct TailFor<ISch_Arc> { using type = SchArcTail; };
+template <> struct TailFor<ISch_EllipticalArc> { using type = SchArcTail; };
+template <> struct TailFor<ISch_Pie> { using type = SchArcTail; };
+template <> struct TailFor<ISch_Ellipse> { using type = SchEllipseTail; };
+template <> struct TailFor<ISch_Label> { using type = SchTextTail; };
+template <> struct TailFor<ISch_NetLabel> { using type = SchTextTail; };
+template <> struct TailFor<ISch_Parameter> { using type = SchTextTail; };
+template <> struct TailFor<ISch_Designator> { using type = SchTextTail; };
+
 // An object made with the interfaces I...: each method the interfaces declare is the object's own.
 template <class... I>
 class SchNode final : public I..., public SchObject {
  public:
+  [[no_unique_address]] typename TailFor<I...>::type tail;
+
   static void* operator new(size_t size) { return NodeMemory::Get(size); }
   static void operator delete(void* p, size_t size) { NodeMemory::Put(p, size); }
 
@@ -676,7 +684,8 @@ class SchNode final : public I..., public SchObject {
 };
 
 // The many objects stay small: one table pointer and the data.
-static_assert(sizeof(SchNode<ISch_Polyline>) == 104);
+static_assert(sizeof(SchNode<ISch_Polyline>) == 72);
+static_assert(sizeof(SchNode<ISch_Arc>) == 96);
 
 // The interfaces of each kind: one chain, and for a sheet its connectivity beside it.
 enum Shape : uint8_t {
@@ -798,6 +807,76 @@ ISch_GraphicalObject* SchObject::Face() {
   return WithShape([](auto* node) -> ISch_GraphicalObject* { return node; });
 }
 
+template <class Tail>
+Tail* SchObject::TailAs() const {
+  return const_cast<SchObject*>(this)->WithShape([](auto* node) -> Tail* {
+    if constexpr (std::is_same_v<decltype(node->tail), Tail>)
+      return &node->tail;
+    else
+      return nullptr;
+  });
+}
+
+void SchObject::CopyTail(const SchObject& from) {
+  WithShape([&](auto* node) {
+    using Node = std::remove_pointer_t<decltype(node)>;
+    node->tail = static_cast<const Node&>(from).tail;
+  });
+}
+
+SchText& SchObject::text() {
+  if (SchTextTail* t = TailAs<SchTextTail>()) return t->text;
+  return more().text;
+}
+const SchText& SchObject::text() const {
+  if (SchTextTail* t = TailAs<SchTextTail>()) return t->text;
+  return Rare().text;
+}
+int32_t& SchObject::fontId() {
+  if (SchTextTail* t = TailAs<SchTextTail>()) return t->fontId;
+  return more().fontId;
+}
+int32_t SchObject::fontId() const {
+  if (SchTextTail* t = TailAs<SchTextTail>()) return t->fontId;
+  return Rare().fontId;
+}
+double& SchObject::startAngle() {
+  if (SchArcTail* t = TailAs<SchArcTail>()) return t->startAngle;
+  return more().startAngle;
+}
+double SchObject::startAngle() const {
+  if (SchArcTail* t = TailAs<SchArcTail>()) return t->startAngle;
+  return Rare().startAngle;
+}
+double& SchObject::endAngle() {
+  if (SchArcTail* t = TailAs<SchArcTail>()) return t->endAngle;
+  return more().endAngle;
+}
+double SchObject::endAngle() const {
+  if (SchArcTail* t = TailAs<SchArcTail>()) return t->endAngle;
+  return Rare().endAngle;
+}
+int32_t& SchObject::radius() {
+  if (SchArcTail* t = TailAs<SchArcTail>()) return t->radius;
+  if (SchEllipseTail* t = TailAs<SchEllipseTail>()) return t->radius;
+  return more().radius;
+}
+int32_t SchObject::radius() const {
+  if (SchArcTail* t = TailAs<SchArcTail>()) return t->radius;
+  if (SchEllipseTail* t = TailAs<SchEllipseTail>()) return t->radius;
+  return Rare().radius;
+}
+int32_t& SchObject::radius2() {
+  if (SchArcTail* t = TailAs<SchArcTail>()) return t->radius2;
+  if (SchEllipseTail* t = TailAs<SchEllipseTail>()) return t->radius2;
+  return more().radius2;
+}
+int32_t SchObject::radius2() const {
+  if (SchArcTail* t = TailAs<SchArcTail>()) return t->radius2;
+  if (SchEllipseTail* t = TailAs<SchEllipseTail>()) return t->radius2;
+  return Rare().radius2;
+}
+
 SchObject::SchObject() { MyLiveSlot().n.fetch_add(1, std::memory_order_relaxed); }
 
 SchObject::~SchObject() {
@@ -860,6 +939,7 @@ SchPtr SchObject::Clone() const {
   SchPtr p(NewObject(kind));
   p->shape_ = ShapeOf(kind);
   p->AssignFields(*this);
+  p->CopyTail(*this);
   p->owner = nullptr;
   if (!children.empty()) p->children.reserve(children.size());
   for (const auto& c : children) {
@@ -1191,12 +1271,14 @@ void SchObject::Turn(TLocation centre, int32_t quarterTurns) {
   if (hasMore() || HasCorner(kind)) more().corner = RotateQuarterTurns(more().corner, centre, t);
   for (auto& v : vertices) v = RotateQuarterTurns(v, centre, t);
   if (In(kind, {eArc, eEllipticalArc, ePie})) {
-    startAngle = TurnAngle(startAngle, t);
-    endAngle = TurnAngle(endAngle, t);
-    if (startAngle >= 360 && endAngle >= 360) startAngle -= 360, endAngle -= 360;
+    double& a = startAngle();
+    double& b = endAngle();
+    a = TurnAngle(a, t);
+    b = TurnAngle(b, t);
+    if (a >= 360 && b >= 360) a -= 360, b -= 360;
   }
   if (t % 2 == 1) {
-    if (In(kind, {eEllipse, eEllipticalArc})) std::swap(radius, radius2);
+    if (In(kind, {eEllipse, eEllipticalArc})) std::swap(radius(), radius2());
     if (kind == eRoundRectangle) std::swap(more().cornerXRadius, more().cornerYRadius);
   }
   orientation = (orientation + t) % 4;
@@ -1249,24 +1331,24 @@ SCH_GET_MORE(GetCornerXRadius, int32_t, cornerXRadius)
 SCH_SET_MORE(SetCornerXRadius, int32_t, cornerXRadius)
 SCH_GET_MORE(GetCornerYRadius, int32_t, cornerYRadius)
 SCH_SET_MORE(SetCornerYRadius, int32_t, cornerYRadius)
-SCH_GET(GetRadius, int32_t, radius)
-SCH_SET(SetRadius, int32_t, radius)
-SCH_GET(GetSecondaryRadius, int32_t, radius2)
-SCH_SET(SetSecondaryRadius, int32_t, radius2)
-SCH_GET(GetStartAngle, double, startAngle)
-SCH_GET(GetEndAngle, double, endAngle)
+SCH_GET(GetRadius, int32_t, std::as_const(*this).radius())
+SCH_SET(SetRadius, int32_t, radius())
+SCH_GET(GetSecondaryRadius, int32_t, std::as_const(*this).radius2())
+SCH_SET(SetSecondaryRadius, int32_t, radius2())
+SCH_GET(GetStartAngle, double, std::as_const(*this).startAngle())
+SCH_GET(GetEndAngle, double, std::as_const(*this).endAngle())
 
 HRESULT SchObject::SetStartAngle(double a) {
   if (HRESULT hr = Rec(InterfaceOf("SetStartAngle"), "SetStartAngle", a)) return hr;
   if (!std::isfinite(a)) return win::E_INVALIDARG;
-  startAngle = a;
+  startAngle() = a;
   return win::S_OK;
 }
 
 HRESULT SchObject::SetEndAngle(double a) {
   if (HRESULT hr = Rec(InterfaceOf("SetEndAngle"), "SetEndAngle", a)) return hr;
   if (!std::isfinite(a)) return win::E_INVALIDARG;
-  endAngle = a;
+  endAngle() = a;
   return win::S_OK;
 }
 
@@ -1302,16 +1384,16 @@ HRESULT SchObject::SetVertex(int32_t index, const TLocation& v) {
 
 HRESULT SchObject::GetText(std::u16string& t) {
   if (HRESULT hr = Rec(InterfaceOf("GetText"), "GetText")) return hr;
-  t = text;
+  t = std::as_const(*this).text();
   return win::S_OK;
 }
 HRESULT SchObject::SetText(const std::u16string& t) {
   if (HRESULT hr = Rec(InterfaceOf("SetText"), "SetText", t)) return hr;
-  text = t;
+  text() = t;
   return win::S_OK;
 }
-SCH_GET(GetFontId, int32_t, fontId)
-SCH_SET(SetFontId, int32_t, fontId)
+SCH_GET(GetFontId, int32_t, std::as_const(*this).fontId())
+SCH_SET(SetFontId, int32_t, fontId())
 SCH_GET(GetOrientation, int32_t, orientation)
 HRESULT SchObject::SetOrientation(int32_t quarterTurns) {
   if (HRESULT hr = Rec(InterfaceOf("SetOrientation"), "SetOrientation", quarterTurns)) return hr;
@@ -1608,9 +1690,9 @@ void Bounds(const SchObject& o, int64_t& l, int64_t& b, int64_t& r, int64_t& t) 
     if (HasCorner(c.kind)) add(c.more().corner.X, c.more().corner.Y);
     for (TLocation v : c.vertices) add(v.X, v.Y);
     if (c.kind == eEllipse || c.kind == eArc || c.kind == eEllipticalArc || c.kind == ePie) {
-      const int64_t ry = c.kind == eArc || c.kind == ePie ? c.radius : c.radius2;
-      add(int64_t(c.location.X) - c.radius, int64_t(c.location.Y) - ry);
-      add(int64_t(c.location.X) + c.radius, int64_t(c.location.Y) + ry);
+      const int64_t rx = c.radius(), ry = c.kind == eArc || c.kind == ePie ? rx : c.radius2();
+      add(int64_t(c.location.X) - rx, int64_t(c.location.Y) - ry);
+      add(int64_t(c.location.X) + rx, int64_t(c.location.Y) + ry);
     }
     if (c.kind == ePin) {
       int64_t x, y;

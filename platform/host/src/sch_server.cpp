@@ -307,7 +307,7 @@ SchPtr SchServer::NewDocument(int32_t kind, const std::string& path) {
   if (kind == eSchLib) {
     SchPtr c = SchObject::Create(eSchComponent);
     c->more().libraryName = u"Component_1";
-    if (SchObject* des = c->DesignatorChild()) des->text = u"U?";
+    if (SchObject* des = c->DesignatorChild()) des->text() = u"U?";
     d->Add(c.get());
   }
   d->more().changed = false;

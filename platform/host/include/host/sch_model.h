@@ -240,10 +240,14 @@ class SchChildren {
 // apart and made the first time it is written.
 struct SchMore {
   // texts, pins, components, documents
+  SchText text;  // where the kind keeps none of its own
   SchText name;
   SchText pinDesignator;
   SchText libraryName, uniqueId;
   SchText path;  // documents
+  double startAngle = 0, endAngle = 360;  // where the kind keeps none of its own
+  int32_t radius = 0, radius2 = 0;
+  int32_t fontId = 1;
   int32_t ownerPartId = 0;
   // shapes
   TLocation corner;
@@ -275,6 +279,20 @@ struct SchMore {
   static void operator delete(void* p, size_t size);
 };
 
+// What the arcs, ellipses and texts keep of their own, after the object (other kinds keep these in
+// SchMore).
+struct SchArcTail {
+  double startAngle = 0, endAngle = 360;
+  int32_t radius = 0, radius2 = 0;
+};
+struct SchEllipseTail {
+  int32_t radius = 0, radius2 = 0;
+};
+struct SchTextTail {
+  SchText text;
+  int32_t fontId = 1;
+};
+
 // The data of one object; SchObject adds the interfaces. What every kind or the many kinds use is
 // here, the rest in SchMore. (Ordered by size, so that nothing pads the fields of the many objects.)
 struct SchData {
@@ -286,14 +304,9 @@ struct SchData {
   SchObject* owner = nullptr;
   SchVertices vertices;
   SchChildren children;
-  SchText text;
-  double startAngle = 0, endAngle = 360;
   TLocation location;
   TColor color = 0x000080;  // dark red, the host's line colour
   TColor areaColor = 0xB0FFFF;
-  int32_t radius = 0, radius2 = 0;
-  int32_t fontId = 1;
-
  private:
   std::atomic<uint32_t> refs_{0};  // the object's, not copied
 
@@ -472,6 +485,20 @@ class SchObject : public SchData {
   int32_t SheetWidth() const;
   int32_t SheetHeight() const;
 
+  // Fields of the arcs, ellipses and texts (any kind has them; those kinds keep them with the object).
+  SchText& text();
+  const SchText& text() const;
+  double& startAngle();
+  double startAngle() const;
+  double& endAngle();
+  double endAngle() const;
+  int32_t& radius();
+  int32_t radius() const;
+  int32_t& radius2();
+  int32_t radius2() const;
+  int32_t& fontId();
+  int32_t fontId() const;
+
   // The host's own moves and turns (with children), not recorded as calls.
   void Shift(TLocation delta);
   void Turn(TLocation centre, int32_t quarterTurns);
@@ -506,6 +533,9 @@ class SchObject : public SchData {
   // The rest of the fields as read (defaults when never written); a default written where the
   // rest is missing leaves it missing.
   const SchMore& Rare() const { return more(); }
+  template <class Tail>
+  Tail* TailAs() const;
+  void CopyTail(const SchObject& from);
   template <class T, class V>
   void SetRare(T SchMore::*field, const V& v) {
     if (!hasMore() && Rare().*field == v) return;
