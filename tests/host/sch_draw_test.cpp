@@ -286,3 +286,28 @@ TEST_F(SchDraw, LibraryPictureShowsComponentsApart) {
   SchObjectBounds(*lib->children[1], l, b, r, t);
   EXPECT_EQ(l, -kInch / 2);
 }
+
+// Where three wire ends meet a junction dot is drawn in the wire colour; where two meet, none.
+TEST_F(SchDraw, JunctionsAreDrawnWhereThreeWiresMeet) {
+  auto wire = [&](TLocation a, TLocation b) {
+    auto w = Add<ISch_Polyline>(server, *sheet, eWire);
+    w->SetVerticesCount(2);
+    w->SetVertex(1, a);
+    w->SetVertex(2, b);
+    w->SetColor(0x0000FF);
+  };
+  const TLocation three{kInch / 2, kInch / 2}, two{kInch / 4, kInch / 4};
+  wire({kInch / 10, kInch / 2}, three);
+  wire({kInch * 9 / 10, kInch / 2}, three);
+  wire({kInch / 2, kInch * 9 / 10}, three);
+  wire({kInch / 10, kInch / 4}, two);
+  wire({kInch / 4, kInch / 10}, two);
+  for (bool symbols : {true, false}) {
+    options.connectivitySymbols = symbols;
+    Canvas c(201, 201);
+    Draw(c);
+    EXPECT_EQ(c.Count(90, 90, 111, 111, 0x800000) > 0, symbols);  // y up: the middle
+    EXPECT_EQ(c.Count(40, 140, 61, 161, 0x800000), 0);
+    EXPECT_GT(c.Count(40, 140, 61, 161, 0x0000FF), 0);
+  }
+}

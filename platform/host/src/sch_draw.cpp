@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 
 namespace host {
 
@@ -642,11 +645,24 @@ void DrawSchDocument(win::HDC dc, const SchObject& document, const SchFontManage
   if (document.kind == eSheet && options.showTemplate && document.more().templateGraphicsOn &&
       (document.more().borderOn || document.more().referenceZonesOn || document.more().titleBlockOn))
     DrawTemplate(plain, document);  // its own pens, inside a saved state
+  // The junctions are found beside the drawing (both only read the objects) and drawn after it.
+  using Points = std::vector<SchConnectionPoint>;
+  auto connections = [&document](bool buses) { return ComputeConnections(const_cast<SchObject&>(document), buses); };
+  const bool dots = document.kind == eSheet && options.connectivitySymbols;
+  std::future<std::pair<Points, Points>> found;
+  if (dots) {
+    try {
+      found = std::async(std::launch::async, [&] { return std::make_pair(connections(false), connections(true)); });
+    } catch (const std::system_error&) {
+      // no thread: found below
+    }
+  }
   for (const auto& o : document.children) DrawObject(c, *o, false, -1, 0);
-  if (document.kind == eSheet && options.connectivitySymbols) {
+  if (dots) {
+    std::pair<Points, Points> points = found.valid() ? found.get() : std::make_pair(connections(false), connections(true));
     for (bool buses : {false, true}) {
       const int32_t size = buses ? options.junctionSizeB : options.junctionSizeA;
-      for (const SchConnectionPoint& p : ComputeConnections(const_cast<SchObject&>(document), buses))
+      for (const SchConnectionPoint& p : buses ? points.second : points.first)
         if (!p.manual && p.objectCount > 2)
           Dot(c, p.location, JunctionRadiusOfSize(size), options.monochrome ? 0 : kWireColor);
     }

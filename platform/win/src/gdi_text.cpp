@@ -159,7 +159,15 @@ GlyphInfo Glyph(const Realized& f, char32_t ch) {
     g.c = blank ? f.advance : 0;
     return g;
   }
-  auto& cache = AdvCache()[AdvKey{f.path, f.em, f.emX, f.mono}];
+  // the font of the last call (a text's glyphs come one after another), else found by its key
+  thread_local AdvKey lastKey{nullptr, 0, 0, false};
+  thread_local std::unordered_map<char32_t, GlyphInfo>* last = nullptr;
+  const AdvKey key{f.path, f.em, f.emX, f.mono};
+  if (!last || key.path != lastKey.path || key.em != lastKey.em || key.emX != lastKey.emX || key.mono != lastKey.mono) {
+    last = &AdvCache()[key];
+    lastKey = key;
+  }
+  auto& cache = *last;
   auto it = cache.find(ch);
   if (it != cache.end()) return it->second;
   SetSize(f);
@@ -756,6 +764,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
     });
   };
   double pen = sx;
+  std::unordered_map<char32_t, GlyphImage>* images = nullptr;  // the rendered glyphs of this font
   for (size_t i = 0; i < str.size(); ++i) {
     char32_t ch = CodePoint(str, i);
     if (ch == 0 && str[i] != 0) {  // the second half of a pair
@@ -780,9 +789,9 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
       GlyphImage fresh;
       if (identity) {
         ImageCache& cache = Images();
-        auto& font = cache.fonts[AdvKey{g.path, g.em, g.emX, g.mono}];
-        auto it = font.find(ch);
-        if (it == font.end()) {
+        if (!images) images = &cache.fonts[AdvKey{g.path, g.em, g.emX, g.mono}];
+        auto it = images->find(ch);
+        if (it == images->end()) {
           SetSize(g);
           FT_Set_Transform(g.face, nullptr, nullptr);
           if (FT_Load_Char(g.face, ch, FT_LOAD_RENDER | LoadFlags(g)) == 0) fresh = ImageOf(g.face->glyph);
@@ -791,7 +800,8 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
             cache.count = 0;
           }
           ++cache.count;
-          it = cache.fonts[AdvKey{g.path, g.em, g.emX, g.mono}].emplace(ch, std::move(fresh)).first;
+          images = &cache.fonts[AdvKey{g.path, g.em, g.emX, g.mono}];
+          it = images->emplace(ch, std::move(fresh)).first;
         }
         im = &it->second;
       } else {
