@@ -26,10 +26,9 @@ struct EngineState {
   win::HMODULE library = nullptr;
   bool loaded = false;
 };
-EngineState& Engine() {
-  static EngineState s;
-  return s;
-}
+// Made before any code runs: reached on every engine call without a guard.
+constinit EngineState g_engine;
+EngineState& Engine() { return g_engine; }
 
 bool HostAccepts(std::string& fileName, const std::string& candidate) {
   std::string c = rt::ShortStr(candidate);
@@ -182,18 +181,25 @@ bool StartDwgEngine() {
 
 namespace eda {
 
-void* Entry(Index index) {
-  void* p = Engine().loaded ? Engine().table[index] : nullptr;
-  if (!p) throw vcl::EAssertionFailed(std::string("engine function ") + kNames[index] + " is not bound");
+namespace {
+[[noreturn, gnu::noinline, gnu::cold]] void NotBound(Index index) {
+  throw vcl::EAssertionFailed(std::string("engine function ") + kNames[index] + " is not bound");
+}
+
+inline void* BoundEntry(Index index) {
+  void* p = g_engine.loaded ? g_engine.table[index] : nullptr;
+  if (!p) [[unlikely]]
+    NotBound(index);
   return p;
 }
 
-namespace {
 template <class R, class... A>
 R Call(Index index, A... args) {
-  return reinterpret_cast<R (*)(A...)>(Entry(index))(args...);
+  return reinterpret_cast<R (*)(A...)>(BoundEntry(index))(args...);
 }
 }  // namespace
+
+void* Entry(Index index) { return BoundEntry(index); }
 
 #define EDA_CALL(name, R, ...) Call<R>(i_##name, __VA_ARGS__)
 int16_t edaInitAd2(const char* dat, int32_t zero, int16_t* out) { return EDA_CALL(edaInitAd2, int16_t, dat, zero, out); }

@@ -87,15 +87,19 @@ int16_t fail(int32_t code, std::string detail = {}) {
   return 0;
 }
 
-// The drawing of a handle, not marked as reached (the header and closing only).
-Drawing* drawingOnly(uint32_t h) {
+[[gnu::noinline, gnu::cold]] Drawing* badHandle() {
+  E().error = EDA_ERR_BAD_HANDLE, E().detail.clear();
+  return nullptr;
+}
+
+// The drawing of a handle, not marked as reached (the header and closing only). Slot 0 is never used.
+inline Drawing* drawingOnly(uint32_t h) {
   Engine& e = E();
-  uint32_t slot = h & 0xFF;
-  if (slot == 0 || !e.slots[slot] || (h >> 8) != e.gen[slot]) {
-    e.error = EDA_ERR_BAD_HANDLE, e.detail.clear();
-    return nullptr;
-  }
-  return e.slots[slot].get();
+  const uint32_t slot = h & 0xFF;
+  Drawing* d = e.slots[slot].get();
+  if (!d || (h >> 8) != e.gen[slot]) [[unlikely]]
+    return badHandle();
+  return d;
 }
 
 Drawing* drawing(uint32_t h) {
@@ -662,24 +666,32 @@ EDA_API int16_t edaAddEntityToList(uint32_t h, uint32_t list, void* hdr, void* r
   if (!hdr || !rec) return fail(EDA_ERR_ARGUMENT);
   Block* b = nullptr;
   if (listOwner(list, &b) != d) return fail(EDA_ERR_BAD_HANDLE);
-  int16_t t = get<int16_t>(hdr, EDA_ENT_TYPE);
+  const int16_t t = get<int16_t>(hdr, EDA_ENT_TYPE);
   if (t == EDA_TYPE_ENDBLK) return 1;  // every list ends with one already
   const size_t len = recordLength(t, static_cast<const uint8_t*>(rec));
   bool known = len > 0 || t == EDA_TYPE_SEQEND || t == EDA_TYPE_VIEWPORT || t == EDA_TYPE_UNKNOWN;
   if (!known || t == EDA_TYPE_UNKNOWN) return fail(EDA_ERR_ARGUMENT);
+  const auto bi = static_cast<uint32_t>(b - d->blocks.data());
+  const auto* given = static_cast<const uint8_t*>(hdr);
   try {
+    // the header as given when it has its own handle and a layer of the drawing; else a copy completed
     uint8_t hcopy[EDA_ENTITY_HEADER_SIZE];
-    std::memcpy(hcopy, hdr, sizeof hcopy);
-    uint64_t own = getHandle(hcopy, EDA_ENT_HANDLE);
-    if (own == 0) putHandle(hcopy, EDA_ENT_HANDLE, d->newHandle());
-    else d->seeHandle(own);
-    if (!d->isLayerHandle(getHandle(hcopy, EDA_ENT_LAYER))) {
-      int l0 = d->layerZero();
-      putHandle(hcopy, EDA_ENT_LAYER, l0 >= 0 ? d->layers[l0].handle : 0);
+    const uint8_t* head = given;
+    const uint64_t own = getHandle(given, EDA_ENT_HANDLE);
+    if (own != 0) [[likely]] {
+      d->seeHandle(own);
     }
-    const auto bi = static_cast<uint32_t>(b - d->blocks.data());
-    if (!d->addPacked(bi, hcopy, static_cast<const uint8_t*>(rec), len) &&
-        !d->addEntity(bi, hcopy, static_cast<const uint8_t*>(rec), len))
+    if (own == 0 || !d->isLayerHandle(getHandle(given, EDA_ENT_LAYER))) [[unlikely]] {
+      std::memcpy(hcopy, given, sizeof hcopy);
+      if (own == 0) putHandle(hcopy, EDA_ENT_HANDLE, d->newHandle());
+      if (!d->isLayerHandle(getHandle(hcopy, EDA_ENT_LAYER))) {
+        int l0 = d->layerZero();
+        putHandle(hcopy, EDA_ENT_LAYER, l0 >= 0 ? d->layers[l0].handle : 0);
+      }
+      head = hcopy;
+    }
+    if (!d->addPacked(bi, head, static_cast<const uint8_t*>(rec), len) &&
+        !d->addEntity(bi, head, static_cast<const uint8_t*>(rec), len))
       return fail(EDA_ERR_MEMORY, "the drawing holds as many entities as the engine can keep");
   } catch (...) {
     return fail(EDA_ERR_MEMORY);

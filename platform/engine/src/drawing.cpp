@@ -60,8 +60,7 @@ int Drawing::standardStyle() const {
   return findCached(styleByName, styles.size(), "STANDARD", standard_);
 }
 
-bool Drawing::isLayerHandle(uint64_t h) const {
-  if (h == lastLayerHandle_ && h != 0) return true;
+bool Drawing::findLayerHandle(uint64_t h) const {
   if (!layerByHandle.count(h)) return false;
   lastLayerHandle_ = h;
   return true;
@@ -135,12 +134,10 @@ bool Drawing::addEntity(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
   if (recLen > EDA_ENTITY_RECORD_SIZE) recLen = EDA_ENTITY_RECORD_SIZE;
   if (!arenaRoom()) return false;
   EntRef r{static_cast<uint32_t>(arena.size()), static_cast<uint16_t>(recLen)};
-  if (rec == hdr + EDA_ENTITY_HEADER_SIZE) {
-    arena.insert(arena.end(), hdr, rec + recLen);
-  } else {
-    arena.insert(arena.end(), hdr, hdr + EDA_ENTITY_HEADER_SIZE);
-    arena.insert(arena.end(), rec, rec + recLen);
-  }
+  uint8_t* at = arena.room(EDA_ENTITY_HEADER_SIZE + recLen);
+  std::memcpy(at, hdr, EDA_ENTITY_HEADER_SIZE);
+  std::memcpy(at + EDA_ENTITY_HEADER_SIZE, rec, recLen);
+  arena.commit(EDA_ENTITY_HEADER_SIZE + recLen);
   blocks[block].ents.push_back(r);
   return true;
 }
@@ -233,42 +230,23 @@ bool Drawing::addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
   Block& b = blocks[block];
   EntRef& last = b.ents.back();
   const uint64_t handle = getHandle(hdr, EDA_ENT_HANDLE);
-  PackedPolyline p{};
-  if (isPacked(last)) p = packedHead(last);
-  // arena offsets are 32-bit: near the end, entities are stored (or refused) whole
-  if (arena.size() > 0xFFFFFFFFu - 2048 - kHead - 24 - 8 * size_t(p.count)) return false;
-  if (!isPacked(last)) {
-    // a polyline just added and its first vertex
-    if (type != EDA_TYPE_VERTEX || last.off + EDA_ENTITY_HEADER_SIZE + last.len != arena.size()) return false;
-    const uint8_t* ph = entityHeader(last);
-    if (get<int16_t>(ph, EDA_ENT_TYPE) != EDA_TYPE_POLYLINE || getHandle(ph, EDA_ENT_HANDLE) + 1 != handle ||
-        handle < 2 || templates.size() > 0xFFFFF000u)
+  if (isPacked(last)) [[likely]] {
+    PackedPolyline p;
+    std::memcpy(&p, arena.data() + last.off, kHead);
+    // arena offsets are 32-bit: near the end, entities are stored (or refused) whole
+    if (arena.size() > 0xFFFFFFFFu - 2048 - kHead - 24 - 8 * size_t(p.count)) return false;
+    const size_t stride = p.bulges ? 3 : 2;
+    if (p.hasEnd || last.off + kHead + size_t(p.count) * stride * 8 != arena.size() ||
+        p.handle + p.count + 1 != handle || p.count >= 0xFFFFFFF0u)
       return false;
-    p.handle = handle - 1;
-    p.poly = internTemplate(0, ph, entityRecord(last), last.len);
-    p.vertex = internTemplate(1, hdr, rec, recLen);
-    p.end = p.vertex;
-    p.count = 1;
-    const double bulge = get<double>(rec, EDA_VERTEX_BULGE);
-    p.bulges = bulge != 0;
-    const double v[3] = {get<double>(rec, EDA_VERTEX_POS), get<double>(rec, EDA_VERTEX_POS + 8), bulge};
-    arena.resize(last.off);
-    arena.insert(arena.end(), reinterpret_cast<const uint8_t*>(&p), reinterpret_cast<const uint8_t*>(&p) + kHead);
-    arena.insert(arena.end(), reinterpret_cast<const uint8_t*>(v), reinterpret_cast<const uint8_t*>(v) + (p.bulges ? 24 : 16));
-    last.len = kPackedRef;
-    ++b.packed;
-    return true;
-  }
-  const size_t stride = p.bulges ? 3 : 2;
-  if (p.hasEnd || last.off + kHead + size_t(p.count) * stride * 8 != arena.size() || p.handle + p.count + 1 != handle ||
-      p.count >= 0xFFFFFFF0u)
-    return false;
-  if (type == EDA_TYPE_SEQEND) {
-    p.end = internTemplate(2, hdr, rec, recLen);
-    p.hasEnd = 1;
-  } else {
-    const std::string& t = templates[p.vertex];
-    if (!sameAs(t, hdr, rec, recLen, true)) return false;
+    if (type == EDA_TYPE_SEQEND) {
+      p.end = internTemplate(2, hdr, rec, recLen);
+      p.hasEnd = 1;
+      std::memcpy(arena.data() + last.off, &p, kHead);
+      ++b.packed;
+      return true;
+    }
+    if (!sameAs(templates[p.vertex], hdr, rec, recLen, true)) return false;
     const double bulge = get<double>(rec, EDA_VERTEX_BULGE);
     if (bulge != 0 && !p.bulges) {
       // from x, y to x, y, bulge, in place from the last vertex back
@@ -281,11 +259,35 @@ bool Drawing::addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
       }
       p.bulges = 1;
     }
-    const double v[3] = {get<double>(rec, EDA_VERTEX_POS), get<double>(rec, EDA_VERTEX_POS + 8), bulge};
-    arena.insert(arena.end(), reinterpret_cast<const uint8_t*>(v), reinterpret_cast<const uint8_t*>(v) + (p.bulges ? 24 : 16));
+    uint8_t* v = arena.room(24);
+    std::memcpy(v, rec + EDA_VERTEX_POS, 16);
+    std::memcpy(v + 16, &bulge, 8);
+    arena.commit(p.bulges ? 24 : 16);
     ++p.count;
+    std::memcpy(arena.data() + last.off, &p, kHead);
+    ++b.packed;
+    return true;
   }
-  std::memcpy(arena.data() + last.off, &p, kHead);
+  // a polyline just added and its first vertex
+  if (arena.size() > 0xFFFFFFFFu - 2048 - kHead - 24) return false;
+  if (type != EDA_TYPE_VERTEX || last.off + EDA_ENTITY_HEADER_SIZE + last.len != arena.size()) return false;
+  const uint8_t* ph = entityHeader(last);
+  if (get<int16_t>(ph, EDA_ENT_TYPE) != EDA_TYPE_POLYLINE || getHandle(ph, EDA_ENT_HANDLE) + 1 != handle ||
+      handle < 2 || templates.size() > 0xFFFFF000u)
+    return false;
+  PackedPolyline p{};
+  p.handle = handle - 1;
+  p.poly = internTemplate(0, ph, entityRecord(last), last.len);
+  p.vertex = internTemplate(1, hdr, rec, recLen);
+  p.end = p.vertex;
+  p.count = 1;
+  const double bulge = get<double>(rec, EDA_VERTEX_BULGE);
+  p.bulges = bulge != 0;
+  const double v[3] = {get<double>(rec, EDA_VERTEX_POS), get<double>(rec, EDA_VERTEX_POS + 8), bulge};
+  arena.resize(last.off);
+  arena.append(&p, kHead);
+  arena.append(v, p.bulges ? 24 : 16);
+  last.len = kPackedRef;
   ++b.packed;
   return true;
 }
@@ -417,10 +419,26 @@ const HeaderTemplate kHeaderTemplate;
 // store the compiler writes for a size it knows.
 volatile size_t recordBytes = EDA_ENTITY_RECORD_SIZE;
 
+// The bytes of a type's record that the defaults fill: its whole record, which is the buffer for
+// the kinds of texts and for kinds the engine keeps no record of.
+size_t defaultsLength(int16_t type) {
+  switch (type) {
+    case EDA_TYPE_TEXT:
+    case EDA_TYPE_ATTDEF:
+    case EDA_TYPE_ATTRIB:
+    case EDA_TYPE_DIMENSION: return recordBytes;
+    case EDA_TYPE_SEQEND: return 0;
+    default: {
+      const size_t n = recordLength(type, nullptr);
+      return n ? n : recordBytes;
+    }
+  }
+}
+
 void entityDefaults(Drawing& d, uint8_t* hdr, uint8_t* rec) {
   int16_t type = get<int16_t>(hdr, EDA_ENT_TYPE);
   std::memcpy(hdr, kHeaderTemplate.b, EDA_ENTITY_HEADER_SIZE);
-  std::memset(rec, 0, recordBytes);
+  std::memset(rec, 0, defaultsLength(type));
   put<int16_t>(hdr, EDA_ENT_TYPE, type);
   int l0 = d.layerZero();
   if (l0 >= 0) putHandle(hdr, EDA_ENT_LAYER, d.layers[l0].handle);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "arena.h"
 #include "bytes.h"
 #include "engine/vrx2.h"
 
@@ -92,7 +93,7 @@ class Drawing {
   std::vector<Layer> layers;
   std::vector<Style> styles;
   std::vector<Linetype> linetypes;
-  std::vector<uint8_t> arena;
+  Arena arena;
   std::vector<double> blobData;
   std::vector<BlobSpan> blobs;
   uint32_t slot = 0;  // index in the engine's drawing table, part of list and blob ids
@@ -129,12 +130,20 @@ class Drawing {
   int findBlock(std::string_view name) const;
   // Layer and style by name; the last name asked is remembered until a layer or style is added.
   int findLayer(std::string_view name) const;
+  int findLayer(const char* name) const {
+    // the last name asked, compared without measuring it first
+    const std::string& n = lastLayer_.name;
+    size_t i = 0;
+    while (i < n.size() && name[i] == n[i] && name[i] != 0) ++i;
+    if (i == n.size() && name[i] == 0 && lastLayer_.count == layers.size()) return lastLayer_.index;
+    return findLayer(std::string_view(name));
+  }
   int findStyle(std::string_view name) const;
   // Layer "0" and style "STANDARD" (or -1), asked of every new entity's defaults.
   int layerZero() const;
   int standardStyle() const;
   // Whether a layer has this handle (layer handles are never taken back).
-  bool isLayerHandle(uint64_t h) const;
+  bool isLayerHandle(uint64_t h) const { return (h == lastLayerHandle_ && h != 0) || findLayerHandle(h); }
   int addBlock(Block b);
   int addLayer(Layer l);
   int addStyle(Style s);
@@ -181,6 +190,7 @@ class Drawing {
   };
   mutable NameHit lastLayer_, lastStyle_, layerZero_, standard_;
   mutable uint64_t lastLayerHandle_ = 0;
+  bool findLayerHandle(uint64_t h) const;
   uint32_t lastTemplate_[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};  // polyline, vertex, end
   uint32_t internTemplate(int role, const uint8_t* hdr, const uint8_t* rec, size_t recLen);
 };

@@ -1285,8 +1285,8 @@ void Loader::joinLinkedParts() {
       if (!d.arenaRoom()) return;
       size_t len = recordLength(EDA_TYPE_TEXT, rec);
       uint32_t off = static_cast<uint32_t>(d.arena.size());
-      d.arena.insert(d.arena.end(), hdr, hdr + EDA_ENTITY_HEADER_SIZE);
-      d.arena.insert(d.arena.end(), rec, rec + len);
+      d.arena.append(hdr, EDA_ENTITY_HEADER_SIZE);
+      d.arena.append(rec, len);
       owner.off = off;
       owner.len = static_cast<uint16_t>(len);
     }
