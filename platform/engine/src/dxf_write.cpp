@@ -3,12 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -234,6 +238,12 @@ class Out {
     if (!err) err = cb::WriteAllBytes(fd, buf_.data(), n_);
     n_ = 0;
   }
+  // Another's text after this one's (written out at once when this one goes to a file).
+  void take(const Out& o) {
+    if (fd < 0) return append(o.text());
+    flush();
+    if (!err) err = cb::WriteAllBytes(fd, o.buf_.data(), o.n_);
+  }
   void spill() {
     if (fd >= 0 && n_ >= (1u << 20)) flush();
   }
@@ -305,6 +315,22 @@ class Out {
   void done(char* end) { n_ = size_t(end - buf_.data()); }
 };
 
+// Long entity lists are written in pieces on worker threads and put out in order. A worker starts
+// its piece as the list would stand after a finished polyline and notes what only the whole
+// sequence can tell: the handles its entities keep, and whether one needed a new handle. A piece
+// whose start or handles differ from what the sequence reached is written again in sequence.
+struct Piece {
+  size_t from = 0, to = 0;  // refs of the list
+  std::vector<uint64_t> kept;  // rising
+  bool fresh = false;          // a new handle was asked for (or a handle came twice)
+  bool failed = false;         // the worker could not write it
+  bool inPoly = false;         // where the piece left the list
+  uint64_t polyOwner = 0;
+};
+
+size_t g_pieceParts = 4096;  // entities a piece holds at least
+unsigned g_pieceThreads = 0;  // workers; 0: one fewer than the processors, at most 7
+
 struct Writer {
   const Drawing& d;
   int rel;
@@ -335,18 +361,38 @@ struct Writer {
     hasLwpline = rel >= 6;
   }
 
+  // A worker's writer for pieces of the entity lists: the names and handles `main` prepared.
+  Writer(const Writer& main, Piece* p)
+      : d(main.d), rel(main.rel), r13(main.r13), r2000(main.r2000), hasLwpline(main.hasLwpline),
+        blockRecord(main.blockRecord), layerNames(main.layerNames), styleNames(main.styleNames),
+        blockNames(main.blockNames), writeBlock(main.writeBlock), piece(p) {}
+
+  Piece* piece = nullptr;  // the piece a worker's writer writes
+
   uint64_t fresh() { return next++; }
+  bool taken(uint64_t h) const {
+    if (h <= top && !keptBits.empty()) return (keptBits[h >> 6] >> (h & 63)) & 1;
+    return keptSet.count(h) != 0;
+  }
+  void mark(uint64_t h) {
+    if (h <= top && !keptBits.empty()) keptBits[h >> 6] |= 1ull << (h & 63);
+    else keptSet.insert(h);
+  }
   // keeps a loaded handle when it is free, else makes a new one
   uint64_t keep(uint64_t h) {
-    if (!h) return fresh();
-    if (h <= top && !keptBits.empty()) {
-      uint64_t& word = keptBits[h >> 6];
-      const uint64_t bit = 1ull << (h & 63);
-      if (word & bit) return fresh();
-      word |= bit;
-      return h;
+    if (piece) [[unlikely]]
+      return keepInPiece(h);
+    if (!h || taken(h)) return fresh();
+    mark(h);
+    return h;
+  }
+  uint64_t keepInPiece(uint64_t h) {
+    if (!h || (!piece->kept.empty() && h <= piece->kept.back())) {
+      piece->fresh = true;
+      return 0;
     }
-    return keptSet.insert(h).second ? h : fresh();
+    piece->kept.push_back(h);
+    return h;
   }
 
   uint64_t polyOwner = 0;  // the polyline whose vertices are being written
@@ -368,7 +414,11 @@ struct Writer {
   // Writes a block's entities; every polyline gets exactly one end, and vertices outside a
   // polyline are left out.
   void list(Out& o, const Block& b, uint64_t owner, bool paper);
-  void refs(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool paper);
+  // The refs from `from` to `to` of a list, from where the list stands.
+  void span(Out& o, const Block& b, size_t from, size_t to, uint64_t owner, bool paper);
+  // The whole list in pieces on worker threads; false (nothing written) when it is not worth it.
+  bool spread(Out& o, const Block& b, uint64_t owner, bool paper);
+  void refs(Out& o, std::span<const EntRef> ents, uint64_t owner, bool paper);
   bool inPoly = false;  // a polyline's vertices are being written
   // Packed polylines made whole: refs with kWindowRef point into `window`, not the drawing.
   static constexpr uint16_t kWindowRef = 0x4000;
@@ -380,7 +430,7 @@ struct Writer {
   static size_t lenOf(const EntRef& r) { return r.len & 0x3FFF; }
   // The POLYLINE at ents[i] with its vertices as one LWPOLYLINE, when that says the same; answers
   // the index after what it wrote (its SEQEND included), or i when it wrote nothing.
-  size_t lightPolyline(Out& o, const std::vector<EntRef>& ents, size_t i, uint64_t owner, bool paper);
+  size_t lightPolyline(Out& o, std::span<const EntRef> ents, size_t i, uint64_t owner, bool paper);
   // A packed polyline with its end written as one LWPOLYLINE straight from its vertices; false
   // (nothing written) when it must be made whole to be written.
   bool packedLight(Out& o, const EntRef& e, uint64_t owner, bool paper);
@@ -845,7 +895,7 @@ bool plainVertex(const uint8_t* v, double elev) {
   return get<double>(v, EDA_VERTEX_POS + 16) == elev;
 }
 
-size_t Writer::lightPolyline(Out& o, const std::vector<EntRef>& ents, size_t i, uint64_t owner, bool paper) {
+size_t Writer::lightPolyline(Out& o, std::span<const EntRef> ents, size_t i, uint64_t owner, bool paper) {
   const uint8_t* h = hdrOf(ents[i]);
   const uint8_t* rec = recOf(ents[i]);
   if (lenOf(ents[i]) < recordLength(EDA_TYPE_POLYLINE, rec)) return i;
@@ -891,7 +941,7 @@ size_t Writer::lightPolyline(Out& o, const std::vector<EntRef>& ents, size_t i, 
   return end;
 }
 
-void Writer::refs(Out& o, const std::vector<EntRef>& ents, uint64_t owner, bool paper) {
+void Writer::refs(Out& o, std::span<const EntRef> ents, uint64_t owner, bool paper) {
   for (size_t i = 0; i < ents.size(); ++i) {
     const EntRef& e = ents[i];
     const uint8_t* h = hdrOf(e);
@@ -968,50 +1018,157 @@ bool Writer::packedLight(Out& o, const EntRef& e, uint64_t owner, bool paper) {
 
 void Writer::list(Out& o, const Block& b, uint64_t owner, bool paper) {
   inPoly = false;
-  if (!b.packed) {
-    refs(o, b.ents, owner, paper);
-  } else {
-    // packed polylines are written straight as light polylines where they can be, else made whole
-    // in a window of some thousand entities at a time, which ends only where a polyline does
-    std::vector<EntRef> part;
-    uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
-    alignas(8) uint8_t rec[EDA_ENTITY_RECORD_SIZE];
-    for (size_t i = 0; i < b.ents.size();) {
-      part.clear();
-      window.clear();
-      for (; i < b.ents.size(); ++i) {
-        const EntRef& e = b.ents[i];
-        if (part.size() >= 4096) {
-          const int16_t t = isPacked(e) ? int16_t(EDA_TYPE_POLYLINE) : get<int16_t>(d.entityHeader(e), EDA_ENT_TYPE);
-          if (t != EDA_TYPE_VERTEX && t != EDA_TYPE_SEQEND) break;
-        }
-        if (!isPacked(e)) {
-          part.push_back(e);
-          continue;
-        }
-        if (hasLwpline) {
-          // what comes before goes first (a window may end before a polyline)
-          refs(o, part, owner, paper);
-          part.clear();
-          window.clear();
-          if (packedLight(o, e, owner, paper)) {
-            o.spill();
-            continue;
-          }
-        }
-        for (size_t k = 0, n = d.partsOf(e); k < n; ++k) {
-          const size_t len = d.part(e, k, hdr, rec);
-          part.push_back({static_cast<uint32_t>(window.size()), static_cast<uint16_t>(len | kWindowRef)});
-          window.insert(window.end(), hdr, hdr + sizeof hdr);
-          window.insert(window.end(), rec, rec + len);
-        }
-      }
-      refs(o, part, owner, paper);
-    }
-  }
+  if (!spread(o, b, owner, paper)) span(o, b, 0, b.ents.size(), owner, paper);
   if (inPoly) seqend(o, nullptr, owner, paper);
   inPoly = false;
   polyOwner = 0;
+}
+
+void Writer::span(Out& o, const Block& b, size_t from, size_t to, uint64_t owner, bool paper) {
+  if (!b.packed) {
+    refs(o, std::span<const EntRef>(b.ents).subspan(from, to - from), owner, paper);
+    return;
+  }
+  // packed polylines are written straight as light polylines where they can be, else made whole
+  // in a window of some thousand entities at a time, which ends only where a polyline does
+  std::vector<EntRef> part;
+  uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
+  alignas(8) uint8_t rec[EDA_ENTITY_RECORD_SIZE];
+  for (size_t i = from; i < to;) {
+    part.clear();
+    window.clear();
+    for (; i < to; ++i) {
+      const EntRef& e = b.ents[i];
+      if (part.size() >= 4096) {
+        const int16_t t = isPacked(e) ? int16_t(EDA_TYPE_POLYLINE) : get<int16_t>(d.entityHeader(e), EDA_ENT_TYPE);
+        if (t != EDA_TYPE_VERTEX && t != EDA_TYPE_SEQEND) break;
+      }
+      if (!isPacked(e)) {
+        part.push_back(e);
+        continue;
+      }
+      if (hasLwpline) {
+        // what comes before goes first (a window may end before a polyline)
+        refs(o, part, owner, paper);
+        part.clear();
+        window.clear();
+        if (packedLight(o, e, owner, paper)) {
+          o.spill();
+          continue;
+        }
+      }
+      for (size_t k = 0, n = d.partsOf(e); k < n; ++k) {
+        const size_t len = d.part(e, k, hdr, rec);
+        part.push_back({static_cast<uint32_t>(window.size()), static_cast<uint16_t>(len | kWindowRef)});
+        window.insert(window.end(), hdr, hdr + sizeof hdr);
+        window.insert(window.end(), rec, rec + len);
+      }
+    }
+    refs(o, part, owner, paper);
+  }
+}
+
+bool Writer::spread(Out& o, const Block& b, uint64_t owner, bool paper) {
+  if (piece || b.count() < 2 * g_pieceParts) return false;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned workers = g_pieceThreads ? g_pieceThreads : std::min(cores - 1, 7u);
+  if (workers == 0) return false;
+  // pieces end before a polyline or an entity of another kind than vertices and ends, where a
+  // finished polyline leaves the list
+  std::vector<Piece> pieces;
+  auto cut = [&](size_t from, size_t to) {
+    pieces.emplace_back();
+    pieces.back().from = from;
+    pieces.back().to = to;
+  };
+  size_t from = 0, parts = 0;
+  for (size_t i = 0; i < b.ents.size(); ++i) {
+    const EntRef& e = b.ents[i];
+    if (parts >= g_pieceParts) {
+      const int16_t t = isPacked(e) ? int16_t(EDA_TYPE_POLYLINE) : get<int16_t>(d.entityHeader(e), EDA_ENT_TYPE);
+      if (t != EDA_TYPE_VERTEX && t != EDA_TYPE_SEQEND) {
+        cut(from, i);
+        from = i;
+        parts = 0;
+      }
+    }
+    parts += d.partsOf(e);
+  }
+  cut(from, b.ents.size());
+  const size_t n = pieces.size();
+  if (n < 2) return false;
+
+  // piece k is written into texts[k % ahead] once piece k - ahead is out
+  const size_t ahead = 2 * size_t(workers);
+  std::vector<Out> texts(ahead);
+  std::vector<std::atomic<uint8_t>> done(n);
+  std::atomic<size_t> claimed{0}, used{0};
+  std::atomic<bool> stop{false};
+  auto work = [&] {
+    std::optional<Writer> w;
+    try {
+      w.emplace(*this, nullptr);
+    } catch (...) {
+    }
+    for (size_t k; (k = claimed.fetch_add(1)) < n;) {
+      for (size_t u = used.load(); k >= u + ahead && !stop; u = used.load()) used.wait(u);
+      if (stop) return;
+      Piece& p = pieces[k];
+      Out& text = texts[k % ahead];
+      p.failed = !w;
+      if (w) {
+        try {
+          w->piece = &p;
+          w->inPoly = false;
+          w->polyOwner = 0;
+          w->span(text, b, p.from, p.to, owner, paper);
+          p.inPoly = w->inPoly;
+          p.polyOwner = w->polyOwner;
+        } catch (...) {
+          p.failed = true;
+        }
+      }
+      done[k].store(1, std::memory_order_release);
+      done[k].notify_one();
+    }
+  };
+  std::vector<std::thread> threads;
+  struct Join {
+    std::vector<std::thread>& threads;
+    std::atomic<bool>& stop;
+    std::atomic<size_t>& used;
+    ~Join() {
+      stop = true;
+      used.fetch_add(1);  // wakes the workers waiting for room
+      used.notify_all();
+      for (std::thread& t : threads) t.join();
+    }
+  } join{threads, stop, used};
+  try {
+    for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    if (threads.empty()) return false;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    Piece& p = pieces[k];
+    while (!done[k].load(std::memory_order_acquire)) done[k].wait(0);
+    Out& text = texts[k % ahead];
+    bool same = !p.failed && !p.fresh && !inPoly && polyOwner == 0;
+    for (size_t i = 0; same && i < p.kept.size(); ++i) same = !taken(p.kept[i]);
+    if (same) {
+      for (uint64_t h : p.kept) mark(h);
+      o.take(text);
+      inPoly = p.inPoly;
+      polyOwner = p.polyOwner;
+    } else {
+      span(o, b, p.from, p.to, owner, paper);
+    }
+    text.clear();
+    std::vector<uint64_t>().swap(p.kept);
+    used.store(k + 1);
+    used.notify_all();
+  }
+  return true;
 }
 
 void Writer::table(Out& o, const char* name, uint64_t handle, int count) {
@@ -1536,6 +1693,11 @@ int Writer::stream(int fd) {
 }
 
 }  // namespace
+
+void setDxfPieces(size_t parts, unsigned threads) {
+  g_pieceParts = std::max<size_t>(parts, 1);
+  g_pieceThreads = threads;
+}
 
 std::string dxfText(const Drawing& d, int release) {
   Writer w(d, release);

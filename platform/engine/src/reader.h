@@ -29,5 +29,8 @@ int saveDxf(const Drawing& d, const std::string& path, int release, std::string*
 size_t shortestDecimal(double v, char* out);
 // The DXF text of the drawing for a release.
 std::string dxfText(const Drawing& d, int release);
+// Entity lists of at least 2 * `parts` entities are written in pieces of about `parts` by
+// `threads` workers (0: one fewer than the processors, at most 7); by default 4,096 and 0.
+void setDxfPieces(size_t parts, unsigned threads);
 
 }  // namespace eng
