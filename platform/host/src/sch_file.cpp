@@ -531,7 +531,7 @@ class Parser {
   void Extents(const SchObject& d, const Where& where) const;
 
   void LetGoOfRead() {
-    if (!mapped_ || static_cast<size_t>(p_ - given_) < giveStep_) return;
+    if (!mapped_ || p_ <= given_ || static_cast<size_t>(p_ - given_) < giveStep_) return;
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     const size_t n = static_cast<size_t>(p_ - given_) / page * page;
     ::madvise(const_cast<char*>(given_), n, MADV_DONTNEED);
@@ -1329,7 +1329,7 @@ bool Parser::TopObjectsInParts(const Value& v, std::vector<SchPtr>& objects) {
   const size_t parts = starts.size();
   if (parts < 2) return false;
   struct Part {
-    explicit Part(const Parser& p) : parser(p) {}
+    explicit Part(const Parser& p) : parser(p) { parser.pendingFonts_.clear(); }
     Parser parser;
     std::vector<SchPtr> objects;
     bool ok = false;
