@@ -235,6 +235,7 @@ class ObjectStore {
   struct Placed {
     uint64_t handle;
     const uint8_t* at;
+    size_t length;  // MS size, data, CRC
   };
   std::vector<Placed> index;
   size_t total = 0;  // bytes of all objects
@@ -249,21 +250,10 @@ class ObjectStore {
     return next_;
   }
   void add(uint64_t handle, size_t n) {
-    index.push_back({handle, next_});
+    index.push_back({handle, next_, n});
     next_ += n;
     left_ -= n;
     total += n;
-  }
-  // An object's length from its MS size.
-  static size_t length(const uint8_t* p) {
-    size_t size = 0, n = 0;
-    for (unsigned shift = 0;; shift += 15) {
-      const uint16_t w = static_cast<uint16_t>(p[n] | (p[n + 1] << 8));
-      n += 2;
-      size |= size_t(w & 0x7FFF) << shift;
-      if (!(w & 0x8000)) break;
-    }
-    return n + size + 2;
   }
 
  private:
@@ -472,7 +462,17 @@ class DwgWriter {
   }
   BitWriter w_, x_;  // the entity being written and its own handles
   // Writes the entities of a block; first and last handles out.
-  void list(const Block& b, uint64_t owner, int entmode, uint64_t& first, uint64_t& last);
+  // A top-level entity to write; a polyline takes its vertices and end with it.
+  struct Item {
+    uint32_t ref, k;    // the entity in the block (see At)
+    uint32_t vertices;  // vertices following a polyline
+    bool seqend;
+    uint64_t handle;    // its own
+  };
+  // Keeps the handles of a block's entities and finds those to write.
+  void scan(const Block& b, std::vector<Item>& items);
+  void list(const Block& b, const std::vector<Item>& items, uint64_t owner, int entmode, uint64_t& first,
+            uint64_t& last);
   void entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode, uint64_t owner,
               uint64_t prev, uint64_t nextEnt, const std::vector<uint64_t>* verts, uint64_t seqend);
   std::vector<uint8_t> header();
@@ -944,15 +944,25 @@ bool DwgWriter::lightRecord(const Block& b, At at, size_t vertices, uint8_t* r) 
   return true;
 }
 
-void DwgWriter::list(const Block& b, uint64_t owner, int entmode, uint64_t& first, uint64_t& last) {
-  // top-level entities with their handles; a polyline takes its vertices and end with it
-  struct Item {
-    At at;              // the entity in the block
-    uint32_t vertices;  // vertices following a polyline
-    bool seqend;
-  };
-  std::vector<Item> items;
+void DwgWriter::scan(const Block& b, std::vector<Item>& items) {
+  for (const EntRef& e : b.ents) {
+    if (!isPacked(e)) {
+      keep(getHandle(D.entityHeader(e), EDA_ENT_HANDLE));
+      continue;
+    }
+    uint64_t h = D.packedHead(e).handle;
+    const uint64_t end = h + D.partsOf(e);
+    // a word of the bitmap at a time where none of its handles is given yet
+    while (h < end) {
+      const unsigned from = h & 63, n = static_cast<unsigned>(std::min<uint64_t>(end - h, 64 - from));
+      const uint64_t bits = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << from;
+      if (!h || end > (uint64_t(1) << 48) || !used.addFree(h, bits))
+        for (unsigned k = 0; k < n; ++k) keep(h + k);
+      h += n;
+    }
+  }
   const uint32_t refs = static_cast<uint32_t>(b.ents.size());
+  items.reserve(refs);  // pages beyond those used are never touched
   for (At a; a.ref < refs;) {
     if (a.k > 0) {  // a packed polyline's vertices and end
       a = {a.ref + 1, 0};
@@ -962,7 +972,7 @@ void DwgWriter::list(const Block& b, uint64_t owner, int entmode, uint64_t& firs
     const int16_t t = typeAt(b, here);
     a = after(b, here);
     if (t == EDA_TYPE_VERTEX || t == EDA_TYPE_SEQEND) continue;
-    Item it{here, 0, false};
+    Item it{here.ref, here.k, 0, false, handleAt(b, here)};
     if (t == EDA_TYPE_POLYLINE) {
       At c = a;
       size_t n = 0;
@@ -988,8 +998,12 @@ void DwgWriter::list(const Block& b, uint64_t owner, int entmode, uint64_t& firs
     if (t == EDA_TYPE_POLYLINE && (get<int16_t>(recordAt(b, here), EDA_PLINE_FLAGS) & (16 | 64))) writable = false;
     if (writable) items.push_back(it);
   }
+}
+
+void DwgWriter::list(const Block& b, const std::vector<Item>& items, uint64_t owner, int entmode, uint64_t& first,
+                     uint64_t& last) {
   std::vector<uint64_t> handles(items.size());
-  for (size_t k = 0; k < items.size(); ++k) handles[k] = entityHandle(handleAt(b, items[k].at));
+  for (size_t k = 0; k < items.size(); ++k) handles[k] = entityHandle(items[k].handle);
   first = handles.empty() ? 0 : handles.front();
   last = handles.empty() ? 0 : handles.back();
   // Release 14 has light polylines too, as a class of its own
@@ -998,41 +1012,42 @@ void DwgWriter::list(const Block& b, uint64_t owner, int entmode, uint64_t& firs
   alignas(8) uint8_t rbuf[EDA_ENTITY_RECORD_SIZE];
   for (size_t k = 0; k < items.size(); ++k) {
     const Item& it = items[k];
-    const int16_t t = typeAt(b, it.at);
+    const At at{it.ref, it.k};
+    const int16_t t = typeAt(b, at);
     uint64_t prev = k ? handles[k - 1] : 0, nx = k + 1 < items.size() ? handles[k + 1] : 0;
     uint8_t lw[kLightRecord];
-    if (lightOk && t == EDA_TYPE_POLYLINE && lightRecord(b, it.at, it.vertices, lw)) {
+    if (lightOk && t == EDA_TYPE_POLYLINE && lightRecord(b, at, it.vertices, lw)) {
       uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
-      std::memcpy(hdr, headerAt(b, it.at), sizeof hdr);
+      std::memcpy(hdr, headerAt(b, at), sizeof hdr);
       put<int16_t>(hdr, EDA_ENT_TYPE, EDA_TYPE_LWPOLYLINE);
       useLight = true;
       entity(hdr, lw, sizeof lw, handles[k], entmode, owner, prev, nx, nullptr, 0);
       useLight = false;
     } else if (t == EDA_TYPE_POLYLINE) {
-      bool threeD = get<int16_t>(recordAt(b, it.at), EDA_PLINE_FLAGS) & 8;
+      bool threeD = get<int16_t>(recordAt(b, at), EDA_PLINE_FLAGS) & 8;
       std::vector<uint64_t>& vh = vertexHandles;
       vh.resize(it.vertices);
-      At v = after(b, it.at);
+      At v = after(b, at);
       for (size_t i = 0; i < vh.size(); ++i, v = after(b, v)) vh[i] = entityHandle(handleAt(b, v));
       const At endAt = v;
       uint64_t end = entityHandle(it.seqend ? handleAt(b, endAt) : 0);
-      Part pl = partAt(b, it.at, hbuf, rbuf);
+      Part pl = partAt(b, at, hbuf, rbuf);
       entity(pl.hdr, pl.rec, pl.len, handles[k], entmode, owner, prev, nx, &vh, end);
-      v = after(b, it.at);
+      v = after(b, at);
       for (size_t i = 0; i < vh.size(); ++i, v = after(b, v)) {
         Part vp = partAt(b, v, hbuf, rbuf);
         entity(vp.hdr, vp.rec, vp.len, vh[i], 0, handles[k], i ? vh[i - 1] : 0, i + 1 < vh.size() ? vh[i + 1] : 0,
                nullptr, threeD ? 1 : 0);
       }
       // the end of the vertices, with the header of the one the drawing holds
-      const uint8_t* endHdr = partAt(b, it.seqend ? endAt : it.at, hbuf, rbuf).hdr;
+      const uint8_t* endHdr = partAt(b, it.seqend ? endAt : at, hbuf, rbuf).hdr;
       start(w_, 6, end);
       entityData(w_, endHdr, 0);
       endData(w_);
       entityRefs(w_, endHdr, 0, handles[k], 0, 0);
       emit(end, w_);
     } else {
-      Part e = partAt(b, it.at, hbuf, rbuf);
+      Part e = partAt(b, at, hbuf, rbuf);
       entity(e.hdr, e.rec, e.len, handles[k], entmode, owner, prev, nx, nullptr, 0);
     }
   }
@@ -1169,23 +1184,13 @@ void DwgWriter::run(Sink& out) {
   // table entries
   // the drawing's handles are kept (entities, layers, styles, blocks); what it has not gets new ones
   next = std::max<uint64_t>(D.nextHandle, 1);
-  for (const Block& b : D.blocks)
-    for (const EntRef& e : b.ents) {
-      if (!isPacked(e)) {
-        keep(getHandle(D.entityHeader(e), EDA_ENT_HANDLE));
-        continue;
-      }
-      uint64_t h = D.packedHead(e).handle;
-      const uint64_t end = h + D.partsOf(e);
-      // a word of the bitmap at a time where none of its handles is given yet
-      while (h < end) {
-        const unsigned from = h & 63, n = static_cast<unsigned>(std::min<uint64_t>(end - h, 64 - from));
-        const uint64_t bits = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << from;
-        if (!h || end > (uint64_t(1) << 48) || !used.addFree(h, bits))
-          for (unsigned k = 0; k < n; ++k) keep(h + k);
-        h += n;
-      }
-    }
+  std::vector<std::vector<Item>> items(D.blocks.size());
+  size_t most = 64 + 3 * D.blocks.size() + D.layers.size() + D.styles.size();
+  for (size_t i = 0; i < D.blocks.size(); ++i) {
+    scan(D.blocks[i], items[i]);
+    most += D.blocks[i].count();
+  }
+  objects.index.reserve(most);  // about one object an entity at most; pages not used are never touched
   layer0 = entryHandles(D.layers, "0", layerOf, layerHandles);
   standard = entryHandles(D.styles, "standard", styleOf, styleHandles);
   for (uint64_t* c : {&blockControl, &layerControl, &styleControl, &ltypeControl, &viewControl, &ucsControl,
@@ -1279,7 +1284,7 @@ void DwgWriter::run(Sink& out) {
   const char* paperName = ver >= 15 ? "*Paper_Space" : "*PAPER_SPACE";
   auto blockEntry = [&](uint64_t h, const Block* b, const char* name) {
     uint64_t be = keep(0), ee = keep(0), first = 0, last = 0;
-    if (b) list(*b, h, h == modelSpace ? 2 : h == paperSpace ? 1 : 0, first, last);
+    if (b) list(*b, items[b - D.blocks.data()], h, h == modelSpace ? 2 : h == paperSpace ? 1 : 0, first, last);
     if (h == modelSpace || h == paperSpace) name = h == modelSpace ? modelName : paperName;
     BitWriter d = start(49, h, false), hs;
     d.BL(0);
@@ -1365,7 +1370,7 @@ void DwgWriter::run(Sink& out) {
       putMC(map, static_cast<int64_t>(at) - static_cast<int64_t>(lastOff));
       lastHandle = index[i].handle;
       lastOff = at;
-      at += ObjectStore::length(index[i].at);
+      at += index[i].length;
       ++i;
     }
     const size_t size = map.size() - secAt;
@@ -1409,7 +1414,7 @@ void DwgWriter::run(Sink& out) {
   out.write(file);
   out.write(hdr);
   out.write(classes);
-  for (const ObjectStore::Placed& o : index) out.write(o.at, ObjectStore::length(o.at));
+  for (const ObjectStore::Placed& o : index) out.write(o.at, o.length);
   out.write(map);
   const int16_t m = get<int16_t>(D.header, EDA_HDR_MEASUREMENT);
   const uint8_t measure[4] = {static_cast<uint8_t>(m ? 1 : 0), 0, 0, 0};
