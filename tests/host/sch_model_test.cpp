@@ -499,3 +499,60 @@ TEST(SchVertices, GrowsShrinksAndCopiesItsPoints) {
   w.clear();
   EXPECT_TRUE(w.empty());
 }
+
+// Packed points read back the same, whatever their distances, and any change unpacks them for good.
+TEST(SchVertices, PackedPointsReadBackTheSame) {
+  const std::vector<std::vector<TLocation>> cases = {
+      {{0, 0}, {1, 1}, {2, 2}, {3, 3}},
+      {{INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}, {0, 0}, {-1, 1}, {INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX},
+       {INT32_MAX, INT32_MAX}, {INT32_MAX - 1, INT32_MAX}, {INT32_MAX, INT32_MAX - 1}, {INT32_MAX, INT32_MAX}},
+      {{1000000, -1000000}, {1000063, -999936}, {1000064, -999935}, {1008191, -991808}, {1000000, -1000000}},
+  };
+  for (const auto& points : cases) {
+    SchVertices v(points);
+    v.Pack();
+    EXPECT_TRUE(v.packed());
+    EXPECT_EQ(v.size(), points.size());
+    std::vector<TLocation> seen;
+    v.ForEach([&](TLocation p) { seen.push_back(p); });
+    EXPECT_EQ(seen, points);
+    SchVertices copy = v;
+    EXPECT_TRUE(copy.packed());
+    EXPECT_EQ(copy, points);  // a read unpacks
+    EXPECT_FALSE(copy.packed());
+    v[1] = {7, 7};
+    EXPECT_FALSE(v.packed());
+    v.Pack();  // once unpacked, a list stays so
+    EXPECT_FALSE(v.packed());
+    std::vector<TLocation> changed = points;
+    changed[1] = {7, 7};
+    EXPECT_EQ(v, changed);
+  }
+  // far apart points take more room packed: they stay as they are
+  SchVertices far({{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}});
+  far.Pack();
+  EXPECT_FALSE(far.packed());
+}
+
+TEST_F(SchModel, APolylineWrittenPointByPointReadsBackAndSavesTheSame) {
+  SchPtr o = SchObject::Create(ePolyline);
+  ISch_Polyline* p = o->As<ISch_Polyline>();
+  ASSERT_NE(p, nullptr);
+  std::vector<TLocation> points;
+  for (int i = 0; i < 40; ++i) points.push_back({1000 * i, 50000 - 700 * i});
+  ASSERT_EQ(p->SetVerticesCount(40), win::S_OK);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(p->SetVertex(i + 1, points[i]), win::S_OK);
+  EXPECT_TRUE(o->vertices.packed());
+  SchPtr copy = o->Clone();
+  int32_t n = 0;
+  ASSERT_EQ(p->GetVerticesCount(n), win::S_OK);
+  EXPECT_EQ(n, 40);
+  TLocation v;
+  ASSERT_EQ(p->GetVertex(40, v), win::S_OK);
+  EXPECT_EQ(v, points[39]);
+  ASSERT_EQ(p->SetVertex(2, {5, 5}), win::S_OK);
+  points[1] = {5, 5};
+  EXPECT_EQ(o->vertices, points);
+  EXPECT_EQ(copy->vertices.size(), 40u);
+  EXPECT_EQ(copy->vertices[1], (TLocation{1000, 49300}));
+}

@@ -248,10 +248,12 @@ void WriteObject(JsonOut& j, const SchObject& o, const std::unordered_map<int32_
   if (IsPolyline(k) || k == ePolygon) {
     j.Key("vertices");
     j.Char('[');
-    for (size_t i = 0; i < o.vertices.size(); ++i) {
-      if (i) j.Char(',');
-      j.Point(o.vertices[i]);
-    }
+    bool first = true;
+    o.vertices.ForEach([&](TLocation v) {
+      if (!first) j.Char(',');
+      first = false;
+      j.Point(v);
+    });
     j.Char(']');
   }
   if (IsText(k)) {

@@ -513,28 +513,94 @@ thread_local NodeMemory::Local NodeMemory::local_;
 
 // ---- points, children and the rest of an object ------------------------------------------------
 
-SchVertices::Block* SchVertices::Allocate(size_t capacity) {
-  const size_t bytes = sizeof(Block) + capacity * sizeof(TLocation);
+SchVertices::Block* SchVertices::Allocate(size_t bytes, uint32_t room) {
+  bytes += sizeof(Block);
   void* p = bytes <= NodeMemory::kLargest ? NodeMemory::Get(bytes) : ::operator new(bytes);
   Block* b = static_cast<Block*>(p);
   b->count = 0;
-  b->capacity = static_cast<uint32_t>(capacity);
+  b->room = room;
   return b;
+}
+
+size_t SchVertices::BytesOf(const Block* b) {
+  return sizeof(Block) + (b->packed() ? b->capacity() : b->capacity() * sizeof(TLocation));
 }
 
 void SchVertices::Release(Block* b) {
   if (!b) return;
-  const size_t bytes = sizeof(Block) + b->capacity * sizeof(TLocation);
+  const size_t bytes = BytesOf(b);
   if (bytes <= NodeMemory::kLargest)
     NodeMemory::Put(b, bytes);
   else
     ::operator delete(b);
 }
 
+namespace {
+uint32_t Zig(int32_t d) { return (static_cast<uint32_t>(d) << 1) ^ static_cast<uint32_t>(d >> 31); }
+size_t VarintSize(uint32_t u) { return u < (1u << 7) ? 1 : u < (1u << 14) ? 2 : u < (1u << 21) ? 3 : u < (1u << 28) ? 4 : 5; }
+uint8_t* WriteVarint(uint8_t* w, uint32_t u) {
+  while (u >= 0x80) *w++ = static_cast<uint8_t>(u | 0x80), u >>= 7;
+  *w++ = static_cast<uint8_t>(u);
+  return w;
+}
+int32_t Delta(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+}  // namespace
+
+SchVertices::Block* SchVertices::Raw() const {
+  if (!p_->packed()) return p_;
+  const uint32_t n = p_->count;
+  if (n > Block::kSize) throw std::length_error("too many points");
+  Block* b = Allocate(n * sizeof(TLocation), n | Block::kUnpacked);
+  TLocation* w = b->points();
+  ForEach([&](TLocation v) { *w++ = v; });
+  b->count = n;
+  Release(p_);
+  p_ = b;
+  return b;
+}
+
+void SchVertices::Pack() {
+  if (!p_ || p_->room & (Block::kPacked | Block::kUnpacked)) return;
+  const uint32_t n = p_->count;
+  const TLocation* v = p_->points();
+  size_t bytes = 0;
+  TLocation prev;
+  for (uint32_t i = 0; i < n; ++i) {
+    bytes += VarintSize(Zig(Delta(v[i].X, prev.X))) + VarintSize(Zig(Delta(v[i].Y, prev.Y)));
+    prev = v[i];
+  }
+  // blocks come in steps of eight bytes: packed only where that saves a step
+  if ((sizeof(Block) + bytes + 7) / 8 >= (BytesOf(p_) + 7) / 8 || bytes > Block::kSize) return;
+  Block* b = Allocate(bytes, static_cast<uint32_t>(bytes) | Block::kPacked);
+  uint8_t* w = b->bytes();
+  prev = {};
+  for (uint32_t i = 0; i < n; ++i) {
+    w = WriteVarint(w, Zig(Delta(v[i].X, prev.X)));
+    w = WriteVarint(w, Zig(Delta(v[i].Y, prev.Y)));
+    prev = v[i];
+  }
+  b->count = n;
+  Release(p_);
+  p_ = b;
+}
+
+void SchVertices::CopyFrom(const SchVertices& o) {
+  if (!o.p_ || !o.p_->packed()) {
+    assign(o.p_ ? o.p_->points() : nullptr, o.p_ ? o.p_->points() + o.p_->count : nullptr);
+    return;
+  }
+  Block* b = Allocate(o.p_->capacity(), o.p_->room);
+  std::memcpy(b->bytes(), o.p_->bytes(), o.p_->capacity());
+  b->count = o.p_->count;
+  Release(p_);
+  p_ = b;
+}
+
 void SchVertices::Reserve(size_t capacity) {
-  if (capacity <= (p_ ? p_->capacity : 0)) return;
-  if (capacity > UINT32_MAX) throw std::length_error("too many points");
-  Block* b = Allocate(capacity);
+  if (p_) Raw();
+  if (capacity <= (p_ ? p_->capacity() : 0)) return;
+  if (capacity > Block::kSize) throw std::length_error("too many points");
+  Block* b = Allocate(capacity * sizeof(TLocation), static_cast<uint32_t>(capacity) | (p_ ? p_->room & Block::kUnpacked : 0));
   if (p_) {
     std::copy(p_->points(), p_->points() + p_->count, b->points());
     b->count = p_->count;
@@ -550,8 +616,9 @@ void SchVertices::assign(const TLocation* first, const TLocation* last) {
     p_ = nullptr;
     return;
   }
-  if (!p_ || p_->capacity != n) {
-    Block* b = Allocate(n);
+  if (n > Block::kSize) throw std::length_error("too many points");
+  if (!p_ || p_->packed() || p_->capacity() != n) {
+    Block* b = Allocate(n * sizeof(TLocation), static_cast<uint32_t>(n));
     Release(p_);
     p_ = b;
   }
@@ -560,16 +627,18 @@ void SchVertices::assign(const TLocation* first, const TLocation* last) {
 }
 
 void SchVertices::resize(size_t count, TLocation fill) {
-  const size_t n = size();
   if (count == 0) {
     Release(p_);
     p_ = nullptr;
     return;
   }
+  const size_t n = size();
+  if (p_) Raw();
   if (count > n) {
     // made to measure: points are set once they are counted
-    if (!p_ || count > p_->capacity) {
-      Block* b = Allocate(count);
+    if (!p_ || count > p_->capacity()) {
+      if (count > Block::kSize) throw std::length_error("too many points");
+      Block* b = Allocate(count * sizeof(TLocation), static_cast<uint32_t>(count) | (p_ ? p_->room & Block::kUnpacked : 0));
       if (p_) std::copy(p_->points(), p_->points() + n, b->points());
       Release(p_);
       p_ = b;
@@ -581,7 +650,8 @@ void SchVertices::resize(size_t count, TLocation fill) {
 
 void SchVertices::push_back(TLocation v) {
   const size_t n = size();
-  if (n == (p_ ? p_->capacity : 0)) Reserve(std::max<size_t>(4, 2 * n));
+  if (p_) Raw();
+  if (n == (p_ ? p_->capacity() : 0)) Reserve(std::max<size_t>(4, 2 * n));
   p_->points()[n] = v;
   p_->count = static_cast<uint32_t>(n + 1);
 }
@@ -1377,6 +1447,8 @@ HRESULT SchObject::SetVertex(int32_t index, const TLocation& v) {
   if (index < 1 || index > static_cast<int32_t>(vertices.size())) return win::E_INVALIDARG;
   vertices[index - 1] = v;
   if (index == 1) location = v;
+  // the host's objects are many: a list written up to its last point is packed
+  if (index == static_cast<int32_t>(vertices.size())) vertices.Pack();
   return win::S_OK;
 }
 

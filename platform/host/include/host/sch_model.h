@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,16 +102,19 @@ class SchText {
 };
 
 // The points of a polyline, polygon or wire: one pointer, null while there are none; the count
-// is kept with the points (objects are many, most have a few points or none).
+// is kept with the points (objects are many, most have a few points or none). A list written
+// point by point through the host interface is packed once its last point is written (each point
+// as its distance from the one before, in as few bytes as it takes); any other use than `size`,
+// `ForEach` or a copy unpacks it again, for good.
 class SchVertices {
  public:
   SchVertices() = default;
-  SchVertices(const SchVertices& o) { assign(o.begin(), o.end()); }
+  SchVertices(const SchVertices& o) { CopyFrom(o); }
   SchVertices(SchVertices&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
   SchVertices(std::initializer_list<TLocation> l) { assign(l.begin(), l.end()); }
   SchVertices(const std::vector<TLocation>& v) { assign(v.data(), v.data() + v.size()); }
   SchVertices& operator=(const SchVertices& o) {
-    if (this != &o) assign(o.begin(), o.end());
+    if (this != &o) CopyFrom(o);
     return *this;
   }
   SchVertices& operator=(SchVertices&& o) noexcept {
@@ -122,8 +127,8 @@ class SchVertices {
 
   size_t size() const { return p_ ? p_->count : 0; }
   bool empty() const { return size() == 0; }
-  TLocation* data() { return p_ ? p_->points() : nullptr; }
-  const TLocation* data() const { return p_ ? p_->points() : nullptr; }
+  TLocation* data() { return p_ ? Raw()->points() : nullptr; }
+  const TLocation* data() const { return p_ ? Raw()->points() : nullptr; }
   TLocation* begin() { return data(); }
   TLocation* end() { return data() + size(); }
   const TLocation* begin() const { return data(); }
@@ -135,17 +140,41 @@ class SchVertices {
   TLocation& back() { return data()[size() - 1]; }
   const TLocation& back() const { return data()[size() - 1]; }
   std::vector<TLocation> vector() const { return std::vector<TLocation>(begin(), end()); }
+  // f(point) for each point in order, packed or not.
+  template <class F>
+  void ForEach(F&& f) const {
+    if (!p_) return;
+    if (!p_->packed()) {
+      for (const TLocation* v = p_->points(), *e = v + p_->count; v != e; ++v) f(*v);
+      return;
+    }
+    const uint8_t* r = p_->bytes();
+    TLocation v;
+    for (uint32_t i = 0; i < p_->count; ++i) {
+      v.X = static_cast<int32_t>(static_cast<uint32_t>(v.X) + Unzig(ReadVarint(r)));
+      v.Y = static_cast<int32_t>(static_cast<uint32_t>(v.Y) + Unzig(ReadVarint(r)));
+      f(v);
+    }
+  }
 
   void assign(const TLocation* first, const TLocation* last);
   template <class It>
   void assign(It first, It last) {
-    const std::vector<TLocation> v(first, last);
-    assign(v.data(), v.data() + v.size());
+    if constexpr (std::contiguous_iterator<It>) {
+      const TLocation* a = std::to_address(first);
+      assign(a, a + (last - first));
+    } else {
+      const std::vector<TLocation> v(first, last);
+      assign(v.data(), v.data() + v.size());
+    }
   }
   // New points take `fill`.
   void resize(size_t count, TLocation fill = {});
   void push_back(TLocation v);
   void clear() { resize(0); }
+  // Packs the points (when they take less room so and were never unpacked).
+  void Pack();
+  bool packed() const { return p_ && p_->packed(); }
 
   friend bool operator==(const SchVertices& a, const SchVertices& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
@@ -156,14 +185,32 @@ class SchVertices {
 
  private:
   struct Block {
-    uint32_t count, capacity;
+    static constexpr uint32_t kPacked = 1u << 31, kUnpacked = 1u << 30, kSize = kUnpacked - 1;
+    uint32_t count;
+    uint32_t room;  // points (or bytes, packed) the block has, and the flags above
+    bool packed() const { return (room & kPacked) != 0; }
+    uint32_t capacity() const { return room & kSize; }
     TLocation* points() { return reinterpret_cast<TLocation*>(this + 1); }
+    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
     const TLocation* points() const { return reinterpret_cast<const TLocation*>(this + 1); }
   };
-  static Block* Allocate(size_t capacity);
+  static uint32_t ReadVarint(const uint8_t*& r) {
+    uint32_t v = 0;
+    for (int shift = 0;; shift += 7) {
+      const uint8_t b = *r++;
+      v |= static_cast<uint32_t>(b & 0x7F) << shift;
+      if (b < 0x80) return v;
+    }
+  }
+  static uint32_t Unzig(uint32_t u) { return (u >> 1) ^ (0u - (u & 1)); }
+  static Block* Allocate(size_t bytes, uint32_t room);
   static void Release(Block* b);
+  static size_t BytesOf(const Block* b);
+  Block* Raw() const;  // unpacks a packed list
+  void CopyFrom(const SchVertices& o);
   void Reserve(size_t capacity);
-  Block* p_ = nullptr;
+  mutable Block* p_ = nullptr;
 };
 
 // The objects a container holds: one pointer, null while it holds none (only documents and
