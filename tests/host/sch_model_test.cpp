@@ -1,6 +1,8 @@
 // The schematic server's objects: factory, containers, iterators, libraries, fonts, connectivity.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/client.h"
 #include "host/record.h"
 #include "host/sch_server.h"
@@ -502,7 +504,15 @@ TEST(SchVertices, GrowsShrinksAndCopiesItsPoints) {
 
 // Packed points read back the same, whatever their distances, and any change unpacks them for good.
 TEST(SchVertices, PackedPointsReadBackTheSame) {
+  std::vector<TLocation> circle;  // smooth: packed by the change of each step
+  for (int i = 0; i <= 48; ++i)
+    circle.push_back({static_cast<int32_t>(std::lround(3e6 + 6e5 * std::cos(i * 0.1309))),
+                      static_cast<int32_t>(std::lround(-2e6 + 6e5 * std::sin(i * 0.1309)))});
+  std::vector<TLocation> zigzag;  // no two steps alike
+  for (int i = 0; i < 30; ++i) zigzag.push_back({i * 1000 + (i % 2) * 90000, (i % 3) * -70000});
   const std::vector<std::vector<TLocation>> cases = {
+      circle,
+      zigzag,
       {{0, 0}, {1, 1}, {2, 2}, {3, 3}},
       {{INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}, {0, 0}, {-1, 1}, {INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX},
        {INT32_MAX, INT32_MAX}, {INT32_MAX - 1, INT32_MAX}, {INT32_MAX, INT32_MAX - 1}, {INT32_MAX, INT32_MAX}},

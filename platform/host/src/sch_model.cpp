@@ -384,9 +384,9 @@ std::u16string FromUtf8(std::string_view s) {
 
 namespace {
 
-// Objects are many and of a few sizes: they are carved from large runs of memory of their own
-// (huge pages where the system offers them, so that a document of many objects takes few page
-// faults), with a free list for each size. The memory is kept for later objects.
+// Objects are many and of a few sizes: they are carved from large runs of memory of their own, with
+// a free list for each size. The memory is kept for later objects. (Plain pages: a huge page is
+// taken whole at its first touch, and the last one of a run would be mostly unused.)
 class NodeMemory {
  public:
   static void* Get(size_t size) {
@@ -477,7 +477,6 @@ class NodeMemory {
     run = std::max(run, bytes);
     void* p = ::mmap(nullptr, run, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
-    ::madvise(p, run, MADV_HUGEPAGE);
     next_ = static_cast<char*>(p);
     end_ = next_ + run;
     given_ += run;
@@ -537,17 +536,15 @@ void SchVertices::Release(Block* b) {
 
 namespace {
 uint32_t Zig(int32_t d) { return (static_cast<uint32_t>(d) << 1) ^ static_cast<uint32_t>(d >> 31); }
-size_t VarintSize(uint32_t u) { return u < (1u << 7) ? 1 : u < (1u << 14) ? 2 : u < (1u << 21) ? 3 : u < (1u << 28) ? 4 : 5; }
+size_t VarintSize(uint32_t u) { return 1 + static_cast<size_t>(31 - __builtin_clz(u | 1)) / 7; }
 uint8_t* WriteVarint(uint8_t* w, uint32_t u) {
   while (u >= 0x80) *w++ = static_cast<uint8_t>(u | 0x80), u >>= 7;
   *w++ = static_cast<uint8_t>(u);
   return w;
 }
-int32_t Delta(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 }  // namespace
 
-SchVertices::Block* SchVertices::Raw() const {
-  if (!p_->packed()) return p_;
+SchVertices::Block* SchVertices::Unpack() const {
   const uint32_t n = p_->count;
   if (n > Block::kSize) throw std::length_error("too many points");
   Block* b = Allocate(n * sizeof(TLocation), n | Block::kUnpacked);
@@ -559,26 +556,46 @@ SchVertices::Block* SchVertices::Raw() const {
   return b;
 }
 
+namespace {
+// The numbers a packed list holds for points v (see SchVertices::ForEach), each given to put(x, y).
+template <class Put>
+void PackedSteps(const TLocation* v, uint32_t n, bool second, Put&& put) {
+  uint32_t px = 0, py = 0, dx = 0, dy = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t sx = static_cast<uint32_t>(v[i].X) - px, sy = static_cast<uint32_t>(v[i].Y) - py;
+    if (second && i >= 2)
+      put(Zig(static_cast<int32_t>(sx - dx)), Zig(static_cast<int32_t>(sy - dy)));
+    else
+      put(Zig(static_cast<int32_t>(sx)), Zig(static_cast<int32_t>(sy)));
+    dx = sx, dy = sy;
+    px = static_cast<uint32_t>(v[i].X), py = static_cast<uint32_t>(v[i].Y);
+  }
+}
+}  // namespace
+
 void SchVertices::Pack() {
   if (!p_ || p_->room & (Block::kPacked | Block::kUnpacked)) return;
   const uint32_t n = p_->count;
   const TLocation* v = p_->points();
-  size_t bytes = 0;
-  TLocation prev;
+  // the room of both ways in one pass
+  size_t first = 0, second = 0;
+  uint32_t px = 0, py = 0, dx = 0, dy = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    bytes += VarintSize(Zig(Delta(v[i].X, prev.X))) + VarintSize(Zig(Delta(v[i].Y, prev.Y)));
-    prev = v[i];
+    const uint32_t sx = static_cast<uint32_t>(v[i].X) - px, sy = static_cast<uint32_t>(v[i].Y) - py;
+    const size_t one = VarintSize(Zig(static_cast<int32_t>(sx))) + VarintSize(Zig(static_cast<int32_t>(sy)));
+    first += one;
+    second += i < 2 ? one
+                    : VarintSize(Zig(static_cast<int32_t>(sx - dx))) + VarintSize(Zig(static_cast<int32_t>(sy - dy)));
+    dx = sx, dy = sy;
+    px = static_cast<uint32_t>(v[i].X), py = static_cast<uint32_t>(v[i].Y);
   }
+  const bool useSecond = second < first;
+  const size_t bytes = useSecond ? second : first;
   // blocks come in steps of eight bytes: packed only where that saves a step
   if ((sizeof(Block) + bytes + 7) / 8 >= (BytesOf(p_) + 7) / 8 || bytes > Block::kSize) return;
-  Block* b = Allocate(bytes, static_cast<uint32_t>(bytes) | Block::kPacked);
+  Block* b = Allocate(bytes, static_cast<uint32_t>(bytes) | Block::kPacked | (useSecond ? Block::kSecond : 0));
   uint8_t* w = b->bytes();
-  prev = {};
-  for (uint32_t i = 0; i < n; ++i) {
-    w = WriteVarint(w, Zig(Delta(v[i].X, prev.X)));
-    w = WriteVarint(w, Zig(Delta(v[i].Y, prev.Y)));
-    prev = v[i];
-  }
+  PackedSteps(v, n, useSecond, [&](uint32_t x, uint32_t y) { w = WriteVarint(WriteVarint(w, x), y); });
   b->count = n;
   Release(p_);
   p_ = b;

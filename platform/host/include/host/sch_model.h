@@ -148,12 +148,19 @@ class SchVertices {
       for (const TLocation* v = p_->points(), *e = v + p_->count; v != e; ++v) f(*v);
       return;
     }
+    // each point's step from the one before; packed `second`, the change of that step from the
+    // step before (after the first two points)
     const uint8_t* r = p_->bytes();
-    TLocation v;
+    const bool second = (p_->room & Block::kSecond) != 0;
+    uint32_t x = 0, y = 0, dx = 0, dy = 0;
     for (uint32_t i = 0; i < p_->count; ++i) {
-      v.X = static_cast<int32_t>(static_cast<uint32_t>(v.X) + Unzig(ReadVarint(r)));
-      v.Y = static_cast<int32_t>(static_cast<uint32_t>(v.Y) + Unzig(ReadVarint(r)));
-      f(v);
+      const uint32_t ex = Unzig(ReadVarint(r)), ey = Unzig(ReadVarint(r));
+      if (second && i >= 2)
+        dx += ex, dy += ey;
+      else
+        dx = ex, dy = ey;
+      x += dx, y += dy;
+      f(TLocation{static_cast<int32_t>(x), static_cast<int32_t>(y)});
     }
   }
 
@@ -185,7 +192,7 @@ class SchVertices {
 
  private:
   struct Block {
-    static constexpr uint32_t kPacked = 1u << 31, kUnpacked = 1u << 30, kSize = kUnpacked - 1;
+    static constexpr uint32_t kPacked = 1u << 31, kUnpacked = 1u << 30, kSecond = 1u << 29, kSize = kSecond - 1;
     uint32_t count;
     uint32_t room;  // points (or bytes, packed) the block has, and the flags above
     bool packed() const { return (room & kPacked) != 0; }
@@ -207,7 +214,8 @@ class SchVertices {
   static Block* Allocate(size_t bytes, uint32_t room);
   static void Release(Block* b);
   static size_t BytesOf(const Block* b);
-  Block* Raw() const;  // unpacks a packed list
+  Block* Raw() const { return p_->packed() ? Unpack() : p_; }
+  Block* Unpack() const;
   void CopyFrom(const SchVertices& o);
   void Reserve(size_t capacity);
   mutable Block* p_ = nullptr;
