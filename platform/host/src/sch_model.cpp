@@ -536,7 +536,10 @@ void SchVertices::Release(Block* b) {
 
 namespace {
 uint32_t Zig(int32_t d) { return (static_cast<uint32_t>(d) << 1) ^ static_cast<uint32_t>(d >> 31); }
-size_t VarintSize(uint32_t u) { return 1 + static_cast<size_t>(31 - __builtin_clz(u | 1)) / 7; }
+// bytes of a varint by the leading zeros of its number
+constexpr uint8_t kVarintBytes[33] = {5, 5, 5, 5, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3,
+                                      3, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1};
+size_t VarintSize(uint32_t u) { return kVarintBytes[__builtin_clz(u | 1)]; }
 uint8_t* WriteVarint(uint8_t* w, uint32_t u) {
   while (u >= 0x80) *w++ = static_cast<uint8_t>(u | 0x80), u >>= 7;
   *w++ = static_cast<uint8_t>(u);
@@ -559,11 +562,11 @@ SchVertices::Block* SchVertices::Unpack() const {
 namespace {
 // The numbers a packed list holds for points v (see SchVertices::ForEach), each given to put(x, y).
 template <class Put>
-void PackedSteps(const TLocation* v, uint32_t n, bool second, Put&& put) {
+void PackedSteps(const TLocation* v, uint32_t n, Put&& put) {
   uint32_t px = 0, py = 0, dx = 0, dy = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t sx = static_cast<uint32_t>(v[i].X) - px, sy = static_cast<uint32_t>(v[i].Y) - py;
-    if (second && i >= 2)
+    if (i >= 2)
       put(Zig(static_cast<int32_t>(sx - dx)), Zig(static_cast<int32_t>(sy - dy)));
     else
       put(Zig(static_cast<int32_t>(sx)), Zig(static_cast<int32_t>(sy)));
@@ -577,25 +580,19 @@ void SchVertices::Pack() {
   if (!p_ || p_->room & (Block::kPacked | Block::kUnpacked)) return;
   const uint32_t n = p_->count;
   const TLocation* v = p_->points();
-  // the room of both ways in one pass
-  size_t first = 0, second = 0;
-  uint32_t px = 0, py = 0, dx = 0, dy = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t sx = static_cast<uint32_t>(v[i].X) - px, sy = static_cast<uint32_t>(v[i].Y) - py;
-    const size_t one = VarintSize(Zig(static_cast<int32_t>(sx))) + VarintSize(Zig(static_cast<int32_t>(sy)));
-    first += one;
-    second += i < 2 ? one
-                    : VarintSize(Zig(static_cast<int32_t>(sx - dx))) + VarintSize(Zig(static_cast<int32_t>(sy - dy)));
-    dx = sx, dy = sy;
-    px = static_cast<uint32_t>(v[i].X), py = static_cast<uint32_t>(v[i].Y);
-  }
-  const bool useSecond = second < first;
-  const size_t bytes = useSecond ? second : first;
+  // the first point whole, then at least a byte a number: where even that saves no step of eight
+  // bytes (lines of two points, mostly), there is nothing to pack
+  const size_t raw = (BytesOf(p_) + 7) / 8;
+  if (n == 0 || (sizeof(Block) + VarintSize(Zig(v[0].X)) + VarintSize(Zig(v[0].Y)) + 2 * (n - 1) + 7) / 8 >= raw) return;
+  thread_local std::vector<uint8_t> scratch;
+  if (scratch.size() < 10 * size_t(n)) scratch.resize(10 * size_t(n));  // five bytes a number at most
+  uint8_t* w = scratch.data();
+  PackedSteps(v, n, [&](uint32_t x, uint32_t y) { w = WriteVarint(WriteVarint(w, x), y); });
+  const size_t bytes = static_cast<size_t>(w - scratch.data());
   // blocks come in steps of eight bytes: packed only where that saves a step
-  if ((sizeof(Block) + bytes + 7) / 8 >= (BytesOf(p_) + 7) / 8 || bytes > Block::kSize) return;
-  Block* b = Allocate(bytes, static_cast<uint32_t>(bytes) | Block::kPacked | (useSecond ? Block::kSecond : 0));
-  uint8_t* w = b->bytes();
-  PackedSteps(v, n, useSecond, [&](uint32_t x, uint32_t y) { w = WriteVarint(WriteVarint(w, x), y); });
+  if ((sizeof(Block) + bytes + 7) / 8 >= raw || bytes > Block::kSize) return;
+  Block* b = Allocate(bytes, static_cast<uint32_t>(bytes) | Block::kPacked);
+  std::memcpy(b->bytes(), scratch.data(), bytes);
   b->count = n;
   Release(p_);
   p_ = b;

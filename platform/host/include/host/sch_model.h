@@ -148,14 +148,12 @@ class SchVertices {
       for (const TLocation* v = p_->points(), *e = v + p_->count; v != e; ++v) f(*v);
       return;
     }
-    // each point's step from the one before; packed `second`, the change of that step from the
-    // step before (after the first two points)
+    // the first point, the second's step from it, then the change of each step from the one before
     const uint8_t* r = p_->bytes();
-    const bool second = (p_->room & Block::kSecond) != 0;
     uint32_t x = 0, y = 0, dx = 0, dy = 0;
     for (uint32_t i = 0; i < p_->count; ++i) {
       const uint32_t ex = Unzig(ReadVarint(r)), ey = Unzig(ReadVarint(r));
-      if (second && i >= 2)
+      if (i >= 2)
         dx += ex, dy += ey;
       else
         dx = ex, dy = ey;
@@ -192,7 +190,7 @@ class SchVertices {
 
  private:
   struct Block {
-    static constexpr uint32_t kPacked = 1u << 31, kUnpacked = 1u << 30, kSecond = 1u << 29, kSize = kSecond - 1;
+    static constexpr uint32_t kPacked = 1u << 31, kUnpacked = 1u << 30, kSize = kUnpacked - 1;
     uint32_t count;
     uint32_t room;  // points (or bytes, packed) the block has, and the flags above
     bool packed() const { return (room & kPacked) != 0; }
@@ -203,12 +201,16 @@ class SchVertices {
     const TLocation* points() const { return reinterpret_cast<const TLocation*>(this + 1); }
   };
   static uint32_t ReadVarint(const uint8_t*& r) {
-    uint32_t v = 0;
-    for (int shift = 0;; shift += 7) {
-      const uint8_t b = *r++;
-      v |= static_cast<uint32_t>(b & 0x7F) << shift;
-      if (b < 0x80) return v;
-    }
+    uint32_t v = r[0];
+    if (v < 0x80) return r += 1, v;
+    v = (v & 0x7F) | uint32_t(r[1]) << 7;
+    if (r[1] < 0x80) return r += 2, v;
+    v = (v & 0x3FFF) | uint32_t(r[2]) << 14;
+    if (r[2] < 0x80) return r += 3, v;
+    v = (v & 0x1FFFFF) | uint32_t(r[3]) << 21;
+    if (r[3] < 0x80) return r += 4, v;
+    v = (v & 0xFFFFFFF) | uint32_t(r[4]) << 28;
+    return r += 5, v;
   }
   static uint32_t Unzig(uint32_t u) { return (u >> 1) ^ (0u - (u & 1)); }
   static Block* Allocate(size_t bytes, uint32_t room);
