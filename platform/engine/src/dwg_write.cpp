@@ -49,7 +49,8 @@ class BitWriter {
     bit += n;
   }
   [[gnu::noinline]] void grow() { b.resize(b.size() * 2, 0); }
-  // 64 bits: one word, and what the bit offset pushes into the byte after it.
+  // 64 bits: one word, and what the bit offset pushes into the word after it (stored whole, so that
+  // the next value's load is the word just stored).
   [[gnu::always_inline]] void put64(uint64_t v) {
     if ((bit >> 3) + 16 > b.size()) grow();
     uint8_t* p = b.data() + (bit >> 3);
@@ -57,8 +58,9 @@ class BitWriter {
     uint64_t w;
     std::memcpy(&w, p, 8);
     w = __builtin_bswap64(__builtin_bswap64(w) | (v >> off));
+    const uint64_t rest = __builtin_bswap64(off ? v << (64 - off) : 0);
     std::memcpy(p, &w, 8);
-    if (off) p[8] = static_cast<uint8_t>(v << (8 - off));
+    std::memcpy(p + 8, &rest, 8);
     bit += 64;
   }
   // Overwrites 32 bits written before at `at`.
