@@ -490,6 +490,7 @@ class NodeMemory {
       NodeMemory& m = Instance();
       std::lock_guard<std::mutex> lock(m.mutex_);
       if (next != end) m.spare_.push_back({next, end});
+      next = end = nullptr;
       for (size_t k = 0; k < kClasses; ++k)
         while (Free* f = free[k]) {
           free[k] = f->next;
