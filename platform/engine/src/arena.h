@@ -76,6 +76,8 @@ class Arena {
     if (q == MAP_FAILED) throw std::bad_alloc();
     p_ = static_cast<uint8_t*>(q);
     cap_ = cap;
+    // large buffers in large pages: far fewer faults as they fill
+    if (cap >= (4u << 20)) ::madvise(p_, cap_, MADV_HUGEPAGE);
   }
   void release() {
     if (p_) ::munmap(p_, cap_);

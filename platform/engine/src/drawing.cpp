@@ -36,6 +36,7 @@ int findCached(const Map& byName, size_t count, std::string_view name, auto& hit
   auto it = byName.find(lowerName(name));
   hit.index = it == byName.end() ? -1 : static_cast<int>(it->second);
   hit.name.assign(name);
+  hit.plain = name.find('\0') == std::string_view::npos;
   hit.count = count;
   return hit.index;
 }
@@ -50,10 +51,7 @@ int Drawing::findStyle(std::string_view name) const {
   return findCached(styleByName, styles.size(), name, lastStyle_);
 }
 
-int Drawing::layerZero() const {
-  if (layerZero_.count == layers.size()) return layerZero_.index;
-  return findCached(layerByName, layers.size(), "0", layerZero_);
-}
+int Drawing::findLayerZero() const { return findCached(layerByName, layers.size(), "0", layerZero_); }
 
 int Drawing::standardStyle() const {
   if (standard_.count == styles.size()) return standard_.index;
@@ -167,6 +165,16 @@ inline bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
   return diff == 0;
 }
 
+// A vertex record of the engine's length (0x42) like the template but for its handle, x, y and bulge.
+[[gnu::always_inline]] inline bool sameVertex(const std::string& t, const uint8_t* hdr, const uint8_t* rec) {
+  static_assert(EDA_VERTEX_POS == 0 && EDA_VERTEX_BULGE == 0x2E && EDA_ENT_HANDLE == 2);
+  if (t.size() != EDA_ENTITY_HEADER_SIZE + 0x42) return false;
+  const auto* h = reinterpret_cast<const uint8_t*>(t.data());
+  const uint8_t* r = h + EDA_ENTITY_HEADER_SIZE;
+  return get<uint16_t>(h, 0) == get<uint16_t>(hdr, 0) && sameBytes(h + 10, hdr + 10, 54) &&
+         sameBytes(r + 0x10, rec + 0x10, 0x2E - 0x10) && sameBytes(r + 0x36, rec + 0x36, 0x42 - 0x36);
+}
+
 // An entity like the template but for its handle (and for a vertex x, y and bulge).
 bool sameAs(const std::string& t, const uint8_t* hdr, const uint8_t* rec, size_t recLen, bool vertex) {
   if (t.size() != EDA_ENTITY_HEADER_SIZE + recLen || (vertex && recLen < EDA_VERTEX_BULGE + 8)) return false;
@@ -246,7 +254,8 @@ bool Drawing::addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
       ++b.packed;
       return true;
     }
-    if (!sameAs(templates[p.vertex], hdr, rec, recLen, true)) return false;
+    if (recLen == 0x42 ? !sameVertex(templates[p.vertex], hdr, rec) : !sameAs(templates[p.vertex], hdr, rec, recLen, true))
+      return false;
     const double bulge = get<double>(rec, EDA_VERTEX_BULGE);
     if (bulge != 0 && !p.bulges) {
       // from x, y to x, y, bulge, in place from the last vertex back
@@ -399,22 +408,6 @@ static int16_t kindOfType(int16_t t) {
   }
 }
 
-namespace {
-
-// The header every entity starts from: colour and line weight by layer, extrusion +z, no true colour.
-struct HeaderTemplate {
-  uint8_t b[EDA_ENTITY_HEADER_SIZE] = {};
-  HeaderTemplate() {
-    put<int16_t>(b, EDA_ENT_COLOR, 256);
-    put<int16_t>(b, EDA_ENT_LINEWEIGHT, -1);
-    put<float>(b, EDA_ENT_EXTRUSION + 8, 1.0f);
-    put<int32_t>(b, EDA_ENT_TRUECOLOR, -1);
-  }
-};
-const HeaderTemplate kHeaderTemplate;
-
-}  // namespace
-
 // The record size, read at run time: libc's vector stores clear a kilobyte faster than the string
 // store the compiler writes for a size it knows.
 volatile size_t recordBytes = EDA_ENTITY_RECORD_SIZE;
@@ -435,14 +428,43 @@ size_t defaultsLength(int16_t type) {
   }
 }
 
+namespace {
+
+// The header every entity starts from: colour and line weight by layer, extrusion +z, no true colour;
+// with the type and its kind for the types 0 to 63, and the length of their records to clear.
+struct HeaderTemplates {
+  static constexpr int kTypes = 64;
+  uint8_t b[kTypes][EDA_ENTITY_HEADER_SIZE] = {};
+  uint16_t clear[kTypes] = {};
+  HeaderTemplates() {
+    for (int t = 0; t < kTypes; ++t) {
+      put<int16_t>(b[t], EDA_ENT_TYPE, int16_t(t));
+      put<int16_t>(b[t], EDA_ENT_COLOR, 256);
+      put<int16_t>(b[t], EDA_ENT_LINEWEIGHT, -1);
+      put<int16_t>(b[t], EDA_ENT_KIND, kindOfType(int16_t(t)));
+      put<float>(b[t], EDA_ENT_EXTRUSION + 8, 1.0f);
+      put<int32_t>(b[t], EDA_ENT_TRUECOLOR, -1);
+      clear[t] = uint16_t(defaultsLength(int16_t(t)));
+    }
+  }
+};
+const HeaderTemplates kHeaderTemplates;
+
+}  // namespace
+
 void entityDefaults(Drawing& d, uint8_t* hdr, uint8_t* rec) {
-  int16_t type = get<int16_t>(hdr, EDA_ENT_TYPE);
-  std::memcpy(hdr, kHeaderTemplate.b, EDA_ENTITY_HEADER_SIZE);
-  std::memset(rec, 0, defaultsLength(type));
-  put<int16_t>(hdr, EDA_ENT_TYPE, type);
+  const int16_t type = get<int16_t>(hdr, EDA_ENT_TYPE);
+  if (type >= 0 && type < HeaderTemplates::kTypes) [[likely]] {
+    std::memcpy(hdr, kHeaderTemplates.b[type], EDA_ENTITY_HEADER_SIZE);
+    std::memset(rec, 0, kHeaderTemplates.clear[type]);
+  } else {
+    std::memcpy(hdr, kHeaderTemplates.b[0], EDA_ENTITY_HEADER_SIZE);
+    std::memset(rec, 0, defaultsLength(type));
+    put<int16_t>(hdr, EDA_ENT_TYPE, type);
+    put<int16_t>(hdr, EDA_ENT_KIND, kindOfType(type));
+  }
   int l0 = d.layerZero();
   if (l0 >= 0) putHandle(hdr, EDA_ENT_LAYER, d.layers[l0].handle);
-  put<int16_t>(hdr, EDA_ENT_KIND, kindOfType(type));
   switch (type) {
     case EDA_TYPE_ELLIPSE:
       put(rec, EDA_ELLIPSE_MAJOR, 1.0);

@@ -131,16 +131,16 @@ class Drawing {
   // Layer and style by name; the last name asked is remembered until a layer or style is added.
   int findLayer(std::string_view name) const;
   int findLayer(const char* name) const {
-    // the last name asked, compared without measuring it first
-    const std::string& n = lastLayer_.name;
-    size_t i = 0;
-    while (i < n.size() && name[i] == n[i] && name[i] != 0) ++i;
-    if (i == n.size() && name[i] == 0 && lastLayer_.count == layers.size()) return lastLayer_.index;
+    // the last name asked, compared without measuring it first (a name holding a zero byte never
+    // equals a C string)
+    const NameHit& hit = lastLayer_;
+    if (hit.count == layers.size() && hit.plain && std::strncmp(name, hit.name.c_str(), hit.name.size() + 1) == 0)
+      return hit.index;
     return findLayer(std::string_view(name));
   }
   int findStyle(std::string_view name) const;
   // Layer "0" and style "STANDARD" (or -1), asked of every new entity's defaults.
-  int layerZero() const;
+  int layerZero() const { return layerZero_.count == layers.size() ? layerZero_.index : findLayerZero(); }
   int standardStyle() const;
   // Whether a layer has this handle (layer handles are never taken back).
   bool isLayerHandle(uint64_t h) const { return (h == lastLayerHandle_ && h != 0) || findLayerHandle(h); }
@@ -185,9 +185,11 @@ class Drawing {
   // A name looked up, valid while the table has `count` entries.
   struct NameHit {
     std::string name;
+    bool plain = false;  // no zero byte in the name
     int index = -1;
     size_t count = SIZE_MAX;
   };
+  int findLayerZero() const;
   mutable NameHit lastLayer_, lastStyle_, layerZero_, standard_;
   mutable uint64_t lastLayerHandle_ = 0;
   bool findLayerHandle(uint64_t h) const;

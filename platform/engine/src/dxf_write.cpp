@@ -1,5 +1,6 @@
 // DXF writer for the releases AC1002 ... AC1015.
 #include "common/decimal_digits.h"
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -235,14 +236,14 @@ class Out {
 
   void flush() {
     if (fd < 0) return;
-    if (!err) err = cb::WriteAllBytes(fd, buf_.data(), n_);
+    put(buf_.data(), n_);
     n_ = 0;
   }
   // Another's text after this one's (written out at once when this one goes to a file).
   void take(const Out& o) {
     if (fd < 0) return append(o.text());
     flush();
-    if (!err) err = cb::WriteAllBytes(fd, o.buf_.data(), o.n_);
+    put(o.buf_.data(), o.n_);
   }
   void spill() {
     if (fd >= 0 && n_ >= (1u << 20)) flush();
@@ -304,6 +305,19 @@ class Out {
  private:
   std::string buf_;  // its whole length is room; the first n_ bytes are the text
   size_t n_ = 0;
+  size_t unsynced_ = 0;  // bytes written to fd since its pages were last sent to the disk
+
+  void put(const char* p, size_t n) {
+    if (err) return;
+    err = cb::WriteAllBytes(fd, p, n);
+    // the file is synced once it is whole: its pages start for the disk on the way, so that
+    // waits for less
+    unsynced_ += n;
+    if (unsynced_ >= (8u << 20)) {
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      unsynced_ = 0;
+    }
+  }
 
   // Room for k more bytes at the end of the text.
   [[gnu::always_inline]] char* room(size_t k) {

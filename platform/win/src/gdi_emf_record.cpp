@@ -36,7 +36,8 @@ bool Fits16(std::span<const POINT> pts) {
 
 class EmfRecorder final : public DCRecorder {
  public:
-  std::vector<uint8_t> data;
+  std::vector<uint8_t> data;  // zero-filled room beyond `used` while recording
+  size_t used = sizeof(ENHMETAHEADER);
   DWORD records = 0;
   RECTL bounds{0, 0, -1, -1};
   bool anyBounds = false;
@@ -155,6 +156,7 @@ class EmfRecorder final : public DCRecorder {
     EMREOF eof;
     eof.emr = {EMR_EOF, sizeof(EMREOF)};
     Put(eof);
+    data.resize(used);
     ENHMETAHEADER h;
     h.nSize = sizeof(ENHMETAHEADER);
     h.rclBounds = anyBounds ? bounds : RECTL{0, 0, -1, -1};
@@ -244,10 +246,13 @@ class EmfRecorder final : public DCRecorder {
     return b;
   }
 
-  // Room for a record of n bytes (a multiple of 4) at the end of the data, zero-filled.
+  // Room for a record of n bytes (a multiple of 4) at the end of the data, zero-filled: the data
+  // grows by a step at a time, not by each record.
   uint8_t* Append(size_t n) {
-    const size_t at = data.size();
-    data.resize(at + n);
+    if (data.size() - used < n) [[unlikely]]
+      data.resize(used + std::max<size_t>(n, 256 << 10));
+    const size_t at = used;
+    used += n;
     ++records;
     return data.data() + at;
   }
