@@ -112,21 +112,23 @@ void TDXFInterface::WriteEntity(int16_t type, const std::string* layer, Fill fil
 }
 
 void TDXFInterface::BeginPolyline(const std::string& layer, bool closed, double width) {
+  const double w = Conv(width);
   WriteEntity<dwg::PolylineRecord>(19, &layer, ([&](dwg::PolylineRecord& r) {
-                r.StartWidth = Conv(width);
-                r.EndWidth = Conv(width);
+                r.StartWidth = w;
+                r.EndWidth = w;
                 r.Field18 = 8;
                 r.Flags = closed ? 1 : 0;
               }));
 }
 
 void TDXFInterface::AddVertex(const std::string& layer, double x, double y, double width, double bulge) {
+  const double w = Conv(width);
   WriteEntity<dwg::VertexRecord>(20, &layer, ([&](dwg::VertexRecord& r) {
                 r.X = Conv(x);
                 r.Y = Conv(y);
                 r.Z = 0;
-                r.StartWidth = Conv(width);
-                r.EndWidth = Conv(width);
+                r.StartWidth = w;
+                r.EndWidth = w;
                 r.Bulge = bulge;
               }));
 }

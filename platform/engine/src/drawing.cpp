@@ -159,7 +159,7 @@ std::string templateKey(const uint8_t* hdr, const uint8_t* rec, size_t recLen, b
 }
 
 // Whether n bytes (at least 8, a number known where this is inlined) are the same, word by word.
-inline bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+[[gnu::always_inline]] inline bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
   uint64_t diff = get<uint64_t>(a, n - 8) ^ get<uint64_t>(b, n - 8);
   for (size_t i = 0; i + 8 < n; i += 8) diff |= get<uint64_t>(a, i) ^ get<uint64_t>(b, i);
   return diff == 0;
