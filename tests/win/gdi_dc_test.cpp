@@ -112,6 +112,23 @@ TEST(GdiDC, SurfaceDCDrawsAtItsOriginInsideItsClip) {
   DeleteDC(dc);
 }
 
+// Pixels are filled at their first use; a surface resized after it was drawn on starts afresh.
+TEST(GdiDC, ASurfaceResizedAfterDrawingTakesItsNewFill) {
+  auto surface = std::make_shared<detail::Surface>(4, 3, 0xFF00FF00u);
+  EXPECT_EQ(surface->pixels.size(), 12u);
+  HDC dc = detail::CreateSurfaceDC(surface, POINT{0, 0}, {});
+  Fill(dc, RECT{0, 0, 2, 1}, kBlack);
+  EXPECT_EQ(surface->pixels[0], 0xFF000000u);
+  EXPECT_EQ(surface->pixels[2], 0xFF00FF00u);
+  DeleteDC(dc);
+  surface->Resize(2, 2, 0xFFFFFFFFu);
+  ASSERT_EQ(surface->pixels.size(), 4u);
+  for (uint32_t v : surface->pixels) EXPECT_EQ(v, 0xFFFFFFFFu);
+  detail::Surface copy = *surface;
+  surface->pixels[1] = 0;
+  EXPECT_EQ(copy.pixels[1], 0xFFFFFFFFu);
+}
+
 TEST(GdiDC, MappingModesAndTransforms) {
   Canvas cv(100, 100);
   SetMapMode(cv.dc, MM_ANISOTROPIC);

@@ -8,11 +8,43 @@
 
 namespace win::detail {
 
+// The pixels of a surface, filled at their first use: a surface that is never drawn on nor read
+// (a window that is never shown) takes no memory.
+class SurfacePixels {
+ public:
+  SurfacePixels() = default;
+  SurfacePixels(size_t n, uint32_t fill) : n_(n), fill_(fill) {}
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  uint32_t* data() { return Made().data(); }
+  const uint32_t* data() const { return Made().data(); }
+  uint32_t& operator[](size_t i) { return Made()[i]; }
+  const uint32_t& operator[](size_t i) const { return Made()[i]; }
+  std::vector<uint32_t>::iterator begin() { return Made().begin(); }
+  std::vector<uint32_t>::iterator end() { return Made().end(); }
+  std::vector<uint32_t>::const_iterator begin() const { return Made().cbegin(); }
+  std::vector<uint32_t>::const_iterator end() const { return Made().cend(); }
+  void assign(size_t n, uint32_t fill) {
+    std::vector<uint32_t>().swap(v_);
+    n_ = n, fill_ = fill, made_ = false;
+  }
+
+ private:
+  std::vector<uint32_t>& Made() const {
+    if (!made_) v_.assign(n_, fill_), made_ = true;
+    return v_;
+  }
+  mutable std::vector<uint32_t> v_;
+  size_t n_ = 0;
+  uint32_t fill_ = 0;
+  mutable bool made_ = false;
+};
+
 // 32-bit pixels, top-down rows, 0xAARRGGBB in memory order B,G,R,A (as a 32-bit DIB).
 struct Surface {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;
+  SurfacePixels pixels;
 
   Surface() = default;
   Surface(int w, int h, uint32_t fill = 0xFFFFFFFF) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
