@@ -571,6 +571,74 @@ TEST(EngineWrite, Release13And14DwgReadBack) {
   }
 }
 
+// A light polyline read from a drawing goes into Release 13 DWG as a 2D polyline with its vertices
+// and end (that release has no light polylines) and into Release 14 DWG as it is; closed, constant
+// and per-vertex widths and bulges come back.
+TEST(EngineWrite, LightPolylinesAreHeavyInRelease13Dwg) {
+  Vrx2& e = Vrx2::get();
+  const std::string dxf = tempPath("light.dxf");
+  std::string text;
+  for (const char* line :
+       {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1015", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES",
+        "0", "LWPOLYLINE", "5", "A0", "8", "0", "90", "3", "70", "1", "43", "0.5", "38", "2.0", "10", "0.0", "20", "0.0",
+        "10", "2.0", "20", "0.0", "42", "0.5", "10", "2.0", "20", "1.0", "0", "LWPOLYLINE", "5", "A1", "8", "0", "90",
+        "2", "70", "0", "10", "5.0", "20", "5.0", "40", "0.25", "41", "0.75", "10", "6.0", "20", "5.0", "40", "1.0",
+        "41", "0.0", "0", "LINE", "5", "A2", "8", "0", "10", "1.0", "20", "2.0", "30", "0.0", "11", "3.0", "21", "4.0",
+        "31", "0.0", "0", "ENDSEC", "0", "EOF"})
+    text += std::string(line) + "\n";
+  std::ofstream(dxf) << text;
+  uint32_t d = e.edaLoadFile(dxf.c_str(), 1, 0);
+  ASSERT_NE(d, 0u) << e.edaErrorStr(e.edaError());
+  struct Vertex {
+    double x, y, sw, ew, bulge;
+  };
+  const std::vector<std::vector<Vertex>> expected = {
+      {{0, 0, 0.5, 0.5, 0}, {2, 0, 0.5, 0.5, 0.5}, {2, 1, 0.5, 0.5, 0}}, {{5, 5, 0.25, 0.75, 0}, {6, 5, 1, 0, 0}}};
+  for (int16_t rel : {EDA_R13, EDA_R14}) {
+    SCOPED_TRACE(rel);
+    std::string path = tempPath("light" + std::to_string(rel) + ".dwg");
+    ASSERT_EQ(e.edaSaveFile(d, path.c_str(), 0, rel, 0, 6, 1, 49), 1) << e.edaErrorStr(e.edaError());
+    uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
+    ASSERT_NE(back, 0u) << e.edaErrorStr(e.edaError());
+    std::vector<Ent> b = modelSpace(back);
+    size_t i = 0;
+    for (size_t p = 0; p < expected.size(); ++p) {
+      SCOPED_TRACE(p);
+      ASSERT_LT(i, b.size());
+      const std::vector<Vertex>& want = expected[p];
+      if (rel == EDA_R14) {
+        ASSERT_EQ(b[i].h.EntType, int16_t(EDA_TYPE_LWPOLYLINE));
+        EXPECT_EQ(b[i].as<LwPolylineRecord>().NumVertices, int32_t(want.size()));
+        EXPECT_EQ((b[i].as<LwPolylineRecord>().Flags & 0x200) != 0, p == 0);
+        ++i;
+        continue;
+      }
+      ASSERT_EQ(b[i].h.EntType, int16_t(EntPolyline));
+      EXPECT_EQ(b[i].as<PolylineRecord>().Flags & 1, p == 0 ? 1 : 0);
+      ++i;
+      for (const Vertex& w : want) {
+        ASSERT_LT(i, b.size());
+        ASSERT_EQ(b[i].h.EntType, int16_t(EntVertex));
+        const auto& v = b[i++].as<VertexRecord>();
+        EXPECT_EQ(+v.X, w.x);
+        EXPECT_EQ(+v.Y, w.y);
+        EXPECT_EQ(+v.Z, p == 0 ? 2.0 : 0.0);
+        EXPECT_EQ(+v.StartWidth, w.sw);
+        EXPECT_EQ(+v.EndWidth, w.ew);
+        EXPECT_EQ(+v.Bulge, w.bulge);
+      }
+      ASSERT_LT(i, b.size());
+      EXPECT_EQ(b[i++].h.EntType, int16_t(EntSequenceEnd));
+    }
+    ASSERT_LT(i, b.size());
+    EXPECT_EQ(b[i].h.EntType, int16_t(EntLine));
+    e.edaCloseFile(back);
+    std::remove(path.c_str());
+  }
+  e.edaCloseFile(d);
+  std::remove(dxf.c_str());
+}
+
 // The group pairs of a DXF text.
 std::vector<std::pair<int, std::string>> groupsOf(const std::string& text) {
   std::vector<std::pair<int, std::string>> out;

@@ -396,6 +396,11 @@ class DwgWriter {
   }
   std::vector<uint64_t> vertexHandles;
   bool lightRecord(const Block& b, At at, size_t vertices, uint8_t* r);
+  // The end of a polyline's vertices.
+  void seqend(uint64_t self, const uint8_t* hdr, uint64_t owner);
+  // A light polyline as a 2D polyline with its vertices and end (Release 13 has no light polylines).
+  void heavyFromLight(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode, uint64_t owner,
+                      uint64_t prev, uint64_t nextEnt);
 
   // Handles of a table's entries (layers, styles), kept where they can be; answers the handle of the
   // entry named `fallback` (lower case), the first of that name, or a new one first in the table.
@@ -1042,17 +1047,67 @@ void DwgWriter::list(const Block& b, const std::vector<Item>& items, uint64_t ow
                nullptr, threeD ? 1 : 0);
       }
       // the end of the vertices, with the header of the one the drawing holds
-      const uint8_t* endHdr = partAt(b, it.seqend ? endAt : at, hbuf, rbuf).hdr;
-      start(w_, 6, end);
-      entityData(w_, endHdr, 0);
-      endData(w_);
-      entityRefs(w_, endHdr, 0, handles[k], 0, 0);
-      emit(end, w_);
+      seqend(end, partAt(b, it.seqend ? endAt : at, hbuf, rbuf).hdr, handles[k]);
+    } else if (t == EDA_TYPE_LWPOLYLINE && release_ == EDA_R13) {
+      Part e = partAt(b, at, hbuf, rbuf);
+      heavyFromLight(e.hdr, e.rec, e.len, handles[k], entmode, owner, prev, nx);
     } else {
       Part e = partAt(b, at, hbuf, rbuf);
       entity(e.hdr, e.rec, e.len, handles[k], entmode, owner, prev, nx, nullptr, 0);
     }
   }
+}
+
+void DwgWriter::heavyFromLight(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode,
+                               uint64_t owner, uint64_t prev, uint64_t nextEnt) {
+  uint8_t r[kLightRecord] = {};
+  std::memcpy(r, rec, std::min(len, sizeof r));
+  const uint16_t fl = get<uint16_t>(r, EDA_LWPLINE_FLAGS);
+  size_t count = static_cast<size_t>(std::max(0, get<int32_t>(r, EDA_LWPLINE_COUNT)));
+  size_t n = 0;
+  const double* v = blob(get<uint32_t>(r, EDA_LWPLINE_BLOB), n);
+  const bool bulges = fl & 0x10, widths = fl & 0x20;
+  const size_t per = 2 + (bulges ? 1 : 0) + (widths ? 2 : 0);
+  if (!v || n < count * per) count = 0;
+  const double cw = get<double>(r, EDA_LWPLINE_WIDTH), elev = get<double>(r, EDA_LWPLINE_ELEVATION);
+  uint8_t h[EDA_ENTITY_HEADER_SIZE];
+  std::memcpy(h, hdr, sizeof h);
+  put<int16_t>(h, EDA_ENT_TYPE, EDA_TYPE_POLYLINE);
+  alignas(8) uint8_t pr[EDA_ENTITY_RECORD_SIZE] = {};
+  put<int16_t>(pr, EDA_PLINE_FLAGS, static_cast<int16_t>((fl & 0x200 ? 1 : 0) | (fl & 0x80 ? 128 : 0)));
+  put(pr, EDA_PLINE_STARTWIDTH, cw);
+  put(pr, EDA_PLINE_ENDWIDTH, cw);
+  put(pr, EDA_PLINE_ELEVATION, elev);
+  std::vector<uint64_t>& vh = vertexHandles;
+  vh.resize(count);
+  for (uint64_t& x : vh) x = entityHandle(0);
+  const uint64_t end = entityHandle(0);
+  entity(h, pr, recordLength(EDA_TYPE_POLYLINE, pr), self, entmode, owner, prev, nextEnt, &vh, end);
+  uint8_t vhdr[EDA_ENTITY_HEADER_SIZE];
+  std::memcpy(vhdr, hdr, sizeof vhdr);
+  put<int16_t>(vhdr, EDA_ENT_TYPE, EDA_TYPE_VERTEX);
+  for (size_t i = 0; i < count; ++i) {
+    const double* q = v + i * per;
+    alignas(8) uint8_t vr[EDA_ENTITY_RECORD_SIZE] = {};
+    put(vr, EDA_VERTEX_POS, q[0]);
+    put(vr, EDA_VERTEX_POS + 8, q[1]);
+    put(vr, EDA_VERTEX_POS + 16, elev);
+    // a constant width is each vertex's
+    put(vr, EDA_VERTEX_STARTWIDTH, widths ? q[bulges ? 3 : 2] : cw);
+    put(vr, EDA_VERTEX_ENDWIDTH, widths ? q[bulges ? 4 : 3] : cw);
+    put(vr, EDA_VERTEX_BULGE, bulges ? q[2] : 0.0);
+    entity(vhdr, vr, recordLength(EDA_TYPE_VERTEX, vr), vh[i], 0, self, i ? vh[i - 1] : 0,
+           i + 1 < count ? vh[i + 1] : 0, nullptr, 0);
+  }
+  seqend(end, h, self);
+}
+
+void DwgWriter::seqend(uint64_t self, const uint8_t* hdr, uint64_t owner) {
+  start(w_, 6, self);
+  entityData(w_, hdr, 0);
+  endData(w_);
+  entityRefs(w_, hdr, 0, owner, 0, 0);
+  emit(self, w_);
 }
 
 std::vector<uint8_t> DwgWriter::header() {
