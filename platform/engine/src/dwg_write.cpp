@@ -1,6 +1,10 @@
-// DWG writer for R2000 (AC1015): header variables, classes, tables, blocks and their entities, the
-// object map, CRCs and sentinels. Other releases are refused.
+// DWG writer for Release 13, 14 and 2000 (AC1012, AC1014, AC1015): header variables, classes, tables,
+// blocks and their entities, the object map, CRCs and sentinels. Other releases are refused.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -231,45 +235,13 @@ class HandleSet {
   }
 };
 
-// The objects written (MS size, data, CRC each), in chunks that never move, found by handle.
-class ObjectStore {
- public:
-  struct Placed {
-    uint64_t handle;
-    const uint8_t* at;
-    size_t length;  // MS size, data, CRC
-  };
-  std::vector<Placed> index;
-  size_t total = 0;  // bytes of all objects
-
-  uint8_t* room(size_t n) {
-    if (n > left_) {
-      size_t size = std::max<size_t>(n, kChunk);
-      chunks_.push_back(std::unique_ptr<uint8_t[]>(new uint8_t[size]));
-      next_ = chunks_.back().get();
-      left_ = size;
-    }
-    return next_;
-  }
-  void add(uint64_t handle, size_t n) {
-    index.push_back({handle, next_, n});
-    next_ += n;
-    left_ -= n;
-    total += n;
-  }
-
- private:
-  static constexpr size_t kChunk = size_t(4) << 20;
-  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
-  uint8_t* next_ = nullptr;
-  size_t left_ = 0;
-};
-
 // Where the file goes: a buffer, or a file descriptor through a buffer.
 class Sink {
  public:
   explicit Sink(std::vector<uint8_t>* bytes) : bytes_(bytes) {}
   explicit Sink(int fd) : fd_(fd) { buf_.reserve(kBuffer); }
+  // A file (unlinked) the objects may go to while they are made, or -1.
+  int spill = -1;
   void write(const uint8_t* p, size_t n) {
     if (bytes_) {
       bytes_->insert(bytes_->end(), p, p + n);
@@ -283,6 +255,32 @@ class Sink {
     buf_.insert(buf_.end(), p, p + n);
   }
   void write(const std::vector<uint8_t>& v) { write(v.data(), v.size()); }
+  // n bytes of the file src from pos on (a file descriptor sink only).
+  void copy(int src, uint64_t pos, size_t n) {
+    flush();
+    off_t at = static_cast<off_t>(pos);
+    while (n > 0 && !error_) {
+      const ssize_t k = ::copy_file_range(src, &at, fd_, nullptr, n, 0);
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) break;
+      n -= static_cast<size_t>(k);
+    }
+    // what the kernel would not copy (another file system, an old kernel) goes through the buffer
+    while (n > 0 && !error_) {
+      buf_.resize(std::min(n, kBuffer));
+      const ssize_t k = ::pread(src, buf_.data(), buf_.size(), at);
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) {
+        error_ = k < 0 ? errno : EIO;
+        break;
+      }
+      buf_.resize(static_cast<size_t>(k));
+      flush();
+      at += k;
+      n -= static_cast<size_t>(k);
+    }
+    buf_.clear();
+  }
   int flush() {
     if (!buf_.empty() && !error_) error_ = cb::WriteAllBytes(fd_, reinterpret_cast<const char*>(buf_.data()), buf_.size());
     buf_.clear();
@@ -295,6 +293,92 @@ class Sink {
   int fd_ = -1;
   int error_ = 0;
   std::vector<uint8_t> buf_;
+};
+
+// The objects written (MS size, data, CRC each) one after the other, found by handle: in chunks of
+// memory, or through one chunk into a spill file.
+class ObjectStore {
+ public:
+  struct Placed {
+    uint64_t handle;
+    uint64_t pos;   // bytes of the objects made before it
+    size_t length;  // MS size, data, CRC
+  };
+  std::vector<Placed> index;
+  size_t total = 0;  // bytes of all objects
+
+  void spillTo(int fd) { spill_ = fd; }
+  uint8_t* room(size_t n) {
+    if (n > left_) newChunk(n);
+    return next_;
+  }
+  void add(uint64_t handle, size_t n) {
+    index.push_back({handle, total, n});
+    next_ += n;
+    left_ -= n;
+    total += n;
+  }
+  // Puts the objects out in the order of the index.
+  void writeTo(Sink& out) {
+    if (spill_ < 0) {
+      for (const Placed& o : index) {
+        auto c = std::upper_bound(chunks_.begin(), chunks_.end(), o.pos,
+                                  [](uint64_t pos, const Chunk& k) { return pos < k.pos; }) - 1;
+        out.write(c->data.get() + (o.pos - c->pos), o.length);
+      }
+      return;
+    }
+    if (!chunks_.empty()) spillChunk();
+    for (size_t i = 0; i < index.size();) {
+      const uint64_t from = index[i].pos;
+      uint64_t n = index[i].length;
+      for (++i; i < index.size() && index[i].pos == from + n; ++i) n += index[i].length;
+      out.copy(spill_, from, n);
+    }
+  }
+
+ private:
+  struct Chunk {
+    uint64_t pos;  // of its first object
+    std::unique_ptr<uint8_t[]> data;
+    size_t size;
+  };
+  static constexpr size_t kChunk = size_t(4) << 20;
+  std::vector<Chunk> chunks_;  // in memory all, spilling the one being filled
+  uint8_t* next_ = nullptr;
+  size_t left_ = 0;
+  int spill_ = -1;
+
+  // The filled part of the chunk to the spill file, where its objects' places say.
+  void spillChunk() {
+    const Chunk& c = chunks_.back();
+    const uint8_t* p = c.data.get();
+    size_t n = static_cast<size_t>(next_ - p);
+    off_t at = static_cast<off_t>(c.pos);
+    while (n > 0) {
+      const ssize_t k = ::pwrite(spill_, p, n, at);
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) dwgFail(EDA_ERR_WRITE);
+      p += k, at += k, n -= static_cast<size_t>(k);
+    }
+  }
+  void newChunk(size_t n) {
+    if (spill_ >= 0 && !chunks_.empty()) {
+      spillChunk();
+      Chunk& c = chunks_.back();
+      if (c.size >= n) {
+        c.pos = total;
+        next_ = c.data.get();
+        left_ = c.size;
+        return;
+      }
+      chunks_.clear();
+    }
+    const size_t size = std::max(n, kChunk);
+    chunks_.push_back({total, std::unique_ptr<uint8_t[]>(new uint8_t[size]), size});
+    next_ = chunks_.back().data.get();
+    left_ = size;
+  }
 };
 
 // A handle looked up in a map, the last one remembered.
@@ -1238,6 +1322,7 @@ std::vector<uint8_t> DwgWriter::header() {
 }
 
 void DwgWriter::run(Sink& out) {
+  if (out.spill >= 0) objects.spillTo(out.spill);
   // table entries
   // the drawing's handles are kept (entities, layers, styles, blocks); what it has not gets new ones
   next = std::max<uint64_t>(D.nextHandle, 1);
@@ -1471,7 +1556,7 @@ void DwgWriter::run(Sink& out) {
   out.write(file);
   out.write(hdr);
   out.write(classes);
-  for (const ObjectStore::Placed& o : index) out.write(o.at, o.length);
+  objects.writeTo(out);
   out.write(map);
   const int16_t m = get<int16_t>(D.header, EDA_HDR_MEASUREMENT);
   const uint8_t measure[4] = {static_cast<uint8_t>(m ? 1 : 0), 0, 0, 0};
@@ -1519,7 +1604,12 @@ int saveDwg(const Drawing& d, const std::string& path, int release, std::string*
   int rc = EDA_OK;
   int e = cb::SaveFileWith(path, [&](int fd) {
     Sink out(fd);
+    // the objects wait in a file of no name beside the target (in memory where there can be none)
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    out.spill = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     rc = writeDwg(d, release, out);
+    if (out.spill >= 0) ::close(out.spill);
     if (rc != EDA_OK) return EINVAL;
     return out.flush();
   });
