@@ -497,22 +497,27 @@ TEST(EngineWrite, Release2000DwgReadsBackAndOpensInGdal) {
   std::remove(path.c_str());
 }
 
+// Writes a DXF of the given lines (group codes and values) to path and loads it.
+uint32_t loadLines(const std::string& path, std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\n";
+  std::ofstream(path) << text;
+  return Vrx2::get().edaLoadFile(path.c_str(), 1, 0);
+}
+
 // Model and paper space get the names of the release written, also from a Release 12 drawing that calls
 // them "$MODEL_SPACE" and "$PAPER_SPACE" (other readers look for the release's own names).
 TEST(EngineWrite, DwgNamesModelAndPaperSpaceAsItsReleaseDoes) {
   Vrx2& e = Vrx2::get();
   const std::string dxf = tempPath("r12_spaces.dxf");
-  std::string text;
-  for (const char* line :
-       {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "0", "ENDSEC", "0", "SECTION", "2", "BLOCKS",
-        "0", "BLOCK", "8", "0", "2", "$MODEL_SPACE", "70", "0", "10", "0.0", "20", "0.0", "30", "0.0", "3",
-        "$MODEL_SPACE", "0", "ENDBLK", "8", "0", "0", "BLOCK", "8", "0", "2", "$PAPER_SPACE", "70", "0", "10", "0.0",
-        "20", "0.0", "30", "0.0", "3", "$PAPER_SPACE", "0", "ENDBLK", "8", "0", "0", "ENDSEC", "0", "SECTION", "2",
-        "ENTITIES", "0", "LINE", "8", "0", "10", "1.0", "20", "2.0", "30", "0.0", "11", "3.0", "21", "4.0", "31", "0.0",
-        "0", "ENDSEC", "0", "EOF"})
-    text += std::string(line) + "\n";
-  std::ofstream(dxf) << text;
-  uint32_t d = e.edaLoadFile(dxf.c_str(), 1, 0);
+  uint32_t d = loadLines(dxf,
+                         {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "0", "ENDSEC", "0",
+                          "SECTION", "2", "BLOCKS", "0", "BLOCK", "8", "0", "2", "$MODEL_SPACE", "70", "0",
+                          "10", "0.0", "20", "0.0", "30", "0.0", "3", "$MODEL_SPACE", "0", "ENDBLK", "8", "0",
+                          "0", "BLOCK", "8", "0", "2", "$PAPER_SPACE", "70", "0", "10", "0.0", "20", "0.0",
+                          "30", "0.0", "3", "$PAPER_SPACE", "0", "ENDBLK", "8", "0", "0", "ENDSEC", "0",
+                          "SECTION", "2", "ENTITIES", "0", "LINE", "8", "0", "10", "1.0", "20", "2.0", "30",
+                          "0.0", "11", "3.0", "21", "4.0", "31", "0.0", "0", "ENDSEC", "0", "EOF"});
   ASSERT_NE(d, 0u) << e.edaErrorStr(e.edaError());
   for (int16_t rel : {EDA_R13, EDA_R14, EDA_R2000}) {
     SCOPED_TRACE(rel);
@@ -577,17 +582,15 @@ TEST(EngineWrite, Release13And14DwgReadBack) {
 TEST(EngineWrite, LightPolylinesAreHeavyInRelease13Dwg) {
   Vrx2& e = Vrx2::get();
   const std::string dxf = tempPath("light.dxf");
-  std::string text;
-  for (const char* line :
-       {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1015", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES",
-        "0", "LWPOLYLINE", "5", "A0", "8", "0", "90", "3", "70", "1", "43", "0.5", "38", "2.0", "10", "0.0", "20", "0.0",
-        "10", "2.0", "20", "0.0", "42", "0.5", "10", "2.0", "20", "1.0", "0", "LWPOLYLINE", "5", "A1", "8", "0", "90",
-        "2", "70", "0", "10", "5.0", "20", "5.0", "40", "0.25", "41", "0.75", "10", "6.0", "20", "5.0", "40", "1.0",
-        "41", "0.0", "0", "LINE", "5", "A2", "8", "0", "10", "1.0", "20", "2.0", "30", "0.0", "11", "3.0", "21", "4.0",
-        "31", "0.0", "0", "ENDSEC", "0", "EOF"})
-    text += std::string(line) + "\n";
-  std::ofstream(dxf) << text;
-  uint32_t d = e.edaLoadFile(dxf.c_str(), 1, 0);
+  uint32_t d = loadLines(dxf,
+                         {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1015", "0", "ENDSEC", "0",
+                          "SECTION", "2", "ENTITIES", "0", "LWPOLYLINE", "5", "A0", "8", "0", "90", "3", "70",
+                          "1", "43", "0.5", "38", "2.0", "10", "0.0", "20", "0.0", "10", "2.0", "20", "0.0",
+                          "42", "0.5", "10", "2.0", "20", "1.0", "0", "LWPOLYLINE", "5", "A1", "8", "0", "90",
+                          "2", "70", "0", "10", "5.0", "20", "5.0", "40", "0.25", "41", "0.75", "10", "6.0",
+                          "20", "5.0", "40", "1.0", "41", "0.0", "0", "LINE", "5", "A2", "8", "0", "10", "1.0",
+                          "20", "2.0", "30", "0.0", "11", "3.0", "21", "4.0", "31", "0.0", "0", "ENDSEC", "0",
+                          "EOF"});
   ASSERT_NE(d, 0u) << e.edaErrorStr(e.edaError());
   struct Vertex {
     double x, y, sw, ew, bulge;
