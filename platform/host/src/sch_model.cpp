@@ -37,7 +37,7 @@ constexpr size_t kLiveSlots = 16;
 LiveSlot g_live[kLiveSlots];
 std::atomic<size_t> g_nextLiveSlot{0};
 LiveSlot& MyLiveSlot() {
-  thread_local LiveSlot* slot = &g_live[g_nextLiveSlot++ % kLiveSlots];
+  thread_local LiveSlot* slot __attribute__((tls_model("initial-exec"))) = &g_live[g_nextLiveSlot++ % kLiveSlots];
   return *slot;
 }
 
@@ -384,9 +384,9 @@ std::u16string FromUtf8(std::string_view s) {
 
 namespace {
 
-// Objects are many and of a few sizes: they are carved from large runs of memory of their own, with
-// a free list for each size. The memory is kept for later objects. (Plain pages: a huge page is
-// taken whole at its first touch, and the last one of a run would be mostly unused.)
+// Objects are many and of a few sizes: they are carved from large runs of memory of their own
+// (huge pages where the system offers them, so that a document of many objects takes few page
+// faults), with a free list for each size. The memory is kept for later objects.
 class NodeMemory {
  public:
   static void* Get(size_t size) {
@@ -477,6 +477,7 @@ class NodeMemory {
     run = std::max(run, bytes);
     void* p = ::mmap(nullptr, run, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(p, run, MADV_HUGEPAGE);
     next_ = static_cast<char*>(p);
     end_ = next_ + run;
     given_ += run;
@@ -499,7 +500,8 @@ class NodeMemory {
         }
     }
   };
-  static thread_local Local local_;
+  // (the library is loaded with the program: its thread data is reached without a look-up call)
+  static thread_local Local local_ __attribute__((tls_model("initial-exec")));
   std::mutex mutex_;
   std::atomic<Free*> free_[kClasses] = {};
   std::vector<std::pair<char*, char*>> spare_;  // runs left by threads
@@ -507,7 +509,7 @@ class NodeMemory {
   char* end_ = nullptr;
   size_t given_ = 0;
 };
-thread_local NodeMemory::Local NodeMemory::local_;
+thread_local NodeMemory::Local NodeMemory::local_ __attribute__((tls_model("initial-exec")));
 
 }  // namespace
 
