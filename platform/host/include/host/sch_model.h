@@ -58,7 +58,7 @@ class SchText {
   SchText() = default;
   SchText(const std::u16string& s) { Set(s); }
   SchText(const char16_t* s) { Set(s); }
-  SchText(const SchText& o) { Set(o.str()); }
+  SchText(const SchText& o) : p_(o.p_ ? new std::u16string(*o.p_) : nullptr) {}
   SchText(SchText&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
   SchText& operator=(const SchText& o) {
     if (this != &o) Set(o.str());
