@@ -80,6 +80,42 @@ void plainMtext(const std::string& in, std::string& out) {
   }
 }
 
+enum Kind {
+  kOther, kLine, kPoint, kCircle, kArc, kEllipse, kSpline, kText, kMtext, kAttdef, kAttrib,
+  kTrace, kSolid, kFace, kInsert, kPolyline, kVertex, kSeqend, kLwpline, kDimension,
+  kHatch, kImage, kOle, kViewport, kShape, kLine3d
+};
+
+// One entity as its groups give it, before it is stored.
+struct EntityState {
+  // header and record side by side, as the arena keeps them
+  alignas(8) uint8_t buf[EDA_ENTITY_HEADER_SIZE + EDA_ENTITY_RECORD_SIZE];
+  size_t recDirty = EDA_ENTITY_RECORD_SIZE;  // bytes of the record the last entity may have written
+  Kind k = kOther;
+  int16_t eflags = 0;
+  bool paper = false;
+  int layer = -1;
+  int ltype = -1;
+  uint64_t own = 0;
+  bool gotCorner4 = false, gotXAxis = false;
+  double xaxis[2] = {1, 0};
+  double mtextRot = 0;
+  int64_t attach = 1;
+  bool rawCut = false, vertsCut = false, splineBig = false;
+  bool textSet = false, styleSet = false, blockSet = false;
+  int16_t attribsFollow = 0;
+  std::string text, blockName, styleName;
+  std::vector<double> knots, ctrl, fit, weights, verts;
+  // read ahead by a worker: the layer named, looked up when the entity is stored
+  bool hasLayer = false;
+  std::string layerRaw;
+
+  uint8_t* hdr() { return buf; }
+  uint8_t* rec() { return buf + EDA_ENTITY_HEADER_SIZE; }
+  // Clears everything for an entity of this kind, with its defaults.
+  void begin(Kind kind);
+};
+
 struct Loader {
   Drawing& d;
   GroupReader r;
@@ -92,12 +128,11 @@ struct Loader {
   int64_t insunits = -1;
   uint64_t handseed = 0;
 
-  // scratch reused between entities: header and record side by side, as the arena keeps them
-  uint8_t buf[EDA_ENTITY_HEADER_SIZE + EDA_ENTITY_RECORD_SIZE];
-  uint8_t* const hdr = buf;
-  uint8_t* const rec = buf + EDA_ENTITY_HEADER_SIZE;
-  size_t recDirty = EDA_ENTITY_RECORD_SIZE;  // bytes of rec the last entity may have written
-  std::vector<double> knots, ctrl, fit, weights, verts;
+  // scratch reused between entities
+  EntityState cur;
+  uint8_t* const hdr = cur.hdr();
+  uint8_t* const rec = cur.rec();
+  size_t& recDirty = cur.recDirty;
   std::vector<std::string> fixups;  // block names referenced before their definition
   std::unordered_map<std::string, uint32_t> fixupByName;
   std::unordered_map<std::string, uint64_t> recordHandles;  // block record handles by lower name
@@ -165,6 +200,12 @@ struct Loader {
   // g holds "0 NAME"; reads the entity and adds it to the block (or the stream's target). True when
   // g then holds the group that ended it (a code 0), false when the groups ran out.
   bool entity(int block, bool fromEntities);
+  // Whether an entity of this kind is read (and the sequence state for it).
+  bool enter(Kind k);
+  // Stores `cur`, read to its end (`ended`) or to the end of the groups, as entity() does.
+  bool store(int block, bool fromEntities, size_t firstLink, bool ended);
+  // The layer of a group 8's value.
+  int layerOf(std::string_view raw);
   void finish();
   void joinLinkedParts();
 };
@@ -493,12 +534,6 @@ void Loader::skipEntity() {
     }
 }
 
-enum Kind {
-  kOther, kLine, kPoint, kCircle, kArc, kEllipse, kSpline, kText, kMtext, kAttdef, kAttrib,
-  kTrace, kSolid, kFace, kInsert, kPolyline, kVertex, kSeqend, kLwpline, kDimension,
-  kHatch, kImage, kOle, kViewport, kShape, kLine3d
-};
-
 const char* kindName(Kind k) {
   static const char* const names[] = {
       "entity", "LINE", "POINT", "CIRCLE", "ARC", "ELLIPSE", "SPLINE", "TEXT", "MTEXT", "ATTDEF", "ATTRIB",
@@ -725,16 +760,11 @@ EntityTables::EntityTables() {
 
 const EntityTables kTables;
 
-__attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
-  Kind k = kindOf(g.trimmed());
-  if (k == kAttrib || (k == kSeqend && skipAttribs)) {
-    if (k == kSeqend) skipAttribs = false;
-    skipEntity();
-    return false;
-  }
-  if (k != kVertex && k != kSeqend) polyBlock = -1;
-  skipAttribs = false;
-  KindInfo info = infoOf(k);
+void EntityState::begin(Kind kind) {
+  k = kind;
+  const KindInfo info = infoOf(k);
+  uint8_t* const hdr = this->hdr();
+  uint8_t* const rec = this->rec();
   std::memset(hdr, 0, EDA_ENTITY_HEADER_SIZE);
   std::memset(rec, 0, recDirty);
   put<int16_t>(hdr, EDA_ENT_TYPE, info.type);
@@ -743,24 +773,22 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
   put<int16_t>(hdr, EDA_ENT_LINEWEIGHT, -1);
   put<int32_t>(hdr, EDA_ENT_TRUECOLOR, -1);
   put<float>(hdr, EDA_ENT_EXTRUSION + 8, 1.0f);  // the extrusion is read into the header
-  int16_t eflags = 0;
-  bool paper = false;
-  int layer = -1;
-  int ltype = -1;
-  uint64_t own = 0;
-
-  // kind-specific state
-  bool gotCorner4 = false;
-  bool gotXAxis = false;
-  double xaxis[2] = {1, 0};
-  double mtextRot = 0;
-  int64_t attach = 1;
-  bool rawCut = false, vertsCut = false, splineBig = false;
+  eflags = 0;
+  paper = false;
+  layer = -1;
+  ltype = -1;
+  own = 0;
+  gotCorner4 = false;
+  gotXAxis = false;
+  xaxis[0] = 1, xaxis[1] = 0;
+  mtextRot = 0;
+  attach = 1;
+  rawCut = false, vertsCut = false, splineBig = false;
   text.clear(), blockName.clear(), styleName.clear();
-  bool textSet = false, styleSet = false, blockSet = false;
+  textSet = false, styleSet = false, blockSet = false;
   knots.clear(), ctrl.clear(), fit.clear(), weights.clear(), verts.clear();
-  bool firstHatch70 = true, firstHatch2 = true, firstHatch91 = true;
-  int16_t attribsFollow = 0;
+  attribsFollow = 0;
+  hasLayer = false;
   // defaults
   switch (k) {
     case kEllipse: put(rec, EDA_ELLIPSE_RATIO, 1.0); put(rec, EDA_ELLIPSE_END, 2 * M_PI); break;
@@ -775,12 +803,77 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
     case kSpline: put<int16_t>(rec, EDA_SPLINE_DEGREE, 3); break;
     default: break;
   }
+}
+
+enum class Scanned { Ended, RanOut, Redo };
+
+// Reads the groups of the entity begun in `s` up to the code 0 that ends it. `x` gives the groups: the
+// loader, or (`Worker`) a worker reading ahead, which leaves the drawing untouched: an entity that would
+// touch it while its groups are read is left to the loader (Redo) to read again itself.
+template <bool Worker, class Ctx>
+__attribute__((always_inline)) inline Scanned scanGroups(Ctx& x, EntityState& s) {
+  Group& g = x.g;
+  std::string& tmp = x.tmp;
+  uint8_t* const buf = s.buf;
+  uint8_t* const hdr = s.hdr();
+  uint8_t* const rec = s.rec();
+  const Kind k = s.k;
+  int16_t& eflags = s.eflags;
+  bool& paper = s.paper;
+  int& ltype = s.ltype;
+  uint64_t& own = s.own;
+  bool& gotCorner4 = s.gotCorner4;
+  bool& gotXAxis = s.gotXAxis;
+  double* const xaxis = s.xaxis;
+  double& mtextRot = s.mtextRot;
+  int64_t& attach = s.attach;
+  bool& rawCut = s.rawCut;
+  bool& vertsCut = s.vertsCut;
+  bool& splineBig = s.splineBig;
+  std::string& text = s.text;
+  std::string& blockName = s.blockName;
+  std::string& styleName = s.styleName;
+  bool& textSet = s.textSet;
+  bool& styleSet = s.styleSet;
+  bool& blockSet = s.blockSet;
+  int16_t& attribsFollow = s.attribsFollow;
+  std::vector<double>& knots = s.knots;
+  std::vector<double>& ctrl = s.ctrl;
+  std::vector<double>& fit = s.fit;
+  std::vector<double>& weights = s.weights;
+  std::vector<double>& verts = s.verts;
+  bool firstHatch70 = true, firstHatch2 = true, firstHatch91 = true;
   bool embedded = false;
   bool linking = false;
-  size_t firstLink = links.size();
+  bool redo = false;
+  // a 16-bit field; a value beyond it is noted by the loader
+  auto i16 = [&](const char* where, uint64_t handle) -> int16_t {
+    if constexpr (Worker) {
+      (void)where, (void)handle;
+      const int64_t v = g.toInt();
+      if (v >= INT16_MIN && v <= INT16_MAX) return static_cast<int16_t>(v);
+      redo = true;
+      return 0;
+    } else {
+      return x.i16(where, handle);
+    }
+  };
+  // false when the entity is left to the loader
+  auto takeLayer = [&]() -> bool {
+    if constexpr (Worker) {
+      if (s.hasLayer) return false;
+      s.layerRaw.assign(g.trimmed());
+      s.hasLayer = true;
+    } else {
+      s.layer = x.layerOf(g.trimmed());
+    }
+    return true;
+  };
   const Act* acts = kTables.kinds[k].act;
-  bool ended = false;
-  while (next()) {
+  while (x.next()) {
+    if constexpr (Worker) {
+      if (redo) return Scanned::Redo;
+    }
     const int c = g.code;
     const Act a = static_cast<unsigned>(c) < static_cast<unsigned>(kTypedCodes) ? acts[c] : Act{opGeneral, 0};
     uint8_t* const field = buf + a.at;
@@ -790,7 +883,7 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
       continue;
     }
     switch (a.op) {
-      case opEnd: ended = true; break;
+      case opEnd: return Scanned::Ended;
       case opIgnore: continue;
       case opDouble: put(field, 0, g.toDouble()); continue;
       case opDegrees: put(field, 0, g.toDouble() * kDeg); continue;
@@ -800,30 +893,23 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
       case opFloat: put<float>(field, 0, static_cast<float>(g.toDouble())); continue;
       case opHandle: own = g.toHandle(); continue;
       case opLayer: {
-        // entities in a row mostly share their layer
-        const std::string_view raw = g.trimmed();
-        if (lastLayer < 0 || raw != lastLayerRaw) {
-          decode(raw, tmp);
-          if (lastLayer < 0 || tmp != lastLayerName) {
-            lastLayer = d.layerFor(tmp);
-            lastLayerName = tmp;
-          }
-          lastLayerRaw.assign(raw);
-        }
-        layer = lastLayer;
+        if (!takeLayer()) return Scanned::Redo;
         continue;
       }
       default: break;
     }
-    if (ended) break;
     if (c >= 1000 && k == kMtext) {
       if (c == 1000) {
         std::string_view v = g.trimmed();
         if (v == "ACAD_MTEXT_COLUMNS_BEGIN" || v == "ACAD_MTEXT_TEXT_BORDERS_BEGIN") linking = true;
         else if (v == "ACAD_MTEXT_COLUMNS_END" || v == "ACAD_MTEXT_TEXT_BORDERS_END") linking = false;
-      } else if (c == 1005 && linking && links.size() < 1000000) {
-        uint64_t part = g.toHandle();
-        if (part) links.push_back({0, 0, part});
+      } else if (c == 1005 && linking) {
+        if constexpr (Worker) {
+          return Scanned::Redo;  // the parts are linked by the loader
+        } else if (x.links.size() < 1000000) {
+          uint64_t part = g.toHandle();
+          if (part) x.links.push_back({0, 0, part});
+        }
       }
       continue;
     }
@@ -832,23 +918,17 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
     switch (c) {
       case 5: own = g.toHandle(); continue;
       case 8: {
-        // entities in a row mostly share their layer
-        const std::string_view raw = g.trimmed();
-        if (lastLayer < 0 || raw != lastLayerRaw) {
-          decode(raw, tmp);
-          if (lastLayer < 0 || tmp != lastLayerName) {
-            lastLayer = d.layerFor(tmp);
-            lastLayerName = tmp;
-          }
-          lastLayerRaw.assign(raw);
-        }
-        layer = lastLayer;
+        if (!takeLayer()) return Scanned::Redo;
         continue;
       }
       case 6: {
-        decode(g.trimmed(), tmp);
-        auto it = d.ltypeByName.find(lowerName(tmp));
-        ltype = it == d.ltypeByName.end() ? -1 : static_cast<int>(it->second);
+        if constexpr (Worker) {
+          return Scanned::Redo;  // looked up by the loader
+        } else {
+          x.decode(g.trimmed(), tmp);
+          auto it = x.d.ltypeByName.find(lowerName(tmp));
+          ltype = it == x.d.ltypeByName.end() ? -1 : static_cast<int>(it->second);
+        }
         continue;
       }
       case 62: put<int16_t>(hdr, EDA_ENT_COLOR, i16(kindName(k), own)); continue;
@@ -916,8 +996,8 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
         else if (c == 71) rec[EDA_TEXT_GENFLAGS] = static_cast<uint8_t>(g.toInt());
         else if (c == 72) rec[EDA_TEXT_HALIGN] = static_cast<uint8_t>(g.toInt());
         else if ((c == 73 && k == kText) || (c == 74 && k == kAttdef)) rec[EDA_TEXT_VALIGN] = static_cast<uint8_t>(g.toInt());
-        else if (c == 1) decode(g.text, text), textSet = true;
-        else if (c == 7) decode(g.trimmed(), styleName), styleSet = true;
+        else if (c == 1) x.decode(g.text, text), textSet = true;
+        else if (c == 7) x.decode(g.trimmed(), styleName), styleSet = true;
         break;
       case kMtext:
         if (axis >= 0 && sub == 0) setCoord(rec, EDA_TEXT_POS, axis, g.toDouble());
@@ -927,11 +1007,11 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
         else if (c == 50) mtextRot = g.toDouble() * kDeg;
         else if (c == 71) attach = g.toInt();
         else if (c == 3 || c == 1) {
-          decode(g.text, tmp);
+          x.decode(g.text, tmp);
           if (text.size() + tmp.size() <= kMaxRawText) text += tmp;
           else rawCut = true;
           textSet = true;
-        } else if (c == 7) decode(g.trimmed(), styleName), styleSet = true;
+        } else if (c == 7) x.decode(g.trimmed(), styleName), styleSet = true;
         break;
       case kTrace:
       case kSolid:
@@ -943,7 +1023,7 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
         break;
       case kInsert:
         if (axis >= 0 && sub == 0) setCoord(rec, EDA_INSERT_POS, axis, g.toDouble());
-        else if (c == 2) decode(g.trimmed(), blockName), blockSet = true;
+        else if (c == 2) x.decode(g.trimmed(), blockName), blockSet = true;
         else if (c == 41) put(rec, EDA_INSERT_XSCALE, g.toDouble());
         else if (c == 42) put(rec, EDA_INSERT_YSCALE, g.toDouble());
         else if (c == 43) put(rec, EDA_INSERT_ZSCALE, g.toDouble());
@@ -998,17 +1078,17 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
         }
         break;
       case kDimension:
-        if (c == 2) decode(g.trimmed(), blockName), blockSet = true;
+        if (c == 2) x.decode(g.trimmed(), blockName), blockSet = true;
         else if (axis >= 0 && sub == 0) setCoord(rec, EDA_DIM_DEFPOINT, axis, g.toDouble());
         else if (axis >= 0 && sub == 1) setCoord(rec, EDA_DIM_TEXTPOINT, axis, g.toDouble());
         else if (c == 70) put<int16_t>(rec, EDA_DIM_TYPE, i16(kindName(k), own));
         else if (c == 53) put(rec, EDA_DIM_ROTATION, g.toDouble() * kDeg);
-        else if (c == 1) decode(g.text, text), textSet = true;
+        else if (c == 1) x.decode(g.text, text), textSet = true;
         break;
       case kHatch:
         if (c == 70 && firstHatch70) put<int16_t>(rec, EDA_HATCH_SOLID, i16(kindName(k), own)), firstHatch70 = false;
         else if (c == 91 && firstHatch91) put<int16_t>(rec, EDA_HATCH_LOOPS, i16(kindName(k), own)), firstHatch91 = false;
-        else if (c == 2 && firstHatch2) decode(g.trimmed(), tmp), putStr(rec, EDA_HATCH_PATTERN, 64, tmp), firstHatch2 = false;
+        else if (c == 2 && firstHatch2) x.decode(g.trimmed(), tmp), putStr(rec, EDA_HATCH_PATTERN, 64, tmp), firstHatch2 = false;
         else if (c == 75) put<int16_t>(rec, EDA_HATCH_STYLE, i16(kindName(k), own));
         else if (c == 76) put<int16_t>(rec, EDA_HATCH_PATTERNTYPE, i16(kindName(k), own));
         else if (c == 30 && get<double>(rec, EDA_HATCH_ELEVATION) == 0) put(rec, EDA_HATCH_ELEVATION, g.toDouble());
@@ -1026,6 +1106,75 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
     }
   }
 
+  return Scanned::RanOut;
+}
+
+int Loader::layerOf(std::string_view raw) {
+  // entities in a row mostly share their layer
+  if (lastLayer < 0 || raw != lastLayerRaw) {
+    decode(raw, tmp);
+    if (lastLayer < 0 || tmp != lastLayerName) {
+      lastLayer = d.layerFor(tmp);
+      lastLayerName = tmp;
+    }
+    lastLayerRaw.assign(raw);
+  }
+  return lastLayer;
+}
+
+bool Loader::enter(Kind k) {
+  if (k == kAttrib || (k == kSeqend && skipAttribs)) {
+    if (k == kSeqend) skipAttribs = false;
+    return false;
+  }
+  if (k != kVertex && k != kSeqend) polyBlock = -1;
+  skipAttribs = false;
+  return true;
+}
+
+__attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
+  const Kind k = kindOf(g.trimmed());
+  if (!enter(k)) {
+    skipEntity();
+    return false;
+  }
+  cur.begin(k);
+  const size_t firstLink = links.size();
+  const bool ended = scanGroups<false>(*this, cur) == Scanned::Ended;
+  return store(block, fromEntities, firstLink, ended);
+}
+
+bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
+  EntityState& s = cur;
+  uint8_t* const hdr = s.hdr();
+  uint8_t* const rec = s.rec();
+  const Kind k = s.k;
+  int16_t& eflags = s.eflags;
+  bool& paper = s.paper;
+  int& ltype = s.ltype;
+  uint64_t& own = s.own;
+  bool& gotCorner4 = s.gotCorner4;
+  bool& gotXAxis = s.gotXAxis;
+  double* const xaxis = s.xaxis;
+  double& mtextRot = s.mtextRot;
+  int64_t& attach = s.attach;
+  bool& rawCut = s.rawCut;
+  bool& vertsCut = s.vertsCut;
+  bool& splineBig = s.splineBig;
+  std::string& text = s.text;
+  std::string& blockName = s.blockName;
+  std::string& styleName = s.styleName;
+  bool& textSet = s.textSet;
+  bool& styleSet = s.styleSet;
+  bool& blockSet = s.blockSet;
+  int16_t& attribsFollow = s.attribsFollow;
+  std::vector<double>& knots = s.knots;
+  std::vector<double>& ctrl = s.ctrl;
+  std::vector<double>& fit = s.fit;
+  std::vector<double>& weights = s.weights;
+  std::vector<double>& verts = s.verts;
+  int layer = s.layer;
+  const KindInfo info = infoOf(k);
   float ext[3];
   std::memcpy(ext, hdr + EDA_ENT_EXTRUSION, sizeof ext);
   // finish the record
