@@ -1,5 +1,6 @@
 // The exported functions: drawings, lists, blobs and tables behind 32-bit ids.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -514,6 +515,9 @@ EDA_API int16_t edaCloseFile(uint32_t h) {
     E().keptKey = E().keys[h & 0xFF];
   }
   slot.reset();
+  // the freed records go back to the system, so that the next drawing does not find them scattered in
+  // the heap and take room beside them
+  malloc_trim(0);
   return 1;
 }
 

@@ -1,6 +1,13 @@
 // DXF reader: one pass over the file image into a Drawing.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -183,7 +190,16 @@ struct Loader {
   }
   void reportNotes();
 
-  Loader(Drawing& dr, const char* data, size_t size) : d(dr), r(data, size) {}
+  // the file image, and how large sections are read
+  const char* const data;
+  const size_t size;
+  bool mapped = false;
+  DxfReadOptions opt;
+  // the decoder's settings, for workers' decoders
+  std::string codePage;
+  bool codePageSet = false, utf8 = false;
+
+  Loader(Drawing& dr, const char* bytes, size_t n) : d(dr), r(bytes, n), data(bytes), size(n) {}
 
   bool next() { return r.next(g); }
 
@@ -206,6 +222,11 @@ struct Loader {
   bool store(int block, bool fromEntities, size_t firstLink, bool ended);
   // The layer of a group 8's value.
   int layerOf(std::string_view raw);
+  // g holds the first entity of a large entities section: its entities read by workers, stored in order;
+  // answers as entity() does for the last one stored.
+  bool entitiesAhead();
+  // The start of an entity's code-0 group in [from, to), by its look; SIZE_MAX when none is seen.
+  size_t entityStart(size_t from, size_t to) const;
   void finish();
   void joinLinkedParts();
 };
@@ -307,10 +328,12 @@ void Loader::header() {
       std::string_view v = g.trimmed();
       putStr(d.header, EDA_HDR_ACADVER, 16, v);
       put<int16_t>(d.header, EDA_HDR_RELEASE, static_cast<int16_t>(releaseOf(v)));
-      if (v >= "AC1021") dec.setUtf8(true);
+      if (v >= "AC1021") dec.setUtf8(true), utf8 = true;
     } else if (var == "$DWGCODEPAGE" && g.code == 3) {
       putStr(d.header, EDA_HDR_CODEPAGE, 32, g.trimmed());
       dec.setCodePage(g.trimmed());
+      codePage.assign(g.trimmed());
+      codePageSet = true;
     } else if (var == "$EXTMIN") {
       coord(extmin);
       hasExtMin = true;
@@ -513,6 +536,7 @@ void Loader::entitiesSection() {
   skipAttribs = false;
   polyBlock = -1;
   bool have = false;
+  bool ahead = false;
   while (have || next()) {
     have = false;
     if (g.code != 0) continue;
@@ -521,6 +545,11 @@ void Loader::entitiesSection() {
     if (e == "EOF") {
       r.unget();
       return;
+    }
+    if (!ahead && opt.workers != 0 && size - r.groupStart() >= opt.minBytes) {
+      ahead = true;
+      have = entitiesAhead();
+      continue;
     }
     have = entity(-1, true);
   }
@@ -1392,6 +1421,396 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
   return ended;
 }
 
+// Entities read ahead by workers. The section is cut into chunks at what look like entity starts; a
+// worker reads the entities of a chunk into states kept with the chunk, leaving the drawing untouched,
+// up to the start of the next chunk, and the loader stores them in file order. A chunk counts only when
+// the one before it ended at its very start, so a cut in a wrong place costs only the work ahead: from
+// the first chunk that does not reach the next, the loader reads on itself.
+class Ahead {
+ public:
+  enum How : uint8_t { kRead, kAgain, kSkipped };  // kAgain: the loader reads it itself
+  struct Parsed {
+    size_t start;  // the entity's code-0 group
+    uint64_t own;
+    double xaxis[2], mtextRot;
+    int64_t attach;
+    size_t bytes, nums;  // where its header, record and texts, and its numbers start in the chunk
+    uint32_t recLen, layerLen, textLen, blockLen, styleLen;
+    uint32_t counts[5];  // knots, control points, fit points, weights, vertices
+    int16_t eflags, attribsFollow;
+    Kind k;
+    How how;
+    bool paper, gotCorner4, gotXAxis, rawCut, vertsCut, splineBig, textSet, styleSet, blockSet, hasLayer;
+  };
+  // what was read of a chunk; one per chunk in the window, kept from chunk to chunk
+  struct alignas(64) Slot {
+    std::vector<Parsed> ents;
+    std::vector<uint8_t> bytes;
+    std::vector<double> nums;
+    bool busy = false;  // a worker writes it (under the mutex)
+  };
+  struct alignas(64) Chunk {
+    size_t start = 0, stop = SIZE_MAX;  // stop: the next chunk's start
+    size_t end = 0;                     // the code-0 group after the last entity read, or where it stopped
+    bool joined = false;                // end is the next chunk's start
+    std::atomic<bool> done{false};      // read (or given up) by a worker, or taken by the loader
+    std::atomic<bool> taken{false};     // the loader reads it itself
+    Slot* out = nullptr;
+  };
+
+  Ahead(const Loader& L, const std::vector<size_t>& starts, unsigned threads)
+      : data_(L.data), size_(L.size), codePage_(L.codePageSet ? &L.codePage : nullptr),
+        utf8_(L.utf8), chunks_(starts.size()), window_(size_t(threads) + 2), slots_(window_) {
+    for (size_t i = 0; i < starts.size(); ++i) {
+      chunks_[i].start = starts[i];
+      if (i + 1 < starts.size()) chunks_[i].stop = starts[i + 1];
+    }
+    try {
+      for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
+    } catch (...) {
+      stop();
+      throw;
+    }
+  }
+  ~Ahead() { stop(); }
+  size_t count() const { return chunks_.size(); }
+  const Chunk& chunk(size_t i) const { return chunks_[i]; }
+  // The chunk as a worker read it; null when none has yet: the loader then takes the chunk to read it
+  // itself (so it never waits), and a worker reading it gives up.
+  const Chunk* ready(size_t i) {
+    Chunk& c = chunks_[i];
+    if (c.done.load(std::memory_order_acquire)) return &c;
+    std::lock_guard<std::mutex> lock(m_);
+    if (c.done.load(std::memory_order_relaxed)) return &c;
+    c.taken.store(true, std::memory_order_relaxed);
+    if (next_ == i) {
+      // no worker has it
+      ++next_;
+      c.done.store(true, std::memory_order_relaxed);
+    }
+    return nullptr;
+  }
+  // The chunk was stored: a chunk further on may be read.
+  void release(size_t i) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      released_ = i + 1;
+    }
+    work_.notify_one();
+  }
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      cancel_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+ private:
+  // the groups of a worker
+  struct Scan {
+    GroupReader r;
+    Group g;
+    TextDecoder dec;
+    std::string tmp;
+    Scan(const char* data, size_t size) : r(data, size) {}
+    __attribute__((always_inline)) bool next() { return r.next(g); }
+    void decode(std::string_view s, std::string& out) { dec.decode(s, out); }
+  };
+
+  // Whether a worker may read the next chunk: within the window ahead of the last stored, and its slot
+  // no longer written by a worker (one that read a chunk the loader took may still be giving up).
+  bool room() const { return next_ < released_ + window_ && !slots_[next_ % window_].busy; }
+
+  void work() {
+    Scan x(data_, size_);
+    if (codePage_) x.dec.setCodePage(*codePage_);
+    x.dec.setUtf8(utf8_);
+    auto s = std::make_unique<EntityState>();
+    for (;;) {
+      size_t i;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        work_.wait(lock, [&] { return cancel_ || next_ >= chunks_.size() || room(); });
+        if (cancel_ || next_ >= chunks_.size()) return;
+        i = next_++;
+        slots_[i % window_].busy = true;
+      }
+      Chunk& c = chunks_[i];
+      c.out = &slots_[i % window_];
+      c.out->ents.clear();
+      c.out->bytes.clear();
+      c.out->nums.clear();
+      try {
+        read(c, x, *s);
+      } catch (...) {
+        // the loader reads this chunk itself
+        c.out->ents.clear();
+        c.end = c.start;
+        c.joined = false;
+      }
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        c.done.store(true, std::memory_order_release);
+        c.out->busy = false;
+      }
+      work_.notify_one();  // its slot is free
+    }
+  }
+
+  __attribute__((flatten)) void read(Chunk& c, Scan& x, EntityState& s) {
+    c.end = c.start;
+    x.r.seek(c.start);
+    if (!x.next()) return;
+    size_t at = c.start;
+    struct Ends {
+      Chunk& c;
+      size_t& at;
+      ~Ends() { c.end = at; }
+    } ends{c, at};
+    for (;;) {
+      at = x.r.groupStart();
+      if (x.g.code != 0) return;
+      if (at >= c.stop) {
+        c.joined = at == c.stop;
+        return;
+      }
+      if (cancel_ || c.taken.load(std::memory_order_relaxed)) return;
+      const std::string_view name = x.g.trimmed();
+      if (name == "ENDSEC" || name == "EOF") return;
+      const Kind k = kindOf(name);
+      How how = kRead;
+      if (k == kAttrib) {
+        how = kSkipped;
+      } else {
+        s.begin(k);
+        const Scanned got = scanGroups<true>(x, s);
+        s.recDirty = 0x100;  // the groups fill fields in the first 0x100 bytes only
+        if (got == Scanned::RanOut) return;
+        if (got == Scanned::Redo) how = kAgain;
+      }
+      if (how != kRead) {
+        // on to the next entity
+        if (how == kSkipped && !x.next()) return;
+        while (x.g.code != 0)
+          if (!x.next()) return;
+        Parsed p{};
+        p.start = at;
+        p.k = k;
+        p.how = how;
+        c.out->ents.push_back(p);
+        continue;
+      }
+      keep(c, s, at);
+    }
+  }
+
+  static void keep(Chunk& c, const EntityState& s, size_t at) {
+    Parsed p{};
+    p.start = at;
+    p.own = s.own;
+    p.xaxis[0] = s.xaxis[0], p.xaxis[1] = s.xaxis[1];
+    p.mtextRot = s.mtextRot;
+    p.attach = s.attach;
+    p.eflags = s.eflags;
+    p.attribsFollow = s.attribsFollow;
+    p.k = s.k;
+    p.how = kRead;
+    p.paper = s.paper, p.gotCorner4 = s.gotCorner4, p.gotXAxis = s.gotXAxis, p.rawCut = s.rawCut;
+    p.vertsCut = s.vertsCut, p.splineBig = s.splineBig, p.textSet = s.textSet, p.styleSet = s.styleSet;
+    p.blockSet = s.blockSet, p.hasLayer = s.hasLayer;
+    // the record up to its last byte that is not zero
+    const uint8_t* const rec = s.buf + EDA_ENTITY_HEADER_SIZE;
+    size_t n = 0x100;
+    while (n >= 8 && get<uint64_t>(rec, n - 8) == 0) n -= 8;
+    p.recLen = static_cast<uint32_t>(n);
+    p.layerLen = static_cast<uint32_t>(s.hasLayer ? s.layerRaw.size() : 0);
+    p.textLen = static_cast<uint32_t>(s.text.size());
+    p.blockLen = static_cast<uint32_t>(s.blockName.size());
+    p.styleLen = static_cast<uint32_t>(s.styleName.size());
+    p.bytes = c.out->bytes.size();
+    auto add = [&](const void* b, size_t len) {
+      const auto* u = static_cast<const uint8_t*>(b);
+      c.out->bytes.insert(c.out->bytes.end(), u, u + len);
+    };
+    add(s.buf, EDA_ENTITY_HEADER_SIZE + n);
+    add(s.layerRaw.data(), p.layerLen);
+    add(s.text.data(), p.textLen);
+    add(s.blockName.data(), p.blockLen);
+    add(s.styleName.data(), p.styleLen);
+    p.nums = c.out->nums.size();
+    const std::vector<double>* v[5] = {&s.knots, &s.ctrl, &s.fit, &s.weights, &s.verts};
+    for (int i = 0; i < 5; ++i) {
+      p.counts[i] = static_cast<uint32_t>(v[i]->size());
+      c.out->nums.insert(c.out->nums.end(), v[i]->begin(), v[i]->end());
+    }
+    c.out->ents.push_back(p);
+  }
+
+  const char* const data_;
+  const size_t size_;
+  const std::string* const codePage_;
+  const bool utf8_;
+  std::vector<Chunk> chunks_;
+  const size_t window_;  // chunks read ahead of the last stored
+  std::vector<Slot> slots_;
+  std::vector<std::thread> threads_;
+  std::mutex m_;
+  std::condition_variable work_, done_;  // workers wait for room, the loader for a chunk
+  size_t released_ = 0;
+  size_t next_ = 0;  // the next chunk to read
+  std::atomic<bool> cancel_{false};
+};
+
+size_t Loader::entityStart(size_t from, size_t to) const {
+  to = std::min(to, size);
+  if (from >= to) return SIZE_MAX;
+  // a name of capitals, digits and underscores, with a capital, of at most 40 characters, ending at `stop`
+  auto name = [&](size_t at, char stop, size_t& after) {
+    bool capital = false;
+    size_t i = at;
+    for (; i < size && i - at <= 40; ++i) {
+      const char c = data[i];
+      if (c >= 'A' && c <= 'Z') capital = true;
+      else if (!((c >= '0' && c <= '9') || c == '_')) break;
+    }
+    if (!capital || i >= size || i - at > 40) return false;
+    if (stop == '\n' && data[i] == '\r') ++i;
+    if (i >= size || data[i] != stop) return false;
+    after = i + 1;
+    return true;
+  };
+  size_t after = 0;
+  if (!r.isBinary()) {
+    // the line before, then a code line as the first entity's, then the name
+    const size_t s0 = r.groupStart();
+    const char* nl = static_cast<const char*>(std::memchr(data + s0, '\n', size - s0));
+    if (!nl) return SIZE_MAX;
+    const std::string_view code(data + s0, static_cast<size_t>(nl - (data + s0)) + 1);
+    for (size_t at = from; at < to;) {
+      const void* hit = memmem(data + at, to - at, code.data(), code.size());
+      if (!hit) return SIZE_MAX;
+      const size_t c = static_cast<size_t>(static_cast<const char*>(hit) - data);
+      if (c > 0 && data[c - 1] == '\n' && name(c + code.size(), '\n', after)) return c;
+      at = c + 1;
+    }
+    return SIZE_MAX;
+  }
+  // code 0, the name, and the code 5 of the handle that mostly follows it
+  const size_t zeros = r.shortCodes() ? 1 : 2;
+  for (size_t at = from; at + zeros < to;) {
+    const void* hit = std::memchr(data + at, 0, to - at);
+    if (!hit) return SIZE_MAX;
+    const size_t c = static_cast<size_t>(static_cast<const char*>(hit) - data);
+    if (c + zeros < size && (zeros == 1 || data[c + 1] == 0) && name(c + zeros, '\0', after) &&
+        after + zeros <= size && data[after] == 5 && (zeros == 1 || data[after + 1] == 0))
+      return c;
+    at = c + 1;
+  }
+  return SIZE_MAX;
+}
+
+bool Loader::entitiesAhead() {
+  const size_t s0 = r.groupStart();
+  std::vector<size_t> starts{s0};
+  for (size_t at = s0 + opt.chunk; at < size; at += opt.chunk) {
+    const size_t c = entityStart(std::max(at, starts.back() + 1), at + opt.chunk);
+    if (c != SIZE_MAX) starts.push_back(c);
+  }
+  // the loader stores what the workers read: two keep up with it (more only take cores from it on a
+  // busy machine, and memory)
+  unsigned threads = opt.workers >= 0 ? static_cast<unsigned>(opt.workers)
+                                      : std::min(std::max(std::thread::hardware_concurrency(), 1u) - 1, 2u);
+  threads = static_cast<unsigned>(std::min<size_t>(threads, starts.size()));
+  if (starts.size() < 2 || threads == 0) return entity(-1, true);
+  std::unique_ptr<Ahead> ahead;
+  try {
+    ahead = std::make_unique<Ahead>(*this, starts, threads);
+  } catch (const std::system_error&) {
+    return entity(-1, true);
+  }
+  size_t resume = s0;
+  for (size_t i = 0; i < ahead->count(); ++i) {
+    const Ahead::Chunk* ready = ahead->ready(i);
+    if (!ready) {
+      // the workers are behind: this chunk is read here, as the section's loop reads, up to the next
+      const size_t stop = ahead->chunk(i).stop;
+      r.seek(ahead->chunk(i).start);
+      bool have = false, joined = false;
+      while (have || next()) {
+        have = false;
+        if (g.code != 0) continue;
+        if (r.groupStart() >= stop) {
+          if (r.groupStart() != stop) return true;
+          joined = true;
+          break;
+        }
+        const std::string_view e = g.trimmed();
+        if (e == "ENDSEC" || e == "EOF") return true;
+        have = entity(-1, true);
+      }
+      if (!joined) return false;
+      resume = stop;
+      ahead->release(i);
+      continue;
+    }
+    const Ahead::Chunk& c = *ready;
+    for (size_t j = 0; j < c.out->ents.size(); ++j) {
+      const Ahead::Parsed& p = c.out->ents[j];
+      if (p.how == Ahead::kSkipped) continue;  // an attribute: never stored, nothing changes
+      if (p.how == Ahead::kAgain) {
+        r.seek(p.start);
+        next();
+        const bool ended = entity(-1, true);
+        const size_t expect = j + 1 < c.out->ents.size() ? c.out->ents[j + 1].start : c.end;
+        if (ended ? r.groupStart() != expect : r.failed() || r.offset() != expect) return ended;
+        continue;
+      }
+      if (!enter(p.k)) continue;
+      EntityState& s = cur;
+      const uint8_t* b = c.out->bytes.data() + p.bytes;
+      std::memcpy(s.buf, b, EDA_ENTITY_HEADER_SIZE);
+      std::memcpy(s.rec(), b + EDA_ENTITY_HEADER_SIZE, p.recLen);
+      if (s.recDirty > p.recLen) std::memset(s.rec() + p.recLen, 0, s.recDirty - p.recLen);
+      b += EDA_ENTITY_HEADER_SIZE + p.recLen;
+      s.k = p.k;
+      s.eflags = p.eflags, s.paper = p.paper, s.ltype = -1, s.own = p.own;
+      s.gotCorner4 = p.gotCorner4, s.gotXAxis = p.gotXAxis;
+      s.xaxis[0] = p.xaxis[0], s.xaxis[1] = p.xaxis[1];
+      s.mtextRot = p.mtextRot, s.attach = p.attach;
+      s.rawCut = p.rawCut, s.vertsCut = p.vertsCut, s.splineBig = p.splineBig;
+      s.textSet = p.textSet, s.styleSet = p.styleSet, s.blockSet = p.blockSet;
+      s.attribsFollow = p.attribsFollow;
+      s.layer = p.hasLayer ? layerOf(std::string_view(reinterpret_cast<const char*>(b), p.layerLen)) : -1;
+      b += p.layerLen;
+      auto text = [&](std::string& to, uint32_t len) {
+        if (len) to.assign(reinterpret_cast<const char*>(b), len), b += len;
+        else to.clear();
+      };
+      text(s.text, p.textLen);
+      text(s.blockName, p.blockLen);
+      text(s.styleName, p.styleLen);
+      const double* n = c.out->nums.data() + p.nums;
+      std::vector<double>* v[5] = {&s.knots, &s.ctrl, &s.fit, &s.weights, &s.verts};
+      for (int q = 0; q < 5; ++q) {
+        if (p.counts[q]) v[q]->assign(n, n + p.counts[q]), n += p.counts[q];
+        else v[q]->clear();
+      }
+      store(-1, true, links.size(), true);
+    }
+    resume = c.end;
+    const bool joined = c.joined;
+    ahead->release(i);
+    r.passTo(resume);  // the pages behind go back
+    if (!joined) break;
+  }
+  ahead.reset();
+  r.seek(resume);
+  return false;
+}
+
 // Entities that are parts of a multi-line text leave the lists; the text of a column joins its owner's.
 void Loader::joinLinkedParts() {
   if (links.empty()) return;
@@ -1532,10 +1951,13 @@ void Loader::finish() {
 
 }  // namespace
 
-int loadDxf(Drawing& d, const char* data, size_t size, size_t* errorOffset, bool mapped) {
+int loadDxf(Drawing& d, const char* data, size_t size, size_t* errorOffset, bool mapped,
+            const DxfReadOptions& options) {
   put<int16_t>(d.header, EDA_HDR_RELEASE, -1);
   put<int16_t>(d.header, EDA_HDR_TILEMODE, 1);
   Loader L(d, data, size);
+  L.mapped = mapped;
+  L.opt = options;
   if (mapped) L.r.dropBehind();
   put<int16_t>(d.header, EDA_HDR_FILEKIND, L.r.isBinary() ? 2 : 1);
   if (!L.run()) {

@@ -167,8 +167,8 @@ bool GroupReader::line(std::string_view& out) {
 }
 
 void GroupReader::drop() {
-  // a window of 1 MB stays behind the reader (a group put back, a caller's view of the last value)
-  constexpr size_t kStep = 2 << 20, kKeep = 1 << 20;
+  // a window stays behind the reader (a group put back, a caller's view of the last value)
+  constexpr size_t kStep = 1 << 20, kKeep = 256 << 10;
   if (pos_ < dropped_ + kStep + kKeep) {
     dropAt_ = dropped_ + kStep + kKeep;
     return;

@@ -171,7 +171,21 @@ class GroupReader {
   // so a large file does not stay in memory whole.
   void dropBehind() { dropAt_ = 0; }
   bool isBinary() const { return binary_; }
+  bool shortCodes() const { return shortCodes_; }
   size_t offset() const { return pos_; }
+  // Where the last group returned starts.
+  size_t groupStart() const { return prevPos_; }
+  // Reads on from the start of a group (also after a malformed one).
+  void seek(size_t at) {
+    pos_ = at < size_ ? at : size_;
+    lastOk_ = false;
+    failed_ = false;
+  }
+  // Moves on to the start of a group, giving back the pages behind as next() does.
+  void passTo(size_t at) {
+    seek(at);
+    if (pos_ >= dropAt_) drop();
+  }
 
  private:
   bool nextSlow(Group& g);

@@ -12,7 +12,16 @@ namespace eng {
 // is not DXF the byte offset where reading gave up in `errorOffset`.
 // `mapped`: data is a read-only private mapping of the file, whose pages the reader may drop
 // behind it (they read back from the file when touched again).
-int loadDxf(Drawing& d, const char* data, size_t size, size_t* errorOffset = nullptr, bool mapped = false);
+// How the entities of a large DXF section are read: by `workers` threads beside the loader (-1: up to 2,
+// as the machine has cores; 0: none), in chunks of about `chunk` bytes, once the section holds at least
+// `minBytes`. The drawing is the same either way.
+struct DxfReadOptions {
+  int workers = -1;
+  size_t chunk = 64 << 10;
+  size_t minBytes = 4 << 20;
+};
+int loadDxf(Drawing& d, const char* data, size_t size, size_t* errorOffset = nullptr, bool mapped = false,
+            const DxfReadOptions& options = DxfReadOptions());
 // Loads DWG (R13 to R2018 but R2007) from a file image; returns an EDA_ error code.
 int loadDwg(Drawing& d, const char* data, size_t size);
 // Writes the drawing as DWG of a release index (Release 2000 only); returns an EDA_ error code, with
