@@ -1178,30 +1178,6 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
   uint8_t* const hdr = s.hdr();
   uint8_t* const rec = s.rec();
   const Kind k = s.k;
-  int16_t& eflags = s.eflags;
-  bool& paper = s.paper;
-  int& ltype = s.ltype;
-  uint64_t& own = s.own;
-  bool& gotCorner4 = s.gotCorner4;
-  bool& gotXAxis = s.gotXAxis;
-  double* const xaxis = s.xaxis;
-  double& mtextRot = s.mtextRot;
-  int64_t& attach = s.attach;
-  bool& rawCut = s.rawCut;
-  bool& vertsCut = s.vertsCut;
-  bool& splineBig = s.splineBig;
-  std::string& text = s.text;
-  std::string& blockName = s.blockName;
-  std::string& styleName = s.styleName;
-  bool& textSet = s.textSet;
-  bool& styleSet = s.styleSet;
-  bool& blockSet = s.blockSet;
-  int16_t& attribsFollow = s.attribsFollow;
-  std::vector<double>& knots = s.knots;
-  std::vector<double>& ctrl = s.ctrl;
-  std::vector<double>& fit = s.fit;
-  std::vector<double>& weights = s.weights;
-  std::vector<double>& verts = s.verts;
   int layer = s.layer;
   const KindInfo info = infoOf(k);
   float ext[3];
@@ -1210,18 +1186,18 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
   switch (k) {
     case kTrace:
     case kSolid:
-      if (!gotCorner4) putPt(rec, EDA_QUAD_P4, getPt(rec, EDA_QUAD_P3));
+      if (!s.gotCorner4) putPt(rec, EDA_QUAD_P4, getPt(rec, EDA_QUAD_P3));
       break;
     case kFace:
-      if (!gotCorner4) putPt(rec, EDA_QUAD_P4, getPt(rec, EDA_QUAD_P3));
+      if (!s.gotCorner4) putPt(rec, EDA_QUAD_P4, getPt(rec, EDA_QUAD_P3));
       break;
     case kMtext: {
-      plainMtext(text, tmp2);
-      text.swap(tmp2);
-      double rot = gotXAxis ? std::atan2(xaxis[1], xaxis[0]) : mtextRot;
+      plainMtext(s.text, tmp2);
+      s.text.swap(tmp2);
+      double rot = s.gotXAxis ? std::atan2(s.xaxis[1], s.xaxis[0]) : s.mtextRot;
       put(rec, EDA_TEXT_ROTATION, rot);
       // attachment point 1..9: top/middle/bottom by left/center/right
-      int a = attach >= 1 && attach <= 9 ? static_cast<int>(attach) - 1 : 0;
+      int a = s.attach >= 1 && s.attach <= 9 ? static_cast<int>(s.attach) - 1 : 0;
       rec[EDA_TEXT_HALIGN] = static_cast<uint8_t>(a % 3);
       rec[EDA_TEXT_VALIGN] = static_cast<uint8_t>(3 - a / 3);
       Vec3 p = getPt(rec, EDA_TEXT_POS);
@@ -1230,33 +1206,33 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
       break;
     }
     case kInsert:
-      put<int16_t>(rec, EDA_INSERT_ATTRIBS, attribsFollow);
-      if (attribsFollow) skipAttribs = true;
+      put<int16_t>(rec, EDA_INSERT_ATTRIBS, s.attribsFollow);
+      if (s.attribsFollow) skipAttribs = true;
       break;
     case kSpline: {
-      if (splineBig) break;  // left out below
+      if (s.splineBig) break;  // left out below
       uint8_t fl = rec[EDA_SPLINE_FLAGS];
-      size_t nk = knots.size(), nc = ctrl.size() / 3, nf = fit.size() / 3;
+      size_t nk = s.knots.size(), nc = s.ctrl.size() / 3, nf = s.fit.size() / 3;
       put<uint16_t>(rec, EDA_SPLINE_NKNOTS, static_cast<uint16_t>(nk));
       put<uint16_t>(rec, EDA_SPLINE_NCTRL, static_cast<uint16_t>(nc));
       put<uint16_t>(rec, EDA_SPLINE_NFIT, static_cast<uint16_t>(nf));
-      put<uint16_t>(rec, EDA_SPLINE_NWEIGHTS, static_cast<uint16_t>(weights.size()));
-      std::vector<double>& b = verts;  // reuse as the blob buffer
+      put<uint16_t>(rec, EDA_SPLINE_NWEIGHTS, static_cast<uint16_t>(s.weights.size()));
+      std::vector<double>& b = s.verts;  // reuse as the blob buffer
       b.clear();
-      b.insert(b.end(), knots.begin(), knots.end());
-      b.insert(b.end(), ctrl.begin(), ctrl.end());
+      b.insert(b.end(), s.knots.begin(), s.knots.end());
+      b.insert(b.end(), s.ctrl.begin(), s.ctrl.end());
       if (fl & 4) b.push_back(get<double>(rec, EDA_SPLINE_CTRLTOL));
-      b.insert(b.end(), fit.begin(), fit.end());
-      b.insert(b.end(), weights.begin(), weights.end());
+      b.insert(b.end(), s.fit.begin(), s.fit.end());
+      b.insert(b.end(), s.weights.begin(), s.weights.end());
       put<uint32_t>(rec, EDA_SPLINE_BLOB, d.addBlob(b.data(), b.size()));
       break;
     }
     case kLwpline: {
-      size_t n = verts.size() / 5;
+      size_t n = s.verts.size() / 5;
       bool bulges = false, widths = false;
       for (size_t i = 0; i < n; ++i) {
-        if (verts[5 * i + 2] != 0) bulges = true;
-        if (verts[5 * i + 3] != 0 || verts[5 * i + 4] != 0) widths = true;
+        if (s.verts[5 * i + 2] != 0) bulges = true;
+        if (s.verts[5 * i + 3] != 0 || s.verts[5 * i + 4] != 0) widths = true;
       }
       uint16_t fl = get<uint16_t>(rec, EDA_LWPLINE_FLAGS);
       if (bulges) fl |= 0x10;
@@ -1265,17 +1241,17 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
       // pack in place: x, y, [bulge], [start width, end width]
       size_t o = 0;
       for (size_t i = 0; i < n; ++i) {
-        double x = verts[5 * i], y = verts[5 * i + 1], bu = verts[5 * i + 2], sw = verts[5 * i + 3], ew = verts[5 * i + 4];
+        double x = s.verts[5 * i], y = s.verts[5 * i + 1], bu = s.verts[5 * i + 2], sw = s.verts[5 * i + 3], ew = s.verts[5 * i + 4];
         if (mirror) x = -x, bu = -bu;
-        verts[o++] = x;
-        verts[o++] = y;
-        if (bulges) verts[o++] = bu;
-        if (widths) verts[o++] = sw, verts[o++] = ew;
+        s.verts[o++] = x;
+        s.verts[o++] = y;
+        if (bulges) s.verts[o++] = bu;
+        if (widths) s.verts[o++] = sw, s.verts[o++] = ew;
       }
       put<uint16_t>(rec, EDA_LWPLINE_FLAGS, fl);
       put<int32_t>(rec, EDA_LWPLINE_COUNT, static_cast<int32_t>(n));
-      put<uint32_t>(rec, EDA_LWPLINE_BLOB, d.addBlob(verts.data(), o));
-      if (vertsCut) note(kVerticesCut, own, "LWPOLYLINE");
+      put<uint32_t>(rec, EDA_LWPLINE_BLOB, d.addBlob(s.verts.data(), o));
+      if (s.vertsCut) note(kVerticesCut, s.own, "LWPOLYLINE");
       if (mirror) {
         put(rec, EDA_LWPLINE_ELEVATION, -get<double>(rec, EDA_LWPLINE_ELEVATION));
         ext[2] = 1;
@@ -1350,24 +1326,24 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
 
   // texts and references
   if (k == kText || k == kMtext || k == kAttdef) {
-    if (rawCut || text.size() > kTextCap) note(kTextCut, own, kindName(k));
-    putStr(rec, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING, text);
-    int s = styleSet ? d.styleFor(styleName) : d.styleFor("STANDARD");
-    putHandle(rec, EDA_TEXT_STYLE, ref(d.styles[s].handle, s));
+    if (s.rawCut || s.text.size() > kTextCap) note(kTextCut, s.own, kindName(k));
+    putStr(rec, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING, s.text);
+    int st = s.styleSet ? d.styleFor(s.styleName) : d.styleFor("STANDARD");
+    putHandle(rec, EDA_TEXT_STYLE, ref(d.styles[st].handle, st));
   }
-  if (k == kDimension && textSet) {
-    if (text.size() > kDimTextCap) note(kTextCut, own, "DIMENSION");
-    putStr(rec, EDA_DIM_TEXT, EDA_ENTITY_RECORD_SIZE - EDA_DIM_TEXT, text);
+  if (k == kDimension && s.textSet) {
+    if (s.text.size() > kDimTextCap) note(kTextCut, s.own, "DIMENSION");
+    putStr(rec, EDA_DIM_TEXT, EDA_ENTITY_RECORD_SIZE - EDA_DIM_TEXT, s.text);
   }
-  if ((k == kInsert || k == kDimension) && blockSet) {
+  if ((k == kInsert || k == kDimension) && s.blockSet) {
     size_t off = k == kInsert ? EDA_INSERT_BLOCK : EDA_DIM_BLOCK;
-    int bi = d.findBlock(blockName);
+    int bi = d.findBlock(s.blockName);
     if (bi >= 0) {
       putHandle(rec, off, ref(d.blocks[bi].handle, bi));
     } else {
       // one entry per name, resolved once the blocks are known
-      auto it = fixupByName.try_emplace(blockName, static_cast<uint32_t>(fixups.size())).first;
-      if (it->second == fixups.size()) fixups.push_back(blockName);
+      auto it = fixupByName.try_emplace(s.blockName, static_cast<uint32_t>(fixups.size())).first;
+      if (it->second == fixups.size()) fixups.push_back(s.blockName);
       putHandle(rec, off, kFixupTag | static_cast<uint64_t>(it->second));
       ++unresolved;
     }
@@ -1376,21 +1352,21 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
   // header
   if (layer < 0) layer = d.layerFor("0");
   putHandle(hdr, EDA_ENT_LAYER, ref(d.layers[layer].handle, layer));
-  if (ltype >= 0) putHandle(hdr, EDA_ENT_LINETYPE, ref(d.linetypes[ltype].handle, ltype));
-  if (own & kTagMask) own = 0;
-  if (own) d.seeHandle(own);
+  if (s.ltype >= 0) putHandle(hdr, EDA_ENT_LINETYPE, ref(d.linetypes[s.ltype].handle, s.ltype));
+  if (s.own & kTagMask) s.own = 0;
+  if (s.own) d.seeHandle(s.own);
   else ++unresolved;
-  putHandle(hdr, EDA_ENT_HANDLE, own);
-  if (paper) eflags |= 1;
-  put<int16_t>(hdr, EDA_ENT_FLAGS, eflags);
+  putHandle(hdr, EDA_ENT_HANDLE, s.own);
+  if (s.paper) s.eflags |= 1;
+  put<int16_t>(hdr, EDA_ENT_FLAGS, s.eflags);
   std::memcpy(hdr + EDA_ENT_EXTRUSION, ext, sizeof ext);
 
   int target = block;
   if (fromEntities) {
     if (k == kVertex || k == kSeqend) {
-      target = polyBlock >= 0 ? polyBlock : (paper ? -2 : d.modelSpace);
+      target = polyBlock >= 0 ? polyBlock : (s.paper ? -2 : d.modelSpace);
     } else {
-      target = paper ? -2 : d.modelSpace;
+      target = s.paper ? -2 : d.modelSpace;
     }
     if (target == -2) {
       if (d.paperSpace < 0) {
@@ -1409,8 +1385,8 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
     links[i].block = static_cast<uint32_t>(target);
     links[i].index = static_cast<uint32_t>(d.blocks[target].ents.size());
   }
-  if (splineBig) {
-    note(kSplineLeftOut, own, "");
+  if (s.splineBig) {
+    note(kSplineLeftOut, s.own, "");
     recDirty = EDA_ENTITY_RECORD_SIZE;
     return ended;
   }
