@@ -576,6 +576,38 @@ TEST(EngineWrite, Release13And14DwgReadBack) {
   }
 }
 
+// A light polyline written where the release has none keeps its closed and linetype-generation flags
+// on the 2D polyline it becomes.
+TEST(EngineWrite, HeavyPolylinesKeepTheLightOnesFlags) {
+  Vrx2& e = Vrx2::get();
+  const std::string dxf = tempPath("plinegen.dxf");
+  uint32_t d = loadLines(dxf, {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1015", "0", "ENDSEC", "0",
+                               "SECTION", "2", "ENTITIES", "0", "LWPOLYLINE", "5", "A0", "8", "0", "90", "2", "70",
+                               "129", "10", "0.0", "20", "0.0", "10", "2.0", "20", "0.0", "0", "LWPOLYLINE", "5",
+                               "A1", "8", "0", "90", "2", "70", "128", "10", "5.0", "20", "5.0", "10", "6.0", "20",
+                               "5.0", "0", "ENDSEC", "0", "EOF"});
+  ASSERT_NE(d, 0u) << e.edaErrorStr(e.edaError());
+  struct Case {
+    int16_t rel;
+    int dxf;
+  };
+  for (const Case c : {Case{EDA_R12, 1}, Case{EDA_R13, 1}, Case{EDA_R13, 0}}) {
+    SCOPED_TRACE(std::to_string(c.rel) + (c.dxf ? " dxf" : " dwg"));
+    std::string path = tempPath("plinegen" + std::to_string(c.rel) + (c.dxf ? ".dxf" : ".dwg"));
+    ASSERT_EQ(e.edaSaveFile(d, path.c_str(), c.dxf, c.rel, 0, 6, 1, 49), 1) << e.edaErrorStr(e.edaError());
+    uint32_t back = e.edaLoadFile(path.c_str(), 1, 0);
+    ASSERT_NE(back, 0u) << e.edaErrorStr(e.edaError());
+    std::vector<int16_t> flags;
+    for (const Ent& x : modelSpace(back))
+      if (x.h.EntType == EntPolyline) flags.push_back(x.as<PolylineRecord>().Flags);
+    EXPECT_EQ(flags, (std::vector<int16_t>{129, 128}));
+    e.edaCloseFile(back);
+    std::remove(path.c_str());
+  }
+  e.edaCloseFile(d);
+  std::remove(dxf.c_str());
+}
+
 // A light polyline read from a drawing goes into Release 13 DWG as a 2D polyline with its vertices
 // and end (that release has no light polylines) and into Release 14 DWG as it is; closed, constant
 // and per-vertex widths and bulges come back.

@@ -832,7 +832,7 @@ void Writer::entity(Out& o, const uint8_t* h, const uint8_t* rec, size_t len, ui
         break;
       }
       if (n == 0) break;
-      polylineHead(o, h, owner, paper, closed ? 1 : 0, width, elev);
+      polylineHead(o, h, owner, paper, int16_t((closed ? 1 : 0) | ((fl & 0x80) ? 128 : 0)), width, elev);
       for (size_t i = 0; i < n; ++i) {
         const double* p = v + i * stride;
         double bu = (fl & 0x10) ? p[2] : 0;
