@@ -1,5 +1,6 @@
 // DXF reader: one pass over the file image into a Drawing.
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1441,6 +1442,14 @@ class Ahead {
       chunks_[i].start = starts[i];
       if (i + 1 < starts.size()) chunks_[i].stop = starts[i + 1];
     }
+    // room for what a chunk mostly gives, taken here once rather than grown by the workers in heaps of
+    // their own
+    const size_t chunk = starts.size() > 1 ? starts[1] - starts[0] : 0;
+    for (Slot& o : slots_) {
+      o.ents.reserve(chunk / 48);
+      o.bytes.reserve(chunk * 2);
+      o.nums.reserve(chunk / 4);
+    }
     try {
       for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
     } catch (...) {
@@ -1501,6 +1510,8 @@ class Ahead {
   bool room() const { return next_ < released_ + window_ && !slots_[next_ % window_].busy; }
 
   void work() {
+    // workers take only what the machine has spare: on a busy one the loader reads on by itself
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     Scan x(data_, size_);
     if (codePage_) x.dec.setCodePage(*codePage_);
     x.dec.setUtf8(utf8_);
