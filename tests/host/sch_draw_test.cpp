@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "host/sch_draw.h"
@@ -310,4 +311,139 @@ TEST_F(SchDraw, JunctionsAreDrawnWhereThreeWiresMeet) {
     EXPECT_EQ(c.Count(40, 140, 61, 161, 0x800000), 0);
     EXPECT_GT(c.Count(40, 140, 61, 161, 0x0000FF), 0);
   }
+}
+
+namespace {
+
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace
+
+// A large drawing is drawn in bands on threads: the picture is the one a single thread draws, with
+// objects of every kind across the bands' edges, wide pens, turned and long texts, texts past the
+// common scripts, components, pins and junctions.
+TEST_F(SchDraw, BandsDrawTheSamePicturesAsOneThread) {
+  ISch_Document* d = sheet->As<ISch_Lib>();
+  d->SetCustomSheetWidth(10 * kInch);
+  d->SetCustomSheetHeight(2 * kInch);
+  ComPtr<ISch_FontManager> fm;
+  server.GetFontManager(fm.put());
+  std::mt19937 rng(17);
+  auto any = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  auto at = [&] { return TLocation{any(0, 10 * kInch), any(0, 2 * kInch)}; };
+  auto add = [&](SchObject& to, int32_t kind) {
+    ComPtr<ISch_BasicContainer> o;
+    server.CreateSchObject(kind, 0, o.put());
+    to.AddSchObject(o.get());
+    SchObject* obj = SchObject::From(o.get());
+    obj->SetLocation(at());
+    obj->SetColor(win::COLORREF(any(0, 0xFFFFFF)));
+    obj->SetAreaColor(win::COLORREF(any(0, 0xFFFFFF)));
+    obj->SetLineWidth(any(eSmallest, eLarge));
+    return obj;
+  };
+  const std::u16string texts[] = {u"R1", u"A much longer label than most", u"Wide WWWWMMMM", u"\u0416\u0436 \u00c4\u00df",
+                                  u"\u4e2d\u6587\u2014\u2211", u""};
+  auto text = [&](SchObject& o) {
+    o.SetText(texts[any(0, 5)]);
+    o.SetOrientation(any(0, 3));
+    o.SetFontId(fm->GetFontId(any(4, 60), any(0, 3) * 90, any(0, 1), any(0, 1), any(0, 1), false,
+                              any(0, 1) ? u"Arial" : u"Times New Roman"));
+  };
+  for (int i = 0; i < 1200; ++i) {
+    const int32_t kinds[] = {eLine, ePolyline, eWire, eBus, ePolygon, eRectangle, eRoundRectangle, eEllipse, eArc,
+                             eEllipticalArc, ePie, eLabel, eNetLabel, eJunction, ePin, eSchComponent};
+    const int32_t kind = kinds[any(0, 15)];
+    SchObject* o = add(*sheet, kind);
+    switch (kind) {
+      case eLine:
+      case eRectangle:
+      case eRoundRectangle:
+        o->SetCorner(at());
+        o->SetCornerXRadius(any(0, kInch / 4));
+        o->SetCornerYRadius(any(0, kInch / 4));
+        o->SetIsSolid(any(0, 1));
+        o->SetLineStyle(any(0, 2));
+        break;
+      case ePolyline:
+      case eWire:
+      case eBus:
+      case ePolygon: {
+        const int n = any(1, 12);
+        o->SetVerticesCount(n);
+        TLocation p = at();
+        for (int k = 1; k <= n; ++k) {
+          o->SetVertex(k, p);
+          p = {p.X + any(-2 * kInch, 2 * kInch), p.Y + any(-kInch / 2, kInch / 2)};
+        }
+        o->SetIsSolid(any(0, 1));
+        o->SetLineStyle(any(0, 2));
+        break;
+      }
+      case eEllipse:
+      case eArc:
+      case eEllipticalArc:
+      case ePie:
+        o->SetRadius(any(1, kInch));
+        o->SetSecondaryRadius(any(1, kInch / 2));
+        o->SetStartAngle(any(0, 359));
+        o->SetEndAngle(any(0, 359));
+        o->SetIsSolid(any(0, 1));
+        break;
+      case eLabel:
+      case eNetLabel:
+        text(*o);
+        break;
+      case eJunction:
+        o->SetSize(any(eSmallest, eLarge));
+        break;
+      case ePin:
+        o->SetPinLength(any(kInch / 10, kInch));
+        o->SetOrientation(any(0, 3));
+        o->SetName(texts[any(0, 5)]);
+        o->SetDesignator(u"12");
+        o->SetOuterSymbol(any(0, 1));
+        o->SetElectricalType(any(0, 2));
+        break;
+      case eSchComponent:
+        for (int32_t part : {eRectangle, eLabel, ePin}) {
+          SchObject* c = add(*o, part);
+          c->SetCorner(at());
+          if (part == eLabel) text(*c);
+          if (part == ePin) c->SetPinLength(kInch / 2);
+        }
+        break;
+    }
+  }
+  // wires meeting three at a point, on and near the bands' edges
+  for (int32_t x : {0, 2 * kInch, 3 * kInch + 1, 5 * kInch, 10 * kInch / 7, 10 * kInch}) {
+    for (TLocation from : {TLocation{x - kInch, kInch}, TLocation{x + kInch, kInch}, TLocation{x, 0}}) {
+      SchObject* w = add(*sheet, eWire);
+      w->SetVerticesCount(2);
+      w->SetVertex(1, from);
+      w->SetVertex(2, {x, kInch});
+    }
+  }
+  const fs::path dir = fs::temp_directory_path() / ("schbands-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string error;
+  for (bool grid : {false, true}) {
+    options.background = options.showTemplate = options.grid = grid;
+    ASSERT_TRUE(RenderSchDocumentPNG(*sheet, server.Fonts(), options, (dir / "one.png").string(), 700, &error, 1))
+        << error;
+    const std::string one = FileBytes(dir / "one.png");
+    ASSERT_GT(one.size(), 1000u);
+    for (int bands : {2, 3, 7}) {
+      ASSERT_TRUE(
+          RenderSchDocumentPNG(*sheet, server.Fonts(), options, (dir / "bands.png").string(), 700, &error, bands))
+          << error;
+      EXPECT_TRUE(FileBytes(dir / "bands.png") == one) << bands << " bands, grid " << grid;
+    }
+  }
+  fs::remove_all(dir);
 }

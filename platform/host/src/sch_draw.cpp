@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -11,8 +12,10 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace host {
@@ -617,8 +620,100 @@ SchDrawOptions PictureOptions(const SchObject& document, const SchPreferences& p
 
 // ---- drawing ----------------------------------------------------------------------------------
 
-void DrawSchDocument(win::HDC dc, const SchObject& document, const SchFontManager& fonts,
-                     const SchDrawMapping& mapping, const SchDrawOptions& options) {
+namespace {
+
+using Points = std::vector<SchConnectionPoint>;
+using Junctions = std::pair<Points, Points>;  // of wires, of buses
+
+Junctions FindJunctions(const SchObject& document) {
+  // both only read the objects
+  return {ComputeConnections(const_cast<SchObject&>(document), false),
+          ComputeConnections(const_cast<SchObject&>(document), true)};
+}
+
+// Device columns from left to right (both drawn).
+struct Columns {
+  int64_t left, right;
+  bool Meets(int64_t l, int64_t r) const { return r >= left && l <= right; }
+};
+
+// The device columns an object's pixels can reach, with room to spare; false when that is not
+// known (it is drawn everywhere then).
+bool ColumnsOf(const SchDrawMapping& map, const SchFontManager& fonts, const SchObject& o, int64_t& left,
+               int64_t& right) {
+  auto x = [&](int64_t hostX) { return int64_t(MapPoint(map, At(double(hostX), 0)).x); };
+  const int64_t pen = std::max(1, map.Length(LineWidthOfClass(o.lineWidth)));
+  auto span = [&](int64_t l, int64_t r, int64_t margin) {
+    left = x(std::min(l, r)) - margin, right = x(std::max(l, r)) + margin;
+    return true;
+  };
+  switch (o.kind) {
+    case eSchComponent: {
+      bool any = false;
+      for (const auto& child : o.children) {
+        int64_t l, r;
+        if (!ColumnsOf(map, fonts, *child, l, r)) return false;
+        left = any ? std::min(left, l) : l, right = any ? std::max(right, r) : r, any = true;
+      }
+      if (!any) left = right = 0;
+      return true;
+    }
+    case eRectangle:
+    case eRoundRectangle:
+    case eLine:
+      return span(o.location.X, o.more().corner.X, pen + 4);
+    case eEllipse:
+    case eArc:
+    case eEllipticalArc:
+    case ePie: {
+      const int64_t rx = std::max({int64_t(o.radius()), int64_t(o.radius2()), int64_t(0)});
+      return span(int64_t(o.location.X) - rx, int64_t(o.location.X) + rx, pen + 4);
+    }
+    case ePolyline:
+    case eWire:
+    case eBus:
+    case ePolygon: {
+      if (o.vertices.empty()) return span(0, 0, 0);
+      int32_t l = INT32_MAX, r = INT32_MIN;
+      for (const TLocation& v : o.vertices) l = std::min(l, v.X), r = std::max(r, v.X);
+      return span(l, r, pen + 4);
+    }
+    case eLabel:
+    case eNetLabel:
+    case eDesignator:
+    case eParameter: {
+      // Turned any way, a text stays within three cell heights a character of its anchor; a
+      // character past the common scripts may be wider.
+      const std::u16string& text = o.text();
+      for (char16_t ch : text)
+        if (ch >= 0x2000) return false;
+      const int64_t cell = std::max(1, map.Length(double(fonts.Spec(o.fontId()).size) * 100'000.0));
+      return span(o.location.X, o.location.X, (int64_t(text.size()) + 2) * 3 * cell + 8);
+    }
+    case eJunction: {
+      const int64_t radius = JunctionRadiusOfSize(o.more().junctionSize);
+      return span(int64_t(o.location.X) - radius, int64_t(o.location.X) + radius, 4);
+    }
+    default:
+      return false;
+  }
+}
+
+// The columns each of the document's objects can reach (ColumnsOf, or all), for objects [from, to).
+void ReachOf(const SchObject& document, const SchDrawMapping& mapping, const SchFontManager& fonts, size_t from,
+             size_t to, std::vector<Columns>& reach) {
+  for (size_t i = from; i < to; ++i)
+    if (!ColumnsOf(mapping, fonts, *document.children[i], reach[i].left, reach[i].right))
+      reach[i] = Columns{INT64_MIN, INT64_MAX};
+}
+
+// What DrawSchDocument draws; with a band, only the objects whose pixels can reach its columns
+// (reach: by ReachOf; the pixels in the band are then those of the whole drawing). junctions()
+// gives the automatic junctions when they are drawn.
+template <class GetJunctions>
+void DrawPart(win::HDC dc, const SchObject& document, const SchFontManager& fonts, const SchDrawMapping& mapping,
+              const SchDrawOptions& options, const Columns* band, const std::vector<Columns>* reach,
+              GetJunctions&& junctions) {
   FontCache cache;  // after the last text, once the DC holds its own font again
   std::optional<ToolCache> tools;
   if (win::GetObjectType(dc) != win::OBJ_ENHMETADC) tools.emplace(dc);
@@ -645,32 +740,189 @@ void DrawSchDocument(win::HDC dc, const SchObject& document, const SchFontManage
   if (document.kind == eSheet && options.showTemplate && document.more().templateGraphicsOn &&
       (document.more().borderOn || document.more().referenceZonesOn || document.more().titleBlockOn))
     DrawTemplate(plain, document);  // its own pens, inside a saved state
-  // The junctions are found beside the drawing (both only read the objects) and drawn after it.
-  using Points = std::vector<SchConnectionPoint>;
-  auto connections = [&document](bool buses) { return ComputeConnections(const_cast<SchObject&>(document), buses); };
-  const bool dots = document.kind == eSheet && options.connectivitySymbols;
-  std::future<std::pair<Points, Points>> found;
-  if (dots) {
-    try {
-      found = std::async(std::launch::async, [&] { return std::make_pair(connections(false), connections(true)); });
-    } catch (const std::system_error&) {
-      // no thread: found below
-    }
-  }
-  for (const auto& o : document.children) DrawObject(c, *o, false, -1, 0);
-  if (dots) {
-    std::pair<Points, Points> points = found.valid() ? found.get() : std::make_pair(connections(false), connections(true));
+  for (size_t i = 0; i < document.children.size(); ++i)
+    if (!band || band->Meets((*reach)[i].left, (*reach)[i].right)) DrawObject(c, *document.children[i], false, -1, 0);
+  if (document.kind == eSheet && options.connectivitySymbols) {
+    const Junctions& points = junctions();
     for (bool buses : {false, true}) {
       const int32_t size = buses ? options.junctionSizeB : options.junctionSizeA;
-      for (const SchConnectionPoint& p : buses ? points.second : points.first)
-        if (!p.manual && p.objectCount > 2)
-          Dot(c, p.location, JunctionRadiusOfSize(size), options.monochrome ? 0 : kWireColor);
+      const int32_t radius = JunctionRadiusOfSize(size);
+      for (const SchConnectionPoint& p : buses ? points.second : points.first) {
+        if (p.manual || p.objectCount <= 2) continue;
+        if (band) {
+          const int64_t x = MapPoint(mapping, p.location).x, reach = std::max(1, mapping.Length(radius)) + 4;
+          if (!band->Meets(x - reach, x + reach)) continue;
+        }
+        Dot(c, p.location, radius, options.monochrome ? 0 : kWireColor);
+      }
     }
   }
 }
 
+// Packed point lists are unpacked for good on their first read: done here, before threads read them.
+void UnpackPoints(const SchObject& o) {
+  if (o.vertices.packed()) (void)o.vertices.data();
+  for (const auto& child : o.children) UnpackPoints(*child);
+}
+
+}  // namespace
+
+void DrawSchDocument(win::HDC dc, const SchObject& document, const SchFontManager& fonts,
+                     const SchDrawMapping& mapping, const SchDrawOptions& options) {
+  // The junctions are found beside the drawing and drawn after it.
+  std::future<Junctions> found;
+  if (document.kind == eSheet && options.connectivitySymbols) {
+    UnpackPoints(document);
+    try {
+      found = std::async(std::launch::async, [&document] { return FindJunctions(document); });
+    } catch (const std::system_error&) {
+      // no thread: found when needed
+    }
+  }
+  std::optional<Junctions> points;
+  DrawPart(dc, document, fonts, mapping, options, nullptr, nullptr, [&]() -> const Junctions& {
+    if (!points) points = found.valid() ? found.get() : FindJunctions(document);
+    return *points;
+  });
+}
+
+namespace {
+
+// A memory DC holding a white top-down 32-bit picture.
+struct Picture {
+  win::HDC dc = nullptr;
+  win::HBITMAP bitmap = nullptr;
+  win::HGDIOBJ old = nullptr;
+  uint32_t* bits = nullptr;
+  int width = 0, height = 0;
+
+  // "" or what could not be made
+  std::string Make(int w, int h) {
+    width = w, height = h;
+    dc = win::CreateCompatibleDC(nullptr);
+    if (!dc) return "no drawing surface";
+    win::BITMAPINFO bi;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biBitCount = 32;
+    void* p = nullptr;
+    bitmap = win::CreateDIBSection(dc, &bi, win::DIB_RGB_COLORS, &p, nullptr, 0);
+    if (!bitmap) {
+      win::DeleteDC(dc);
+      dc = nullptr;
+      return "no bitmap of " + std::to_string(width) + " by " + std::to_string(height);
+    }
+    bits = static_cast<uint32_t*>(p);
+    old = win::SelectObject(dc, bitmap);
+    Clear();
+    return {};
+  }
+  void Clear() {
+    win::HGDIOBJ oldPen = win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
+    win::HGDIOBJ oldBrush = win::SelectObject(dc, win::GetStockObject(win::WHITE_BRUSH));
+    win::Rectangle(dc, 0, 0, width + 1, height + 1);
+    win::SelectObject(dc, oldPen);
+    win::SelectObject(dc, oldBrush);
+  }
+  // The DC goes; the bitmap stays.
+  void EndDrawing() {
+    if (!dc) return;
+    win::SelectObject(dc, old);
+    win::DeleteDC(dc);
+    dc = nullptr;
+  }
+};
+
+// Bands a picture is drawn in side by side: a large drawing on a machine with cores to spare,
+// where the pictures the bands draw into take little memory.
+int BandsFor(const SchObject& document, int width, int height) {
+  if (document.children.size() < 20'000) return 1;
+  const int64_t picture = int64_t(width) * height * 4;
+  constexpr int64_t kRoom = int64_t(64) << 20;  // for the bands' own pictures
+  const int64_t byRoom = 1 + kRoom / std::max<int64_t>(picture, 1);
+  const int64_t n = std::min<int64_t>({int64_t(std::thread::hardware_concurrency()), 6, byRoom, width / 64});
+  return int(std::max<int64_t>(n, 1));
+}
+
+// Runs work(k) for k in [0, n) on threads of their own (k = 0 on this one); false when a thread
+// could not be had (what ran was waited for) or work threw.
+template <class Work>
+bool OnThreads(int n, Work&& work) {
+  std::atomic<bool> failed{false};
+  auto run = [&](int k) {
+    try {
+      work(k);
+    } catch (...) {
+      failed = true;
+    }
+  };
+  std::vector<std::thread> threads;
+  try {
+    for (int k = 1; k < n; ++k) threads.emplace_back(run, k);
+  } catch (const std::system_error&) {
+    failed = true;
+  }
+  if (!failed) run(0);
+  for (auto& t : threads) t.join();
+  return !failed;
+}
+
+// Draws the document into the picture in bands of columns, all but the first on threads of their
+// own, each into a picture of its own whose band is copied in at the end. False (with the picture
+// to be cleared and drawn again) when a thread could not be had or a band failed.
+bool DrawInBands(Picture& picture, const SchObject& document, const SchFontManager& fonts,
+                 const SchDrawMapping& mapping, const SchDrawOptions& options, int bands) {
+  const int width = picture.width, height = picture.height;
+  UnpackPoints(document);
+  std::shared_future<Junctions> junctions;
+  if (document.kind == eSheet && options.connectivitySymbols) {
+    try {
+      junctions = std::async(std::launch::async, [&document] { return FindJunctions(document); }).share();
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+  const size_t count = document.children.size();
+  std::vector<Columns> reach(count);
+  if (!OnThreads(bands, [&](int k) {
+        ReachOf(document, mapping, fonts, count * size_t(k) / size_t(bands), count * size_t(k + 1) / size_t(bands), reach);
+      }))
+    return false;
+  auto columns = [&](int k) { return Columns{int64_t(width) * k / bands, int64_t(width) * (k + 1) / bands - 1}; };
+  std::vector<std::vector<uint32_t>> drawn(static_cast<size_t>(bands));  // each thread's band, row by row
+  const bool done = OnThreads(bands, [&](int k) {
+    const Columns band = columns(k);
+    std::shared_future<Junctions> own = junctions;  // one a thread
+    auto points = [&]() -> const Junctions& { return own.get(); };
+    if (k == 0) {
+      DrawPart(picture.dc, document, fonts, mapping, options, &band, &reach, points);
+      return;
+    }
+    win::ThreadGdiScope scope;  // the thread's handles are its own
+    Picture part;
+    if (std::string why = part.Make(width, height); !why.empty()) throw std::runtime_error(why);
+    DrawPart(part.dc, document, fonts, mapping, options, &band, &reach, points);
+    const size_t w = size_t(band.right - band.left + 1);
+    std::vector<uint32_t>& out = drawn[size_t(k)];
+    out.resize(w * size_t(height));
+    for (int y = 0; y < height; ++y)
+      std::copy_n(part.bits + size_t(y) * size_t(width) + size_t(band.left), w, out.data() + size_t(y) * w);
+    part.EndDrawing();
+  });
+  if (!done) return false;
+  for (int k = 1; k < bands; ++k) {
+    const Columns band = columns(k);
+    const size_t w = size_t(band.right - band.left + 1);
+    for (int y = 0; y < height; ++y)
+      std::copy_n(drawn[size_t(k)].data() + size_t(y) * w, w, picture.bits + size_t(y) * size_t(width) + size_t(band.left));
+  }
+  return true;
+}
+
+}  // namespace
+
 bool RenderSchDocumentPNG(const SchObject& document, const SchFontManager& fonts, const SchDrawOptions& options,
-                          const std::string& path, int maxSize, std::string* error) {
+                          const std::string& path, int maxSize, std::string* error, int bands) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -685,33 +937,20 @@ bool RenderSchDocumentPNG(const SchObject& document, const SchFontManager& fonts
   const double k = maxSize / std::max(aw, ah);
   const int width = std::max(16, int(std::lround(aw * k))), height = std::max(16, int(std::lround(ah * k)));
 
-  win::HDC dc = win::CreateCompatibleDC(nullptr);
-  if (!dc) return fail("no drawing surface");
-  win::BITMAPINFO bi;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  win::HBITMAP bmp = win::CreateDIBSection(dc, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bmp) {
-    win::DeleteDC(dc);
-    return fail("no bitmap of " + std::to_string(width) + " by " + std::to_string(height));
+  Picture picture;
+  if (std::string why = picture.Make(width, height); !why.empty()) return fail(why);
+  const SchDrawMapping mapping = SchDrawMapping::Picture(l, b, r, t, width, height);
+  if (bands <= 0) bands = BandsFor(shown, width, height);
+  bands = std::clamp(bands, 1, width);
+  if (bands == 1 || !DrawInBands(picture, shown, fonts, mapping, options, bands)) {
+    if (bands > 1) picture.Clear();
+    DrawSchDocument(picture.dc, shown, fonts, mapping, options);
   }
-  win::HGDIOBJ old = win::SelectObject(dc, bmp);
-  {
-    win::HGDIOBJ oldPen = win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
-    win::HGDIOBJ oldBrush = win::SelectObject(dc, win::GetStockObject(win::WHITE_BRUSH));
-    win::Rectangle(dc, 0, 0, width + 1, height + 1);
-    win::SelectObject(dc, oldPen);
-    win::SelectObject(dc, oldBrush);
-  }
-  DrawSchDocument(dc, shown, fonts, SchDrawMapping::Picture(l, b, r, t, width, height), options);
-  win::SelectObject(dc, old);
-  win::DeleteDC(dc);
+  picture.EndDrawing();
 
   // a failed write leaves the old picture
-  const bool saved = win::SaveBitmapPNG(bmp, path);
-  win::DeleteObject(bmp);
+  const bool saved = win::SaveBitmapPNG(picture.bitmap, path);
+  win::DeleteObject(picture.bitmap);
   if (!saved) return fail("Cannot write '" + path + "'");
   return true;
 }

@@ -1,4 +1,5 @@
 // GDI handle table, objects, DCs, DC attributes and coordinate spaces.
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -39,7 +40,8 @@ class RecentHandles {
   Entry entries_[64];
 };
 
-// The handle table; the GDI is used from the user-interface thread.
+// The handle table; the GDI is used from the user-interface thread, and from threads inside a
+// ThreadGdiScope, each with a table of its own.
 struct Table {
   std::unordered_map<void*, std::unique_ptr<GdiObject>> objects;
   std::unordered_map<void*, std::unique_ptr<DC>> dcs;
@@ -49,9 +51,13 @@ struct Table {
   bool stockMade = false;
 };
 
+// The table of this thread inside a ThreadGdiScope, else null.
+__attribute__((tls_model("initial-exec"))) thread_local Table* tLocal = nullptr;
+
 inline Table& T() {
   static Table* t = new Table;  // never destroyed: handles may be freed during static destruction
-  return *t;
+  Table* local = tLocal;
+  return local ? *local : *t;
 }
 
 void FontName(LOGFONTW& lf, const char* name) {
@@ -185,6 +191,8 @@ void UnselectState(const DCState& s) {
 
 }  // namespace
 
+bool ThreadScoped() { return tLocal != nullptr; }
+
 DC* LookupDC(HDC h) { return FindDC(h); }
 
 GdiObject* LookupObject(HGDIOBJ h) { return FindObject(h); }
@@ -215,7 +223,7 @@ std::unique_ptr<DC> NewDC(DWORD type) {
     dc->s.bitmap = T().stock[9];
     Select(dc->s.bitmap);
   }
-  static uint64_t serial = 0;
+  static std::atomic<uint64_t> serial{0};
   dc->serial = ++serial;
   return dc;
 }
@@ -502,6 +510,14 @@ std::u16string AnsiToWide(const char* s, int n) {
 }  // namespace detail
 
 using namespace detail;
+
+ThreadGdiScope::ThreadGdiScope() : outer_(tLocal) { tLocal = new Table; }
+
+ThreadGdiScope::~ThreadGdiScope() {
+  EndThreadText();
+  delete tLocal;
+  tLocal = static_cast<Table*>(outer_);
+}
 
 // ---- objects ----------------------------------------------------------------------------------
 

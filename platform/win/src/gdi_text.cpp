@@ -44,37 +44,12 @@ bool FileExists(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0;
 }
 
-std::mutex& TextMutex() {
-  static std::mutex* m = new std::mutex;
-  return *m;
-}
-
-FT_Library Library() {
-  static FT_Library lib = [] {
-    FT_Library l = nullptr;
-    if (FT_Init_FreeType(&l) != 0) l = nullptr;
-    return l;
-  }();
-  return lib;
-}
-
-FT_Face FaceFor(const std::string& path) {
-  static std::map<std::string, FT_Face>* faces = new std::map<std::string, FT_Face>;
-  auto it = faces->find(path);
-  if (it != faces->end()) return it->second;
-  FT_Face face = nullptr;
-  if (!Library() || FT_New_Face(Library(), path.c_str(), 0, &face) != 0) face = nullptr;
-  if (face) FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-  (*faces)[path] = face;
-  return face;
-}
+struct TextState;
+TextState& State();
 
 // A font made concrete for one DC: sizes in logical units.
 // Face files by name, each held once: a font's file is known by its address.
-const std::string* InternPath(const std::string& path) {
-  static auto* paths = new std::set<std::string>;
-  return &*paths->insert(path).first;
-}
+const std::string* InternPath(const std::string& path);
 
 struct Realized {
   bool test = false;
@@ -107,10 +82,6 @@ struct GlyphInfo {
   int advance = 0, a = 0, b = 0, c = 0;
 };
 
-std::map<AdvKey, std::unordered_map<char32_t, GlyphInfo>>& AdvCache() {
-  static auto* m = new std::map<AdvKey, std::unordered_map<char32_t, GlyphInfo>>;
-  return *m;
-}
 
 // Rendered glyphs of untransformed text: coverage 0..255, rows from the top.
 struct GlyphImage {
@@ -123,10 +94,83 @@ struct ImageCache {
   size_t count = 0;
 };
 
-ImageCache& Images() {
-  static auto* c = new ImageCache;
-  return *c;
+// FreeType, the faces and the caches of text: one for the user-interface thread (used under
+// TextLock) and one for each thread inside a ThreadGdiScope (its own, without the lock).
+struct TextState {
+  FT_Library library = nullptr;
+  bool libraryTried = false;
+  std::map<std::string, FT_Face> faces;
+  std::set<std::string> paths;
+  std::map<AdvKey, std::unordered_map<char32_t, GlyphInfo>> advances;
+  ImageCache images;
+  std::map<std::tuple<std::u16string, LONG, bool, BYTE>, const std::string*> files;
+  std::map<std::array<unsigned char, sizeof(LOGFONTW)>, Realized> realized;
+  // the advances of the last font asked for (a text's glyphs come one after another)
+  AdvKey lastKey{nullptr, 0, 0, false};
+  std::unordered_map<char32_t, GlyphInfo>* last = nullptr;
+
+  TextState() = default;
+  TextState(const TextState&) = delete;
+  TextState& operator=(const TextState&) = delete;
+  ~TextState() {
+    if (library) FT_Done_FreeType(library);  // with its faces
+  }
+};
+
+__attribute__((tls_model("initial-exec"))) thread_local TextState* tOwnText = nullptr;
+
+TextState& State() {
+  if (ThreadScoped()) {
+    if (!tOwnText) tOwnText = new TextState;
+    return *tOwnText;
+  }
+  static TextState* shared = new TextState;  // never destroyed, as the faces it holds
+  return *shared;
 }
+
+std::mutex& TextMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+// Held while text works on the shared state; a thread with its own holds nothing.
+std::unique_lock<std::mutex> TextLock() {
+  if (ThreadScoped()) return {};
+  return std::unique_lock<std::mutex>(TextMutex());
+}
+
+const std::string* InternPath(const std::string& path) { return &*State().paths.insert(path).first; }
+
+FT_Library Library() {
+  TextState& st = State();
+  if (!st.libraryTried) {
+    st.libraryTried = true;
+    if (FT_Init_FreeType(&st.library) != 0) st.library = nullptr;
+  }
+  return st.library;
+}
+
+FT_Face FaceFor(const std::string& path) {
+  auto& faces = State().faces;
+  auto it = faces.find(path);
+  if (it != faces.end()) return it->second;
+  FT_Face face = nullptr;
+  if (!Library() || FT_New_Face(Library(), path.c_str(), 0, &face) != 0) face = nullptr;
+  if (face) FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  faces[path] = face;
+  return face;
+}
+
+ImageCache& Images() { return State().images; }
+
+}  // namespace
+
+void EndThreadText() {
+  delete tOwnText;
+  tOwnText = nullptr;
+}
+
+namespace {
 
 GlyphImage ImageOf(FT_GlyphSlot g) {
   GlyphImage im;
@@ -160,14 +204,14 @@ GlyphInfo Glyph(const Realized& f, char32_t ch) {
     return g;
   }
   // the font of the last call (a text's glyphs come one after another), else found by its key
-  thread_local AdvKey lastKey{nullptr, 0, 0, false};
-  thread_local std::unordered_map<char32_t, GlyphInfo>* last = nullptr;
+  TextState& st = State();
   const AdvKey key{f.path, f.em, f.emX, f.mono};
-  if (!last || key.path != lastKey.path || key.em != lastKey.em || key.emX != lastKey.emX || key.mono != lastKey.mono) {
-    last = &AdvCache()[key];
-    lastKey = key;
+  const AdvKey& lastKey = st.lastKey;
+  if (!st.last || key.path != lastKey.path || key.em != lastKey.em || key.emX != lastKey.emX || key.mono != lastKey.mono) {
+    st.last = &st.advances[key];
+    st.lastKey = key;
   }
-  auto& cache = *last;
+  auto& cache = *st.last;
   auto it = cache.find(ch);
   if (it != cache.end()) return it->second;
   SetSize(f);
@@ -226,7 +270,7 @@ std::string ResolveFile(const std::string& faceIn, LONG weight, bool italic, BYT
 
 // The face file of a request, looked up once per face, weight, slant and family.
 const std::string* FaceFile(const LOGFONTW& lf) {
-  static auto* files = new std::map<std::tuple<std::u16string, LONG, bool, BYTE>, const std::string*>;
+  auto* files = &State().files;
   std::u16string face(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
   auto key = std::make_tuple(std::move(face), lf.lfWeight, lf.lfItalic != 0, lf.lfPitchAndFamily);
   auto it = files->find(key);
@@ -307,7 +351,7 @@ Realized RealizeFont(const LOGFONTW& request) {
 // The DC's font made concrete; the metrics of each requested font are worked out once.
 Realized Realize(DC& dc) {
   using Key = std::array<unsigned char, sizeof(LOGFONTW)>;
-  static auto* realized = new std::map<Key, Realized>;
+  auto* realized = &State().realized;
   LOGFONTW lf;
   if (Font* font = Lookup<Font>(dc.s.font, OBJ_FONT)) lf = font->lf;
   static_assert(std::is_trivially_copyable_v<LOGFONTW> && sizeof(LOGFONTW) == 5 * sizeof(LONG) + 8 + 2 * LF_FACESIZE);
@@ -524,7 +568,7 @@ HFONT CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, in
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {
   DC* dc = LookupDC(hdc);
   if (!dc || !tm) return FALSE;
-  std::lock_guard<std::mutex> lock(TextMutex());
+  const auto lock = TextLock();
   Realized f = Realize(*dc);
   *tm = TEXTMETRICW{};
   tm->tmAscent = f.ascent;
@@ -565,7 +609,7 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {
 BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR s, int n, int nMaxExtent, INT* lpnFit, INT* lpnDx, SIZE* lpSize) {
   DC* dc = LookupDC(hdc);
   if (!dc || n < 0 || (n > 0 && !s)) return FALSE;
-  std::lock_guard<std::mutex> lock(TextMutex());
+  const auto lock = TextLock();
   Realized f = Realize(*dc);
   std::u16string str(s ? s : u"", size_t(n));
   std::vector<int> adv = Advances(*dc, f, str, nullptr, false);
@@ -603,7 +647,7 @@ BOOL GetTextExtentExPointA(HDC hdc, LPCSTR s, int n, int nMaxExtent, INT* lpnFit
 BOOL GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, ABC* lpABC) {
   DC* dc = LookupDC(hdc);
   if (!dc || !lpABC || wLast < wFirst || wLast - wFirst > 0x10FFFF) return FALSE;
-  std::lock_guard<std::mutex> lock(TextMutex());
+  const auto lock = TextLock();
   Realized f = Realize(*dc);
   for (UINT c = wFirst; c <= wLast; ++c) {
     GlyphInfo g = Glyph(f, char32_t(c));
@@ -625,7 +669,7 @@ BOOL GetCharABCWidthsA(HDC hdc, UINT wFirst, UINT wLast, ABC* lpABC) {
 BOOL GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, INT* lpBuffer) {
   DC* dc = LookupDC(hdc);
   if (!dc || !lpBuffer || iLast < iFirst || iLast - iFirst > 0x10FFFF) return FALSE;
-  std::lock_guard<std::mutex> lock(TextMutex());
+  const auto lock = TextLock();
   Realized f = Realize(*dc);
   for (UINT c = iFirst; c <= iLast; ++c) lpBuffer[c - iFirst] = Glyph(f, char32_t(c)).advance;
   return TRUE;
@@ -686,7 +730,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
     }
     return TRUE;
   }
-  std::lock_guard<std::mutex> lock(TextMutex());
+  const auto lock = TextLock();
   Realized f = Realize(*dc);
   std::vector<int> adv = Advances(*dc, f, str, lpDx, (options & ETO_PDY) != 0);
   const int total = SaturatedSum(adv);

@@ -53,8 +53,10 @@ SchPtr SchLibraryLayout(const SchObject& library);
 
 // Draws the document (a library as SchLibraryLayout lays it out) into a PNG picture at most maxSize pixels wide or high. False with a reason
 // when the picture cannot be made or written.
+// A large drawing is drawn in bands side by side on threads (bands: how many; 0 chooses by the
+// picture and the machine, 1 draws on this thread alone); the pixels are the same.
 bool RenderSchDocumentPNG(const SchObject& document, const SchFontManager& fonts, const SchDrawOptions& options,
-                          const std::string& path, int maxSize, std::string* error);
+                          const std::string& path, int maxSize, std::string* error, int bands = 0);
 
 // ---- the editor's copy (host/sch_copy.cpp) ----
 

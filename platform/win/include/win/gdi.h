@@ -712,6 +712,20 @@ BOOL GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, INT* lpBuffer);
 int GetTextFaceA(HDC hdc, int c, LPSTR lpName);
 int GetTextFaceW(HDC hdc, int c, LPWSTR lpName);
 
+// While it lives, the handles this thread makes and uses are its own (stock objects too): the
+// thread can draw beside the user-interface thread and other such threads. Every handle made in
+// the scope is freed when it ends; handles from outside it are unknown inside.
+class ThreadGdiScope {
+ public:
+  ThreadGdiScope();
+  ~ThreadGdiScope();
+  ThreadGdiScope(const ThreadGdiScope&) = delete;
+  ThreadGdiScope& operator=(const ThreadGdiScope&) = delete;
+
+ private:
+  void* outer_;
+};
+
 // PNG pictures of a bitmap or of what a DC draws into; false when the file cannot be written.
 bool SaveBitmapPNG(HBITMAP bitmap, const std::string& path);
 bool SaveDCPNG(HDC dc, const std::string& path);

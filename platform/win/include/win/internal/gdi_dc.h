@@ -232,7 +232,9 @@ struct DC {
   mutable ClipMemo clipMemo_;
 };
 
-// Handle table.
+// Handle table (the thread's own inside a ThreadGdiScope).
+bool ThreadScoped();  // inside a ThreadGdiScope
+void EndThreadText();  // the text state of a scope's thread goes
 DC* LookupDC(HDC h);
 GdiObject* LookupObject(HGDIOBJ h);
 template <class T>
