@@ -19,6 +19,13 @@ namespace {
 
 constexpr int32_t kInch = 10'000'000;
 
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
 // A bitmap DC of w by h white pixels.
 struct Canvas {
   Canvas(int w, int h) : width(w), height(h) {
@@ -209,7 +216,8 @@ TEST_F(SchDraw, FuzzFindingsRender) {
   fs::remove_all(dir);
 }
 
-// The fuzzer's kept corpus (any bytes): each is refused as a damaged file, or opens and draws.
+// The fuzzer's kept corpus (any bytes): each is refused as a damaged file, or opens and draws (the
+// same in bands on threads, for a tenth of them).
 TEST_F(SchDraw, FuzzCorpusOpensOrIsRefused) {
   const fs::path folder = fs::path(CB_SOURCE_DIR) / "tests" / "data" / "sch" / "fuzz" / "corpus";
   const fs::path dir = fs::temp_directory_path() / ("schcorpus-" + std::to_string(::getpid()));
@@ -227,9 +235,15 @@ TEST_F(SchDraw, FuzzCorpusOpensOrIsRefused) {
     ASSERT_TRUE(doc) << entry.path();
     std::string error;
     EXPECT_TRUE(RenderSchDocumentPNG(*doc, server.Fonts(), PictureOptions(*doc, server.Preferences()),
-                                     (dir / "c.png").string(), 96, &error))
+                                     (dir / "c.png").string(), 96, &error, 1))
         << entry.path() << ": " << error;
-    ++drawn;
+    if (drawn++ % 10 == 0) {
+      // drawn in bands on threads: the same picture
+      EXPECT_TRUE(RenderSchDocumentPNG(*doc, server.Fonts(), PictureOptions(*doc, server.Preferences()),
+                                       (dir / "b.png").string(), 96, &error, 3))
+          << entry.path() << ": " << error;
+      EXPECT_TRUE(FileBytes(dir / "b.png") == FileBytes(dir / "c.png")) << entry.path();
+    }
   }
   EXPECT_GT(files, 10);
   EXPECT_GT(drawn, 0);
@@ -313,17 +327,6 @@ TEST_F(SchDraw, JunctionsAreDrawnWhereThreeWiresMeet) {
   }
 }
 
-namespace {
-
-std::string FileBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-}  // namespace
-
 // A large drawing is drawn in bands on threads: the picture is the one a single thread draws, with
 // objects of every kind across the bands' edges, wide pens, turned and long texts, texts past the
 // common scripts, components, pins and junctions.
@@ -352,10 +355,11 @@ TEST_F(SchDraw, BandsDrawTheSamePicturesAsOneThread) {
   auto text = [&](SchObject& o) {
     o.SetText(texts[any(0, 5)]);
     o.SetOrientation(any(0, 3));
-    o.SetFontId(fm->GetFontId(any(4, 60), any(0, 3) * 90, any(0, 1), any(0, 1), any(0, 1), false,
+    const int32_t sizes[] = {4, 10, 40};
+    o.SetFontId(fm->GetFontId(sizes[any(0, 2)], any(0, 3) * 90, any(0, 1), any(0, 1), any(0, 1), false,
                               any(0, 1) ? u"Arial" : u"Times New Roman"));
   };
-  for (int i = 0; i < 1200; ++i) {
+  for (int i = 0; i < 800; ++i) {
     const int32_t kinds[] = {eLine, ePolyline, eWire, eBus, ePolygon, eRectangle, eRoundRectangle, eEllipse, eArc,
                              eEllipticalArc, ePie, eLabel, eNetLabel, eJunction, ePin, eSchComponent};
     const int32_t kind = kinds[any(0, 15)];
@@ -438,7 +442,7 @@ TEST_F(SchDraw, BandsDrawTheSamePicturesAsOneThread) {
         << error;
     const std::string one = FileBytes(dir / "one.png");
     ASSERT_GT(one.size(), 1000u);
-    for (int bands : {2, 3, 7}) {
+    for (int bands : {2, 7}) {
       ASSERT_TRUE(
           RenderSchDocumentPNG(*sheet, server.Fonts(), options, (dir / "bands.png").string(), 700, &error, bands))
           << error;

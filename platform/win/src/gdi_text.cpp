@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <vector>
 
 #include "win/gdi.h"
 #include "win/internal/gdi_dc.h"
@@ -119,18 +120,32 @@ struct TextState {
 
 __attribute__((tls_model("initial-exec"))) thread_local TextState* tOwnText = nullptr;
 
+std::mutex& TextMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+// The states of threads whose scopes ended, kept for the next ones (faces open, caches warm).
+std::vector<TextState*>& SpareStates() {
+  static auto* spare = new std::vector<TextState*>;  // under TextMutex
+  return *spare;
+}
+
 TextState& State() {
   if (ThreadScoped()) {
+    if (!tOwnText) {
+      std::lock_guard<std::mutex> lock(TextMutex());
+      auto& spare = SpareStates();
+      if (!spare.empty()) {
+        tOwnText = spare.back();
+        spare.pop_back();
+      }
+    }
     if (!tOwnText) tOwnText = new TextState;
     return *tOwnText;
   }
   static TextState* shared = new TextState;  // never destroyed, as the faces it holds
   return *shared;
-}
-
-std::mutex& TextMutex() {
-  static std::mutex* m = new std::mutex;
-  return *m;
 }
 
 // Held while text works on the shared state; a thread with its own holds nothing.
@@ -166,6 +181,15 @@ ImageCache& Images() { return State().images; }
 }  // namespace
 
 void EndThreadText() {
+  if (!tOwnText) return;
+  {
+    std::lock_guard<std::mutex> lock(TextMutex());
+    if (SpareStates().size() < 16) {
+      SpareStates().push_back(tOwnText);
+      tOwnText = nullptr;
+      return;
+    }
+  }
   delete tOwnText;
   tOwnText = nullptr;
 }

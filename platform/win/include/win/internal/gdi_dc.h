@@ -234,7 +234,7 @@ struct DC {
 
 // Handle table (the thread's own inside a ThreadGdiScope).
 bool ThreadScoped();  // inside a ThreadGdiScope
-void EndThreadText();  // the text state of a scope's thread goes
+void EndThreadText();  // the text state of a scope's thread is given back for the next scope
 DC* LookupDC(HDC h);
 GdiObject* LookupObject(HGDIOBJ h);
 template <class T>
