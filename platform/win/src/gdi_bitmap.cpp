@@ -89,6 +89,12 @@ bool DibSupported(const BITMAPINFO* bmi) {
 Surface BitmapToSurface(Bitmap& bm) {
   Surface s(bm.width, bm.height, 0);
   PixelTarget t = ViewOf(bm);
+  if (bm.bpp == 32 && t.bits) {
+    // the pixels as they are, row by row
+    for (int y = 0; y < bm.height; ++y)
+      std::memcpy(s.pixels.data() + size_t(y) * size_t(bm.width), t.bits + t.stride * y, size_t(bm.width) * 4);
+    return s;
+  }
   for (int y = 0; y < bm.height; ++y)
     for (int x = 0; x < bm.width; ++x) {
       uint32_t v = t.Get(x, y);
@@ -138,12 +144,16 @@ static bool WritePNG(const Surface& surface, bool rgba, FILE* f) {
   for (int y = 0; y < surface.height; ++y) {
     const uint32_t* src = surface.pixels.data() + size_t(y) * size_t(surface.width);
     uint8_t* d = row.data();
-    for (int x = 0; x < surface.width; ++x) {
-      uint32_t v = src[x];
-      *d++ = uint8_t(v >> 16);
-      *d++ = uint8_t(v >> 8);
-      *d++ = uint8_t(v);
-      if (rgba) *d++ = uint8_t(v >> 24);
+    if (rgba) {
+      for (int x = 0; x < surface.width; ++x, d += 4) {
+        const uint32_t v = src[x];
+        d[0] = uint8_t(v >> 16), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v), d[3] = uint8_t(v >> 24);
+      }
+    } else {
+      for (int x = 0; x < surface.width; ++x, d += 3) {
+        const uint32_t v = src[x];
+        d[0] = uint8_t(v >> 16), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v);
+      }
     }
     png_write_row(png, row.data());
   }
