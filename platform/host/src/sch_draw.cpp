@@ -699,12 +699,21 @@ bool ColumnsOf(const SchDrawMapping& map, const SchFontManager& fonts, const Sch
   }
 }
 
-// The columns each of the document's objects can reach (ColumnsOf, or all), for objects [from, to).
+// Packed point lists are unpacked for good on their first read: done before threads read them.
+void UnpackPoints(const SchObject& o) {
+  if (o.vertices.packed()) (void)o.vertices.data();
+  for (const auto& child : o.children) UnpackPoints(*child);
+}
+
+// The columns each of the document's objects can reach (ColumnsOf, or all), for objects [from,
+// to), whose point lists are unpacked on the way.
 void ReachOf(const SchObject& document, const SchDrawMapping& mapping, const SchFontManager& fonts, size_t from,
              size_t to, std::vector<Columns>& reach) {
-  for (size_t i = from; i < to; ++i)
-    if (!ColumnsOf(mapping, fonts, *document.children[i], reach[i].left, reach[i].right))
-      reach[i] = Columns{INT64_MIN, INT64_MAX};
+  for (size_t i = from; i < to; ++i) {
+    const SchObject& o = *document.children[i];
+    UnpackPoints(o);
+    if (!ColumnsOf(mapping, fonts, o, reach[i].left, reach[i].right)) reach[i] = Columns{INT64_MIN, INT64_MAX};
+  }
 }
 
 // What DrawSchDocument draws; with a band, only the objects whose pixels can reach its columns
@@ -757,12 +766,6 @@ void DrawPart(win::HDC dc, const SchObject& document, const SchFontManager& font
       }
     }
   }
-}
-
-// Packed point lists are unpacked for good on their first read: done here, before threads read them.
-void UnpackPoints(const SchObject& o) {
-  if (o.vertices.packed()) (void)o.vertices.data();
-  for (const auto& child : o.children) UnpackPoints(*child);
 }
 
 }  // namespace
@@ -873,7 +876,12 @@ bool OnThreads(int n, Work&& work) {
 bool DrawInBands(Picture& picture, const SchObject& document, const SchFontManager& fonts,
                  const SchDrawMapping& mapping, const SchDrawOptions& options, int bands) {
   const int width = picture.width, height = picture.height;
-  UnpackPoints(document);
+  const size_t count = document.children.size();
+  std::vector<Columns> reach(count);
+  if (!OnThreads(bands, [&](int k) {
+        ReachOf(document, mapping, fonts, count * size_t(k) / size_t(bands), count * size_t(k + 1) / size_t(bands), reach);
+      }))
+    return false;
   std::shared_future<Junctions> junctions;
   if (document.kind == eSheet && options.connectivitySymbols) {
     try {
@@ -882,12 +890,6 @@ bool DrawInBands(Picture& picture, const SchObject& document, const SchFontManag
       return false;
     }
   }
-  const size_t count = document.children.size();
-  std::vector<Columns> reach(count);
-  if (!OnThreads(bands, [&](int k) {
-        ReachOf(document, mapping, fonts, count * size_t(k) / size_t(bands), count * size_t(k + 1) / size_t(bands), reach);
-      }))
-    return false;
   auto columns = [&](int k) { return Columns{int64_t(width) * k / bands, int64_t(width) * (k + 1) / bands - 1}; };
   std::vector<std::vector<uint32_t>> drawn(static_cast<size_t>(bands));  // each thread's band, row by row
   const bool done = OnThreads(bands, [&](int k) {
