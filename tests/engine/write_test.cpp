@@ -841,6 +841,9 @@ TEST(EngineWrite, PolylinesAddedVertexByVertexReadBackAsAdded) {
   a.entity(EntVertex, 2);
   a.entity(EntSequenceEnd);
   a.polyline({});
+  // more kinds of polyline in turn than the engine keeps at hand, twice over
+  for (int round = 0; round < 2; ++round)
+    for (int w = 0; w < 11; ++w) a.polyline({0, w % 3 ? 0.0 : 0.5}, 0.1 * w);
   expectRecordsAsAdded(a.added, modelSpace(a.m.d));
   EXPECT_EQ(e.edaNumEntities(a.m.d, [&] {
               ObjectHandle ms;

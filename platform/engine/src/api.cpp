@@ -671,12 +671,16 @@ EDA_API int16_t edaAddEntityToList(uint32_t h, uint32_t list, void* hdr, void* r
   Block* b = nullptr;
   if (listOwner(list, &b) != d) return fail(EDA_ERR_BAD_HANDLE);
   const int16_t t = get<int16_t>(hdr, EDA_ENT_TYPE);
+  const auto bi = static_cast<uint32_t>(b - d->blocks.data());
+  const auto* given = static_cast<const uint8_t*>(hdr);
+  if (t == EDA_TYPE_VERTEX && d->addPackedVertex(bi, given, static_cast<const uint8_t*>(rec))) [[likely]] {
+    d->seeHandle(getHandle(given, EDA_ENT_HANDLE));
+    return 1;
+  }
   if (t == EDA_TYPE_ENDBLK) return 1;  // every list ends with one already
   const size_t len = recordLength(t, static_cast<const uint8_t*>(rec));
   bool known = len > 0 || t == EDA_TYPE_SEQEND || t == EDA_TYPE_VIEWPORT || t == EDA_TYPE_UNKNOWN;
   if (!known || t == EDA_TYPE_UNKNOWN) return fail(EDA_ERR_ARGUMENT);
-  const auto bi = static_cast<uint32_t>(b - d->blocks.data());
-  const auto* given = static_cast<const uint8_t*>(hdr);
   try {
     // the header as given when it has its own handle and a layer of the drawing; else a copy completed
     uint8_t hcopy[EDA_ENTITY_HEADER_SIZE];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 
@@ -193,12 +194,25 @@ bool sameAs(const std::string& t, const uint8_t* hdr, const uint8_t* rec, size_t
 
 // The template of an entity (role 0 polyline, 1 vertex, 2 end): most polylines share the last one.
 uint32_t Drawing::internTemplate(int role, const uint8_t* hdr, const uint8_t* rec, size_t recLen) {
-  uint32_t& last = lastTemplate_[role];
-  if (last < templates.size() && sameAs(templates[last], hdr, rec, recLen, role == 1)) return last;
-  auto [it, made] = templateIds.emplace(templateKey(hdr, rec, recLen, role == 1), static_cast<uint32_t>(templates.size()));
-  if (made) templates.push_back(it->first);
-  last = it->second;
-  return last;
+  uint32_t* recent = recentTemplates_[role];
+  // a template is its key's only one: any of the recent ones that matches is the one
+  int at = 0;
+  uint32_t id = UINT32_MAX;
+  for (; at < kRecentTemplates; ++at)
+    if (recent[at] < templates.size() && sameAs(templates[recent[at]], hdr, rec, recLen, role == 1)) {
+      id = recent[at];
+      break;
+    }
+  if (id == UINT32_MAX) {
+    auto [it, made] =
+        templateIds.emplace(templateKey(hdr, rec, recLen, role == 1), static_cast<uint32_t>(templates.size()));
+    if (made) templates.push_back(it->first);
+    id = it->second;
+    at = kRecentTemplates - 1;
+  }
+  for (; at > 0; --at) recent[at] = recent[at - 1];
+  recent[0] = id;
+  return id;
 }
 
 size_t Drawing::partsOf(const EntRef& r) const {
@@ -297,6 +311,35 @@ bool Drawing::addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, 
   arena.append(&p, kHead);
   arena.append(v, p.bulges ? 24 : 16);
   last.len = kPackedRef;
+  ++b.packed;
+  return true;
+}
+
+bool Drawing::addPackedVertex(uint32_t block, const uint8_t* hdr, const uint8_t* rec) {
+  // the checks of addPacked's appending path, read from the head in place
+  if (block >= blocks.size()) return false;
+  Block& b = blocks[block];
+  if (b.ents.empty()) return false;
+  const EntRef last = b.ents.back();
+  if (!isPacked(last)) return false;
+  const size_t n = arena.size();
+  uint8_t* head = arena.data() + last.off;
+  const uint32_t count = get<uint32_t>(head, offsetof(PackedPolyline, count));
+  const bool bulges = head[offsetof(PackedPolyline, bulges)] != 0;
+  const size_t stride = bulges ? 24 : 16;
+  if (head[offsetof(PackedPolyline, hasEnd)] || last.off + kHead + size_t(count) * stride != n ||
+      get<uint64_t>(head, offsetof(PackedPolyline, handle)) + count + 1 != getHandle(hdr, EDA_ENT_HANDLE) ||
+      count >= 0xFFFFFFF0u)
+    return false;
+  if (n + kHead + 24 > arenaLimit || n > 0xFFFFFFFFu - 2048 - kHead - 24 - 8 * size_t(count)) return false;
+  const double bulge = get<double>(rec, EDA_VERTEX_BULGE);
+  if ((bulge != 0 && !bulges) || arena.capacity() - n < 24) return false;
+  if (!sameVertex(templates[get<uint32_t>(head, offsetof(PackedPolyline, vertex))], hdr, rec)) return false;
+  uint8_t* v = arena.room(24);
+  std::memcpy(v, rec + EDA_VERTEX_POS, 16);
+  std::memcpy(v + 16, &bulge, 8);
+  arena.commit(stride);
+  put<uint32_t>(head, offsetof(PackedPolyline, count), count + 1);
   ++b.packed;
   return true;
 }
@@ -456,7 +499,20 @@ void entityDefaults(Drawing& d, uint8_t* hdr, uint8_t* rec) {
   const int16_t type = get<int16_t>(hdr, EDA_ENT_TYPE);
   if (type >= 0 && type < HeaderTemplates::kTypes) [[likely]] {
     std::memcpy(hdr, kHeaderTemplates.b[type], EDA_ENTITY_HEADER_SIZE);
-    std::memset(rec, 0, kHeaderTemplates.clear[type]);
+    const size_t n = kHeaderTemplates.clear[type];
+    if (n >= 32 && n <= 128) {
+      // two overlapping runs of zeros, each of a length known here
+      static constexpr uint8_t zeros[64] = {};
+      if (n >= 64) {
+        std::memcpy(rec, zeros, 64);
+        std::memcpy(rec + n - 64, zeros, 64);
+      } else {
+        std::memcpy(rec, zeros, 32);
+        std::memcpy(rec + n - 32, zeros, 32);
+      }
+    } else {
+      std::memset(rec, 0, n);
+    }
   } else {
     std::memcpy(hdr, kHeaderTemplates.b[0], EDA_ENTITY_HEADER_SIZE);
     std::memset(rec, 0, defaultsLength(type));

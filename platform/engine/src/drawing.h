@@ -134,8 +134,12 @@ class Drawing {
     // the last name asked, compared without measuring it first (a name holding a zero byte never
     // equals a C string)
     const NameHit& hit = lastLayer_;
-    if (hit.count == layers.size() && hit.plain && std::strncmp(name, hit.name.c_str(), hit.name.size() + 1) == 0)
-      return hit.index;
+    if (hit.count == layers.size() && hit.plain) {
+      const char* c = hit.name.c_str();
+      size_t i = 0;
+      while (name[i] == c[i] && c[i]) ++i;  // stops at the first difference or the name's end
+      if (name[i] == c[i]) return hit.index;
+    }
     return findLayer(std::string_view(name));
   }
   int findStyle(std::string_view name) const;
@@ -166,6 +170,10 @@ class Drawing {
   // polyline just added and this first vertex; false when it does not continue one (the caller
   // adds it whole). Only the latest entity of the drawing is continued.
   bool addPacked(uint32_t block, const uint8_t* hdr, const uint8_t* rec, size_t recLen);
+  // A vertex (its record of the engine's length) that addPacked would append to the packed
+  // polyline at the end of the block as it is given, appended when that needs no growing of the
+  // arena and no other change of the polyline; false leaves everything to the general path.
+  bool addPackedVertex(uint32_t block, const uint8_t* hdr, const uint8_t* rec);
   PackedPolyline packedHead(const EntRef& r) const {
     PackedPolyline p;
     std::memcpy(&p, arena.data() + r.off, sizeof p);
@@ -193,7 +201,12 @@ class Drawing {
   mutable NameHit lastLayer_, lastStyle_, layerZero_, standard_;
   mutable uint64_t lastLayerHandle_ = 0;
   bool findLayerHandle(uint64_t h) const;
-  uint32_t lastTemplate_[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};  // polyline, vertex, end
+  // The templates used last, most recent first, per role (polyline, vertex, end).
+  static constexpr int kRecentTemplates = 8;
+  uint32_t recentTemplates_[3][kRecentTemplates] = {
+      {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX},
+      {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX},
+      {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX}};
   uint32_t internTemplate(int role, const uint8_t* hdr, const uint8_t* rec, size_t recLen);
 };
 
