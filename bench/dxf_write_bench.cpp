@@ -1,7 +1,9 @@
 // Writing speed of the engine: builds a drawing of N entities the way the export builds one (lines as
-// 2-vertex polylines with a width, circles, text, solids, each on a named layer) and saves it as DXF.
-//   dxf_write_bench [--count N] [--repeat R] [--release r12|r2000]... OUT_PREFIX
-// Writes OUT_PREFIX_r12.dxf and/or OUT_PREFIX_r2000.dxf and prints one line per release.
+// 2-vertex polylines with a width, circles, text, solids, each on a named layer) and saves it as DXF
+// or DWG.
+//   dxf_write_bench [--count N] [--repeat R] [--release r12|r2000|dwg-r13|dwg-r14|dwg-r2000]... OUT_PREFIX
+// Writes OUT_PREFIX_r12.dxf, OUT_PREFIX_r2000.dxf, OUT_PREFIX_dwg-r14.dwg ... and prints one line per
+// release (by default R12 and R2000 DXF and Release 14 DWG, the export's default).
 //   dxf_write_bench --census FILE
 // Prints the entities of an ASCII DXF file's ENTITIES section by name: "CIRCLE=5,POLYLINE=2,VERTEX=9,...".
 #include <sys/stat.h>
@@ -31,6 +33,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 struct Release {
   const char* name;
   int16_t index;
+  bool dwg = false;
 };
 
 class Builder {
@@ -56,7 +59,9 @@ class Builder {
 
   bool ok() const { return d_ != 0 && list_ != 0; }
   long records() const { return records_; }
-  bool save(const char* path, int16_t release) { return edaSaveFile(d_, path, 1, release, 0, 6, 1, 49) != 0; }
+  bool save(const char* path, int16_t release, bool dwg) {
+    return edaSaveFile(d_, path, dwg ? 0 : 1, release, 0, 6, 1, 49) != 0;
+  }
 
   // Entity i of the mix: a quarter each of lines, circles, texts and solids on a 1000-wide grid.
   void add(long i) {
@@ -198,6 +203,9 @@ int main(int argc, char** argv) {
       std::string r = argv[++i];
       if (r == "r12") releases.push_back({"R12", EDA_R12});
       else if (r == "r2000") releases.push_back({"R2000", EDA_R2000});
+      else if (r == "dwg-r13") releases.push_back({"DWG-R13", EDA_R13, true});
+      else if (r == "dwg-r14") releases.push_back({"DWG-R14", EDA_R14, true});
+      else if (r == "dwg-r2000") releases.push_back({"DWG-R2000", EDA_R2000, true});
       else bad = true;
     } else if (argv[i][0] != '-' && !prefix) {
       prefix = argv[i];
@@ -207,11 +215,12 @@ int main(int argc, char** argv) {
   }
   if (bad || !prefix || count <= 0) {
     std::fprintf(stderr,
-                 "usage: dxf_write_bench [--count N] [--repeat R] [--release r12|r2000]... OUT_PREFIX\n"
+                 "usage: dxf_write_bench [--count N] [--repeat R] [--release r12|r2000|dwg-r13|dwg-r14|dwg-r2000]... "
+                 "OUT_PREFIX\n"
                  "       dxf_write_bench --census FILE\n");
     return 2;
   }
-  if (releases.empty()) releases = {{"R12", EDA_R12}, {"R2000", EDA_R2000}};
+  if (releases.empty()) releases = {{"R12", EDA_R12}, {"R2000", EDA_R2000}, {"DWG-R14", EDA_R14, true}};
 
   std::string exe = argv[0];
   std::string dir = exe.substr(0, exe.find_last_of('/') + 1);
@@ -224,7 +233,7 @@ int main(int argc, char** argv) {
   for (const Release& rel : releases) {
     std::string name = rel.name;
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string path = std::string(prefix) + "_" + name + ".dxf";
+    std::string path = std::string(prefix) + "_" + name + (rel.dwg ? ".dwg" : ".dxf");
     double best = 1e30, bestBuild = 0, bestSave = 0;
     long records = 0;
     for (int k = 0; k < repeat; ++k) {
@@ -236,7 +245,7 @@ int main(int argc, char** argv) {
       }
       for (long i = 0; i < count; ++i) b.add(i);
       auto t1 = Clock::now();
-      if (!b.save(path.c_str(), rel.index)) {
+      if (!b.save(path.c_str(), rel.index, rel.dwg)) {
         std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), edaErrorStr(edaError()));
         rc = 1;
         break;

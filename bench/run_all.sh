@@ -115,7 +115,7 @@ for rel in R12 R2000; do
   measured "$PY" "$HERE/ezdxf_bench.py" write "$COUNT" "$rel" "$WORK/ezdxf_$rel.dxf"
   rm -f "$WORK/ezdxf_$rel.dxf"
 done
-rm -f "$WORK"/write_*.dxf
+rm -f "$WORK"/write_*.dxf "$WORK"/write_*.dwg
 
 echo "== import: cadhost import of the 200,000-entity drawing (scale $SCALE), best of 3"
 SHEET=$WORK/sheet.SchDoc

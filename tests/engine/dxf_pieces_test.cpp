@@ -1,11 +1,12 @@
-// Long entity lists are written in pieces on worker threads: the text must be the one a single
-// pass writes, whatever the lists hold (handles taken twice or missing, polylines left open,
-// packed polylines, light ones) and wherever the pieces end.
+// Long entity lists are written in pieces on worker threads, as DXF and as DWG: the file must be the
+// one a single pass writes, whatever the lists hold (handles taken twice or missing, polylines left
+// open, packed polylines, light ones) and wherever the pieces end.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "drawing.h"
 #include "engine/vrx2.h"
@@ -126,4 +127,29 @@ TEST(EngineDxfPieces, PiecesWriteWhatOnePassWrites) {
     std::remove(path.c_str());
   }
   eng::setDxfPieces(4096, 0);
+}
+
+TEST(EngineDwgPieces, PiecesWriteWhatOnePassWrites) {
+  Mixed m;
+  for (int rel : {EDA_R13, EDA_R14, EDA_R2000}) {
+    eng::setDwgPieces(size_t(1) << 40, 0);  // one pass
+    std::vector<uint8_t> whole;
+    ASSERT_EQ(eng::dwgBytes(m.d, rel, whole), EDA_OK);
+    const std::string path = tempPath("pieces_" + std::to_string(rel) + ".dwg");
+    ASSERT_EQ(eng::saveDwg(m.d, path, rel), EDA_OK);
+    const std::string saved = Slurp(path);
+    ASSERT_TRUE(Same(saved, std::string(whole.begin(), whole.end())));
+    for (const auto& [objects, threads] : {std::pair<size_t, unsigned>{1, 3}, {5, 2}, {40, 1}, {97, 7}, {64, 0}}) {
+      SCOPED_TRACE("release " + std::to_string(rel) + ", pieces of " + std::to_string(objects) + " on " +
+                   std::to_string(threads) + " workers");
+      eng::setDwgPieces(objects, threads);
+      std::vector<uint8_t> bytes;
+      ASSERT_EQ(eng::dwgBytes(m.d, rel, bytes), EDA_OK);
+      EXPECT_TRUE(Same(std::string(bytes.begin(), bytes.end()), saved));
+      ASSERT_EQ(eng::saveDwg(m.d, path, rel), EDA_OK);  // the objects through the spill file
+      EXPECT_TRUE(Same(Slurp(path), saved));
+    }
+    std::remove(path.c_str());
+  }
+  eng::setDwgPieces(4096, 0);
 }

@@ -4,11 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -181,10 +186,6 @@ void putMC(std::vector<uint8_t>& out, int64_t s) {
   }
 }
 
-// Bytes of a light polyline's record that the writer reads.
-constexpr size_t kLightRecord = 0x20;
-static_assert(EDA_LWPLINE_BLOB + 4 <= kLightRecord);
-
 int lineWeightIndex(int16_t w) {
   static const int16_t table[] = {0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50,
                                   53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
@@ -307,6 +308,7 @@ class ObjectStore {
   std::vector<Placed> index;
   size_t total = 0;  // bytes of all objects
 
+  explicit ObjectStore(size_t chunk = size_t(4) << 20) : chunk_(chunk) {}
   void spillTo(int fd) { spill_ = fd; }
   uint8_t* room(size_t n) {
     if (n > left_) newChunk(n);
@@ -317,6 +319,46 @@ class ObjectStore {
     next_ += n;
     left_ -= n;
     total += n;
+  }
+  // Appends the objects of another store (in memory), which is left empty.
+  void take(ObjectStore& o) {
+    if (o.index.empty()) return;
+    for (const Placed& p : o.index) index.push_back({p.handle, total + p.pos, p.length});
+    if (spill_ >= 0) {
+      if (!chunks_.empty()) spillChunk();
+      for (size_t k = 0; k < o.chunks_.size(); ++k) {
+        const Chunk& c = o.chunks_[k];
+        const uint64_t end = k + 1 < o.chunks_.size() ? o.chunks_[k + 1].pos : o.total;
+        put(c.data.get(), static_cast<size_t>(end - c.pos), total + c.pos);
+      }
+      total += o.total;
+      if (!chunks_.empty()) {  // the chunk being filled starts again where the objects now end
+        Chunk& c = chunks_.back();
+        c.pos = total;
+        next_ = c.data.get();
+        left_ = c.size;
+      }
+      o.clear();
+      return;
+    }
+    for (Chunk& c : o.chunks_) chunks_.push_back({total + c.pos, std::move(c.data), c.size});
+    total += o.total;
+    next_ = nullptr, left_ = 0;  // what is left of a chunk before them stays unused
+    o.chunks_.clear();
+    o.clear();
+  }
+  // Empty again; the first chunk stays for the objects to come.
+  void clear() {
+    index.clear();
+    total = 0;
+    if (chunks_.size() > 1) chunks_.resize(1);
+    if (chunks_.empty()) {
+      next_ = nullptr, left_ = 0;
+      return;
+    }
+    chunks_[0].pos = 0;
+    next_ = chunks_[0].data.get();
+    left_ = chunks_[0].size;
   }
   // Puts the objects out in the order of the index.
   void writeTo(Sink& out) {
@@ -343,24 +385,25 @@ class ObjectStore {
     std::unique_ptr<uint8_t[]> data;
     size_t size;
   };
-  static constexpr size_t kChunk = size_t(4) << 20;
+  size_t chunk_;
   std::vector<Chunk> chunks_;  // in memory all, spilling the one being filled
   uint8_t* next_ = nullptr;
   size_t left_ = 0;
   int spill_ = -1;
 
-  // The filled part of the chunk to the spill file, where its objects' places say.
-  void spillChunk() {
-    const Chunk& c = chunks_.back();
-    const uint8_t* p = c.data.get();
-    size_t n = static_cast<size_t>(next_ - p);
-    off_t at = static_cast<off_t>(c.pos);
+  void put(const uint8_t* p, size_t n, uint64_t pos) {
+    off_t at = static_cast<off_t>(pos);
     while (n > 0) {
       const ssize_t k = ::pwrite(spill_, p, n, at);
       if (k < 0 && errno == EINTR) continue;
       if (k <= 0) dwgFail(EDA_ERR_WRITE);
       p += k, at += k, n -= static_cast<size_t>(k);
     }
+  }
+  // The filled part of the chunk to the spill file, where its objects' places say.
+  void spillChunk() {
+    const Chunk& c = chunks_.back();
+    put(c.data.get(), static_cast<size_t>(next_ - c.data.get()), c.pos);
   }
   void newChunk(size_t n) {
     if (spill_ >= 0 && !chunks_.empty()) {
@@ -374,20 +417,18 @@ class ObjectStore {
       }
       chunks_.clear();
     }
-    const size_t size = std::max(n, kChunk);
+    const size_t size = std::max(n, chunk_);
     chunks_.push_back({total, std::unique_ptr<uint8_t[]>(new uint8_t[size]), size});
     next_ = chunks_.back().data.get();
     left_ = size;
   }
 };
-
 // A handle looked up in a map, the last one remembered.
-struct CachedMap {
-  std::unordered_map<uint64_t, uint64_t> map;
+struct Recent {
   uint64_t key = 0, value = 0;
   bool cached = false, found = false;
   // The value of k, or `otherwise`.
-  uint64_t find(uint64_t k, uint64_t otherwise) {
+  uint64_t find(const std::unordered_map<uint64_t, uint64_t>& map, uint64_t k, uint64_t otherwise) {
     if (!cached || k != key) {
       auto it = map.find(k);
       key = k;
@@ -397,51 +438,44 @@ struct CachedMap {
     }
     return found ? value : otherwise;
   }
-  uint64_t& operator[](uint64_t k) {
-    cached = false;
-    return map[k];
-  }
 };
 
-class DwgWriter {
- public:
-  DwgWriter(const Drawing& d, int release) : D(d), ver(release >= EDA_R2000 ? 15 : 14), release_(release) {}
-  void run(Sink& out);
+size_t g_pieceObjects = 4096;  // objects a piece holds at least
+unsigned g_pieceThreads = 0;   // workers; 0: one fewer than the processors, at most 7
 
- private:
+// A part of a block's list: an entity, or one of those a packed polyline stands for (k 0 the
+// polyline, then its vertices and end).
+struct At {
+  uint32_t ref = 0, k = 0;
+};
+
+// A top-level entity to write; a polyline takes its vertices and end with it.
+struct Item {
+  uint32_t ref, k;    // the entity in the block (see At)
+  uint32_t vertices;  // vertices following a polyline
+  bool seqend;
+  uint8_t form = 0;   // how it is written (kLight ...)
+  uint64_t handle;    // its own; once handles are given, the one it is written with
+  size_t extra = 0;   // the handles given to its vertices and end, in the block's list of those
+};
+// Item forms: a polyline written light (its vertices' widths constant, bulges among them), heavy
+// with its vertices and end, a light polyline written heavy.
+constexpr uint8_t kLight = 1, kConstant = 2, kBulges = 4, kHeavy = 8, kFromLight = 16;
+
+// Bytes of a light polyline's record that the writer reads.
+constexpr size_t kLightRecord = 0x20;
+static_assert(EDA_LWPLINE_BLOB + 4 <= kLightRecord);
+
+// What every object written needs, fixed before the entities are written: the drawing and the
+// handles its tables, styles and blocks are written with.
+struct Shared {
+  Shared(const Drawing& d, int release) : D(d), ver(release >= EDA_R2000 ? 15 : 14), release_(release) {}
   const Drawing& D;
   int ver;
   int release_;
-  uint64_t next = 0x20;
-  ObjectStore objects;
-  CachedMap layerOf, styleOf, blockOf;
-  uint64_t blockControl = 0, layerControl = 0, styleControl = 0, ltypeControl = 0, viewControl = 0, ucsControl = 0,
-           vportControl = 0, appidControl = 0, dimstyleControl = 0, vxControl = 0, namedDict = 0;
-  uint64_t ltByLayer = 0, ltByBlock = 0, ltContinuous = 0, layer0 = 0, standard = 0;
-  HandleSet used;
-  // The drawing's own handle when it has one not yet given, else a new one.
-  uint64_t keep(uint64_t h) {
-    if (h && h < (uint64_t(1) << 48) && !used.has(h)) {
-      used.add(h);
-      return h;
-    }
-    uint64_t t = take();
-    used.add(t);
-    return t;
-  }
-  uint64_t modelSpace = 0, paperSpace = 0;
-  std::vector<uint64_t> layerHandles, styleHandles, blockHandles;
-  // vertices of a plain polyline written light (x, y, [bulge], [widths] as the record's flags say)
-  std::vector<double> light;
-  bool useLight = false;
-  // A plain 2D polyline (no fit, 3D or mesh flags; vertices plain, in its plane) as a light polyline
-  // record in r, its vertices in `light`; false when it is not plain.
+  std::unordered_map<uint64_t, uint64_t> layerOf, styleOf, blockOf;
+  uint64_t layer0 = 0, standard = 0;
 
-  // A part of a block's list: an entity, or one of those a packed polyline stands for (k 0 the
-  // polyline, then its vertices and end).
-  struct At {
-    uint32_t ref = 0, k = 0;
-  };
   const std::string& templateAt(const EntRef& e, uint32_t k) const {
     const PackedPolyline p = D.packedHead(e);
     return D.templates[k == 0 ? p.poly : k <= p.count ? p.vertex : p.end];
@@ -478,19 +512,107 @@ class DwgWriter {
     const size_t len = D.part(e, a.k, hdr, rec);
     return {hdr, rec, len};
   }
-  std::vector<uint64_t> vertexHandles;
-  bool lightRecord(const Block& b, At at, size_t vertices, uint8_t* r);
+  const double* blob(uint32_t id, size_t& n) const {
+    n = 0;
+    if (!id || idIndex(id) >= D.blobs.size()) return nullptr;
+    const BlobSpan& s = D.blobs[idIndex(id)];
+    n = s.count;
+    return D.blobData.data() + s.off;
+  }
+  // Whether a polyline goes out light: a plain 2D polyline (no fit, 3D or mesh flags; vertices
+  // plain, in its plane); its form (kLight with kConstant, kBulges) or 0.
+  uint8_t lightForm(const Block& b, At at, size_t vertices) const;
+  // The vertices a light polyline's record holds (0 when its data is missing).
+  size_t lightCount(const uint8_t* rec, size_t len) const;
+};
+
+// Writes objects into a store: the tables and blocks, and the entities of a block's list, on the
+// writer's thread or a worker's.
+class Coder {
+ public:
+  Coder(const Shared& s, ObjectStore* out) : S(s), D(s.D), ver(s.ver), out_(out) {}
+  const Shared& S;
+  const Drawing& D;
+  int ver;
+  ObjectStore* out_;
+
+  void start(BitWriter& w, int type, uint64_t handle, bool entity = true);
+  BitWriter start(int type, uint64_t handle, bool entity = true) {
+    BitWriter w;
+    start(w, type, handle, entity);
+    return w;
+  }
+  // One object: data then handles, sized and checked.
+  void object(uint64_t handle, BitWriter& data, const BitWriter& handles);
+  void control(uint64_t handle, int type, const std::vector<uint64_t>& entries, const std::vector<uint64_t>& extra);
+  void entityCommon(BitWriter& d, BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner, uint64_t prev,
+                    uint64_t nextEnt) {
+    entityData(d, hdr, entmode);
+    entityRefs(h, hdr, entmode, owner, prev, nextEnt);
+  }
+  // Items [from, to) of a block's list, their handles given (`extra` those of vertices and ends).
+  void items(const Block& b, const std::vector<Item>& items, size_t from, size_t to,
+             const std::vector<uint64_t>& extra, uint64_t owner, int entmode);
+
+ private:
+  Recent layerAt_, styleAt_, blockAt_;
+  BitWriter w_, x_;  // the entity being written and its own handles
+  // vertices of a plain polyline written light (x, y, [bulge], [widths] as the record's flags say)
+  std::vector<double> light_;
+  bool useLight_ = false;
+
+  // The data of an object written: its size in bits goes in, the handles follow.
+  static void endData(BitWriter& w) {
+    if (w.sizeAt == size_t(-1)) dwgCorrupt();
+    w.patch32(w.sizeAt, __builtin_bswap32(static_cast<uint32_t>(w.bit)));
+  }
+  // Stores a whole object: MS size, its bits, CRC.
+  void emit(uint64_t handle, const BitWriter& all);
+  // An entity's common data, and its common handles.
+  void entityData(BitWriter& d, const uint8_t* hdr, int entmode);
+  void entityRefs(BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner, uint64_t prev, uint64_t nextEnt);
+  void entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode, uint64_t owner,
+              uint64_t prev, uint64_t nextEnt, const std::span<const uint64_t>* verts, uint64_t seqend);
+  // A plain polyline's light record in r, its vertices in `light_`.
+  void lightRecord(const Block& b, At at, size_t vertices, uint8_t form, uint8_t* r);
   // The end of a polyline's vertices.
   void seqend(uint64_t self, const uint8_t* hdr, uint64_t owner);
   // A light polyline as a 2D polyline with its vertices and end (Release 13 has no light polylines).
   void heavyFromLight(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode, uint64_t owner,
-                      uint64_t prev, uint64_t nextEnt);
+                      uint64_t prev, uint64_t nextEnt, const uint64_t* handles);
+};
+
+class DwgWriter : Shared {
+ public:
+  DwgWriter(const Drawing& d, int release) : Shared(d, release), main_(*this, &objects) {}
+  void run(Sink& out);
+
+ private:
+  uint64_t next = 0x20;
+  ObjectStore objects;
+  Coder main_;
+  uint64_t blockControl = 0, layerControl = 0, styleControl = 0, ltypeControl = 0, viewControl = 0, ucsControl = 0,
+           vportControl = 0, appidControl = 0, dimstyleControl = 0, vxControl = 0, namedDict = 0;
+  uint64_t ltByLayer = 0, ltByBlock = 0, ltContinuous = 0;
+  HandleSet used;
+  // The drawing's own handle when it has one not yet given, else a new one.
+  uint64_t keep(uint64_t h) {
+    if (h && h < (uint64_t(1) << 48) && !used.has(h)) {
+      used.add(h);
+      return h;
+    }
+    uint64_t t = take();
+    used.add(t);
+    return t;
+  }
+  uint64_t modelSpace = 0, paperSpace = 0;
+  std::vector<uint64_t> layerHandles, styleHandles, blockHandles;
 
   // Handles of a table's entries (layers, styles), kept where they can be; answers the handle of the
   // entry named `fallback` (lower case), the first of that name, or a new one first in the table.
   template <class Entry>
   uint64_t entryHandles(const std::vector<Entry>& entries, std::string_view fallback,
-                        CachedMap& handleOf, std::vector<uint64_t>& handles) {
+                        std::unordered_map<uint64_t, uint64_t>& handleOf, std::vector<uint64_t>& handles) {
     uint64_t def = 0;
     for (const Entry& e : entries) {
       uint64_t h = keep(e.handle);
@@ -504,7 +626,7 @@ class DwgWriter {
   // Writes a table's entries by write(handle, entry): each once, the default one first of its name
   // only, and written with its defaults (entry nullptr) when the drawing has none.
   template <class Entry, class Write>
-  void entriesWithDefault(const std::vector<Entry>& entries, CachedMap& handleOf,
+  void entriesWithDefault(const std::vector<Entry>& entries, std::unordered_map<uint64_t, uint64_t>& handleOf,
                           uint64_t def, Write write) {
     bool wroteDef = false;
     for (const Entry& e : entries) {
@@ -527,58 +649,19 @@ class DwgWriter {
     while (used.has(next)) ++next;
     return next++;
   }
-  // One object: data then handles, sized and checked.
-  void object(uint64_t handle, int type, BitWriter& data, const BitWriter& handles);
-  // The data of an object written: its size in bits goes in, the handles follow.
-  void endData(BitWriter& w) {
-    if (w.sizeAt == size_t(-1)) dwgCorrupt();
-    w.patch32(w.sizeAt, __builtin_bswap32(static_cast<uint32_t>(w.bit)));
-  }
-  // Stores a whole object: MS size, its bits, CRC.
-  void emit(uint64_t handle, const BitWriter& all);
-  void start(BitWriter& w, int type, uint64_t handle, bool entity = true);
-  BitWriter start(int type, uint64_t handle, bool entity = true) {
-    BitWriter w;
-    start(w, type, handle, entity);
-    return w;
-  }
-  void control(uint64_t handle, int type, const std::vector<uint64_t>& entries, const std::vector<uint64_t>& extra);
-  // An entity's common data, and its common handles.
-  void entityData(BitWriter& d, const uint8_t* hdr, int entmode);
-  void entityRefs(BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner, uint64_t prev, uint64_t nextEnt);
-  void entityCommon(BitWriter& d, BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner, uint64_t prev,
-                    uint64_t nextEnt) {
-    entityData(d, hdr, entmode);
-    entityRefs(h, hdr, entmode, owner, prev, nextEnt);
-  }
-  BitWriter w_, x_;  // the entity being written and its own handles
-  // Writes the entities of a block; first and last handles out.
-  // A top-level entity to write; a polyline takes its vertices and end with it.
-  struct Item {
-    uint32_t ref, k;    // the entity in the block (see At)
-    uint32_t vertices;  // vertices following a polyline
-    bool seqend;
-    uint64_t handle;    // its own
-  };
   // Keeps the handles of a block's entities and finds those to write.
   void scan(const Block& b, std::vector<Item>& items);
-  void list(const Block& b, const std::vector<Item>& items, uint64_t owner, int entmode, uint64_t& first,
-            uint64_t& last);
-  void entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode, uint64_t owner,
-              uint64_t prev, uint64_t nextEnt, const std::vector<uint64_t>* verts, uint64_t seqend);
+  // Gives the handles of a block's entities and writes them; first and last handles out.
+  void list(const Block& b, std::vector<Item>& items, uint64_t owner, int entmode, uint64_t& first, uint64_t& last);
+  // The items in pieces on worker threads; false (nothing written) when it is not worth it.
+  bool spread(const Block& b, const std::vector<Item>& items, const std::vector<uint64_t>& extra, uint64_t owner,
+              int entmode);
   std::vector<uint8_t> header();
-  const double* blob(uint32_t id, size_t& n) const {
-    n = 0;
-    if (!id || idIndex(id) >= D.blobs.size()) return nullptr;
-    const BlobSpan& s = D.blobs[idIndex(id)];
-    n = s.count;
-    return D.blobData.data() + s.off;
-  }
 };
 
 // The start of an object: type, [size in bits], handle, no extended data, [size in bits for R13/R14
 // objects that are not entities; an entity's follows its graphics flag].
-void DwgWriter::start(BitWriter& w, int type, uint64_t handle, bool entity) {
+void Coder::start(BitWriter& w, int type, uint64_t handle, bool entity) {
   w.clear();
   w.ver = ver;
   w.BS(type);
@@ -588,13 +671,13 @@ void DwgWriter::start(BitWriter& w, int type, uint64_t handle, bool entity) {
   if (ver < 15 && !entity) w.sizeField();
 }
 
-void DwgWriter::object(uint64_t handle, int, BitWriter& data, const BitWriter& handles) {
+void Coder::object(uint64_t handle, BitWriter& data, const BitWriter& handles) {
   endData(data);
   data.append(handles);
   emit(handle, data);
 }
 
-void DwgWriter::emit(uint64_t handle, const BitWriter& all) {
+void Coder::emit(uint64_t handle, const BitWriter& all) {
   const size_t n = all.bytes();
   uint8_t ms[8];
   size_t k = 0;
@@ -606,17 +689,17 @@ void DwgWriter::emit(uint64_t handle, const BitWriter& all) {
     ms[k++] = static_cast<uint8_t>(w >> 8);
     if (!v) break;
   }
-  uint8_t* p = objects.room(k + n + 2);
+  uint8_t* p = out_->room(k + n + 2);
   std::memcpy(p, ms, k);
   std::memcpy(p + k, all.data(), n);
   const uint16_t crc = dwgCrc16(0xC0C1, p, k + n);
   p[k + n] = static_cast<uint8_t>(crc);
   p[k + n + 1] = static_cast<uint8_t>(crc >> 8);
-  objects.add(handle, k + n + 2);
+  out_->add(handle, k + n + 2);
 }
 
-void DwgWriter::control(uint64_t handle, int type, const std::vector<uint64_t>& entries,
-                        const std::vector<uint64_t>& extra) {
+void Coder::control(uint64_t handle, int type, const std::vector<uint64_t>& entries,
+                   const std::vector<uint64_t>& extra) {
   BitWriter d = start(type, handle, false), h;
   d.BL(0);  // reactors
   d.BL(static_cast<int32_t>(entries.size()));
@@ -624,10 +707,10 @@ void DwgWriter::control(uint64_t handle, int type, const std::vector<uint64_t>& 
   h.H(3, 0);
   for (uint64_t e : entries) h.H(2, e);
   for (uint64_t e : extra) h.H(3, e);
-  object(handle, type, d, h);
+  object(handle, d, h);
 }
 
-void DwgWriter::entityData(BitWriter& d, const uint8_t* hdr, int entmode) {
+void Coder::entityData(BitWriter& d, const uint8_t* hdr, int entmode) {
   d.B(false);  // no graphics
   if (ver < 15) d.sizeField();
   d.BB(entmode);
@@ -646,20 +729,19 @@ void DwgWriter::entityData(BitWriter& d, const uint8_t* hdr, int entmode) {
   if (ver >= 15) d.RC(lineWeightIndex(hdr ? get<int16_t>(hdr, EDA_ENT_LINEWEIGHT) : -1));
 }
 
-void DwgWriter::entityRefs(BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner, uint64_t prev,
-                           uint64_t nextEnt) {
+void Coder::entityRefs(BitWriter& h, const uint8_t* hdr, int entmode, uint64_t owner, uint64_t prev,
+                       uint64_t nextEnt) {
   if (entmode == 0) h.H(4, owner);
   h.H(3, 0);  // no extension dictionary
-  const uint64_t layer = hdr ? layerOf.find(getHandle(hdr, EDA_ENT_LAYER), layer0) : layer0;
+  const uint64_t layer = hdr ? layerAt_.find(S.layerOf, getHandle(hdr, EDA_ENT_LAYER), S.layer0) : S.layer0;
   if (ver < 15) h.H(5, layer);
   h.H(4, prev);
   h.H(4, nextEnt);
   if (ver >= 15) h.H(5, layer);
 }
 
-void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode,
-                       uint64_t owner, uint64_t prev, uint64_t nextEnt, const std::vector<uint64_t>* verts,
-                       uint64_t seqend) {
+void Coder::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode, uint64_t owner,
+                   uint64_t prev, uint64_t nextEnt, const std::span<const uint64_t>* verts, uint64_t seqend) {
   int16_t t = get<int16_t>(hdr, EDA_ENT_TYPE), kind = get<int16_t>(hdr, EDA_ENT_KIND);
   // the record, zero beyond what is stored (a light polyline's fields end early)
   uint8_t r[EDA_ENTITY_RECORD_SIZE];
@@ -749,7 +831,7 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
       size_t nk = get<uint16_t>(r, EDA_SPLINE_NKNOTS), nc = get<uint16_t>(r, EDA_SPLINE_NCTRL),
              nf = get<uint16_t>(r, EDA_SPLINE_NFIT), nw = get<uint16_t>(r, EDA_SPLINE_NWEIGHTS);
       size_t n = 0;
-      const double* v = blob(get<uint32_t>(r, EDA_SPLINE_BLOB), n);
+      const double* v = S.blob(get<uint32_t>(r, EDA_SPLINE_BLOB), n);
       size_t need = nk + 3 * nc + ((fl & 4) ? 1 : 0) + 3 * nf + nw;
       if (!v || n < need) nk = nc = nw = 0, nf = 0;
       bool ctrl = nc > 0;
@@ -882,7 +964,7 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
         d.BS(get<int16_t>(r, EDA_INSERT_COLUMNS)), d.BS(get<int16_t>(r, EDA_INSERT_ROWS));
         d.BD(get<double>(r, EDA_INSERT_COLSPACING)), d.BD(get<double>(r, EDA_INSERT_ROWSPACING));
       }
-      extra.H(5, blockOf.find(getHandle(r, EDA_INSERT_BLOCK), 0));
+      extra.H(5, blockAt_.find(S.blockOf, getHandle(r, EDA_INSERT_BLOCK), 0));
       break;
     }
     case 15: {
@@ -919,8 +1001,8 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
       uint16_t fl = get<uint16_t>(r, EDA_LWPLINE_FLAGS);
       size_t count = static_cast<size_t>(std::max(0, get<int32_t>(r, EDA_LWPLINE_COUNT)));
       size_t n = 0;
-      const double* v = blob(get<uint32_t>(r, EDA_LWPLINE_BLOB), n);
-      if (useLight) v = light.data(), n = light.size();
+      const double* v = S.blob(get<uint32_t>(r, EDA_LWPLINE_BLOB), n);
+      if (useLight_) v = light_.data(), n = light_.size();
       bool bulges = fl & 0x10, widths = fl & 0x20;
       size_t per = 2 + (bulges ? 1 : 0) + (widths ? 2 : 0);
       if (!v || n < count * per) count = 0;
@@ -955,7 +1037,7 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
   }
   // text style
   if (type == 1 || type == 3 || type == 44) {
-    extra.H(5, styleOf.find(getHandle(r, EDA_TEXT_STYLE), standard));
+    extra.H(5, styleAt_.find(S.styleOf, getHandle(r, EDA_TEXT_STYLE), S.standard));
   }
   if ((type == 15 || type == 16) && verts) {
     extra.H(4, verts->empty() ? 0 : verts->front());
@@ -968,13 +1050,13 @@ void DwgWriter::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint6
   emit(self, d);
 }
 
-bool DwgWriter::lightRecord(const Block& b, At at, size_t vertices, uint8_t* r) {
+uint8_t Shared::lightForm(const Block& b, At at, size_t vertices) const {
   const uint8_t* rec = recordAt(b, at);
-  if (lengthAt(b, at) < recordLength(EDA_TYPE_POLYLINE, rec) || vertices < 2) return false;
+  if (lengthAt(b, at) < recordLength(EDA_TYPE_POLYLINE, rec) || vertices < 2) return 0;
   int16_t flags = get<int16_t>(rec, EDA_PLINE_FLAGS);
-  if (flags & ~(1 | 128)) return false;
+  if (flags & ~(1 | 128)) return 0;
   for (size_t off : {EDA_PLINE_MCOUNT, EDA_PLINE_NCOUNT, EDA_PLINE_MDENSITY, EDA_PLINE_NDENSITY})
-    if (get<int16_t>(rec, off) != 0) return false;
+    if (get<int16_t>(rec, off) != 0) return 0;
   double elev = get<double>(rec, EDA_PLINE_ELEVATION), psw = get<double>(rec, EDA_PLINE_STARTWIDTH),
          pew = get<double>(rec, EDA_PLINE_ENDWIDTH);
   // a packed polyline's vertices share all but x, y and bulge: its template stands for each
@@ -986,44 +1068,67 @@ bool DwgWriter::lightRecord(const Block& b, At at, size_t vertices, uint8_t* r) 
   At va = after(b, at);
   for (size_t k = 0; k < (packed ? 1 : vertices); ++k, va = after(b, va)) {
     const uint8_t* v = recordAt(b, va);
-    if (lengthAt(b, va) < recordLength(EDA_TYPE_VERTEX, v)) return false;
-    if (get<int16_t>(v, EDA_VERTEX_FLAGS) != 0 || get<double>(v, EDA_VERTEX_TANGENT) != 0) return false;
+    if (lengthAt(b, va) < recordLength(EDA_TYPE_VERTEX, v)) return 0;
+    if (get<int16_t>(v, EDA_VERTEX_FLAGS) != 0 || get<double>(v, EDA_VERTEX_TANGENT) != 0) return 0;
     for (size_t off : {EDA_VERTEX_INDEX1, EDA_VERTEX_INDEX2, EDA_VERTEX_INDEX3, EDA_VERTEX_INDEX4})
-      if (get<int16_t>(v, off) != 0) return false;
-    if (get<double>(v, EDA_VERTEX_POS + 16) != elev) return false;
+      if (get<int16_t>(v, off) != 0) return 0;
+    if (get<double>(v, EDA_VERTEX_POS + 16) != elev) return 0;
     if (get<double>(v, EDA_VERTEX_STARTWIDTH) != psw || get<double>(v, EDA_VERTEX_ENDWIDTH) != pew) constant = false;
     if (!packed && get<double>(partAt(b, va, hbuf, vbuf).rec, EDA_VERTEX_BULGE) != 0) bulges = true;
   }
-  if ((!constant && (psw != 0 || pew != 0)) || (constant && psw != pew)) return false;
-  light.clear();
+  if ((!constant && (psw != 0 || pew != 0)) || (constant && psw != pew)) return 0;
+  return kLight | (constant ? kConstant : 0) | (bulges ? kBulges : 0);
+}
+
+size_t Shared::lightCount(const uint8_t* rec, size_t len) const {
+  uint8_t r[kLightRecord] = {};
+  std::memcpy(r, rec, std::min(len, sizeof r));
+  const uint16_t fl = get<uint16_t>(r, EDA_LWPLINE_FLAGS);
+  const size_t count = static_cast<size_t>(std::max(0, get<int32_t>(r, EDA_LWPLINE_COUNT)));
+  size_t n = 0;
+  const double* v = blob(get<uint32_t>(r, EDA_LWPLINE_BLOB), n);
+  const size_t per = 2 + (fl & 0x10 ? 1 : 0) + (fl & 0x20 ? 2 : 0);
+  return !v || n < count * per ? 0 : count;
+}
+
+void Coder::lightRecord(const Block& b, At at, size_t vertices, uint8_t form, uint8_t* r) {
+  const uint8_t* rec = S.recordAt(b, at);
+  const int16_t flags = get<int16_t>(rec, EDA_PLINE_FLAGS);
+  const double elev = get<double>(rec, EDA_PLINE_ELEVATION), psw = get<double>(rec, EDA_PLINE_STARTWIDTH);
+  const bool constant = form & kConstant, bulges = form & kBulges;
+  const EntRef& e = b.ents[at.ref];
+  const bool packed = isPacked(e) && D.packedHead(e).count == vertices;
+  light_.clear();
   if (packed) {
     const PackedPolyline p = D.packedHead(e);
     const size_t stride = p.bulges ? 3 : 2;
     const uint8_t* xy = D.arena.data() + e.off + sizeof(PackedPolyline);
-    const uint8_t* v = recordAt(b, after(b, at));
+    const uint8_t* v = S.recordAt(b, S.after(b, at));
     const double sw = get<double>(v, EDA_VERTEX_STARTWIDTH), ew = get<double>(v, EDA_VERTEX_ENDWIDTH);
     if (constant) {
       // x, y[, bulge] as stored
-      light.resize(vertices * stride);
-      std::memcpy(light.data(), xy, vertices * stride * 8);
+      light_.resize(vertices * stride);
+      std::memcpy(light_.data(), xy, vertices * stride * 8);
     } else {
       for (size_t k = 0; k < vertices; ++k) {
         double q[3];
         std::memcpy(q, xy + k * stride * 8, stride * 8);
-        light.push_back(q[0]);
-        light.push_back(q[1]);
-        if (bulges) light.push_back(q[2]);
-        light.push_back(sw), light.push_back(ew);
+        light_.push_back(q[0]);
+        light_.push_back(q[1]);
+        if (bulges) light_.push_back(q[2]);
+        light_.push_back(sw), light_.push_back(ew);
       }
     }
   } else {
-    va = after(b, at);
-    for (size_t k = 0; k < vertices; ++k, va = after(b, va)) {
-      const uint8_t* v = partAt(b, va, hbuf, vbuf).rec;
-      light.push_back(get<double>(v, EDA_VERTEX_POS));
-      light.push_back(get<double>(v, EDA_VERTEX_POS + 8));
-      if (bulges) light.push_back(get<double>(v, EDA_VERTEX_BULGE));
-      if (!constant) light.push_back(get<double>(v, EDA_VERTEX_STARTWIDTH)), light.push_back(get<double>(v, EDA_VERTEX_ENDWIDTH));
+    uint8_t hbuf[EDA_ENTITY_HEADER_SIZE];
+    alignas(8) uint8_t vbuf[EDA_ENTITY_RECORD_SIZE];
+    At va = S.after(b, at);
+    for (size_t k = 0; k < vertices; ++k, va = S.after(b, va)) {
+      const uint8_t* v = S.partAt(b, va, hbuf, vbuf).rec;
+      light_.push_back(get<double>(v, EDA_VERTEX_POS));
+      light_.push_back(get<double>(v, EDA_VERTEX_POS + 8));
+      if (bulges) light_.push_back(get<double>(v, EDA_VERTEX_BULGE));
+      if (!constant) light_.push_back(get<double>(v, EDA_VERTEX_STARTWIDTH)), light_.push_back(get<double>(v, EDA_VERTEX_ENDWIDTH));
     }
   }
   std::memset(r, 0, kLightRecord);
@@ -1032,7 +1137,6 @@ bool DwgWriter::lightRecord(const Block& b, At at, size_t vertices, uint8_t* r) 
                                                             (bulges ? 0x10 : 0) | (constant ? 0 : 0x20)));
   put(r, EDA_LWPLINE_ELEVATION, elev);
   put(r, EDA_LWPLINE_WIDTH, constant ? psw : 0.0);
-  return true;
 }
 
 void DwgWriter::scan(const Block& b, std::vector<Item>& items) {
@@ -1063,7 +1167,7 @@ void DwgWriter::scan(const Block& b, std::vector<Item>& items) {
     const int16_t t = typeAt(b, here);
     a = after(b, here);
     if (t == EDA_TYPE_VERTEX || t == EDA_TYPE_SEQEND) continue;
-    Item it{here.ref, here.k, 0, false, handleAt(b, here)};
+    Item it{here.ref, here.k, 0, false, 0, handleAt(b, here)};
     if (t == EDA_TYPE_POLYLINE) {
       At c = a;
       size_t n = 0;
@@ -1091,68 +1195,179 @@ void DwgWriter::scan(const Block& b, std::vector<Item>& items) {
   }
 }
 
-void DwgWriter::list(const Block& b, const std::vector<Item>& items, uint64_t owner, int entmode, uint64_t& first,
+void DwgWriter::list(const Block& b, std::vector<Item>& items, uint64_t owner, int entmode, uint64_t& first,
                      uint64_t& last) {
-  std::vector<uint64_t> handles(items.size());
-  for (size_t k = 0; k < items.size(); ++k) handles[k] = entityHandle(items[k].handle);
-  first = handles.empty() ? 0 : handles.front();
-  last = handles.empty() ? 0 : handles.back();
+  // the handles first, in the order a single pass gives them: the entities', then per polyline
+  // written heavy those of its vertices and end
+  for (Item& it : items) it.handle = entityHandle(it.handle);
+  first = items.empty() ? 0 : items.front().handle;
+  last = items.empty() ? 0 : items.back().handle;
   // Release 14 has light polylines too, as a class of its own
   const bool lightOk = ver >= 15 || release_ == EDA_R14;
+  std::vector<uint64_t> extra;
   uint8_t hbuf[EDA_ENTITY_HEADER_SIZE];
   alignas(8) uint8_t rbuf[EDA_ENTITY_RECORD_SIZE];
-  for (size_t k = 0; k < items.size(); ++k) {
-    const Item& it = items[k];
+  for (Item& it : items) {
     const At at{it.ref, it.k};
     const int16_t t = typeAt(b, at);
-    uint64_t prev = k ? handles[k - 1] : 0, nx = k + 1 < items.size() ? handles[k + 1] : 0;
-    uint8_t lw[kLightRecord];
-    if (lightOk && t == EDA_TYPE_POLYLINE && lightRecord(b, at, it.vertices, lw)) {
-      uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
-      std::memcpy(hdr, headerAt(b, at), sizeof hdr);
-      put<int16_t>(hdr, EDA_ENT_TYPE, EDA_TYPE_LWPOLYLINE);
-      useLight = true;
-      entity(hdr, lw, sizeof lw, handles[k], entmode, owner, prev, nx, nullptr, 0);
-      useLight = false;
-    } else if (t == EDA_TYPE_POLYLINE) {
-      bool threeD = get<int16_t>(recordAt(b, at), EDA_PLINE_FLAGS) & 8;
-      std::vector<uint64_t>& vh = vertexHandles;
-      vh.resize(it.vertices);
+    if (t == EDA_TYPE_POLYLINE) {
+      if (lightOk && (it.form = lightForm(b, at, it.vertices))) continue;
+      it.form = kHeavy;
+      it.extra = extra.size();
       At v = after(b, at);
-      for (size_t i = 0; i < vh.size(); ++i, v = after(b, v)) vh[i] = entityHandle(handleAt(b, v));
-      const At endAt = v;
-      uint64_t end = entityHandle(it.seqend ? handleAt(b, endAt) : 0);
-      Part pl = partAt(b, at, hbuf, rbuf);
-      entity(pl.hdr, pl.rec, pl.len, handles[k], entmode, owner, prev, nx, &vh, end);
-      v = after(b, at);
-      for (size_t i = 0; i < vh.size(); ++i, v = after(b, v)) {
-        Part vp = partAt(b, v, hbuf, rbuf);
-        entity(vp.hdr, vp.rec, vp.len, vh[i], 0, handles[k], i ? vh[i - 1] : 0, i + 1 < vh.size() ? vh[i + 1] : 0,
+      for (size_t i = 0; i < it.vertices; ++i, v = after(b, v)) extra.push_back(entityHandle(handleAt(b, v)));
+      extra.push_back(entityHandle(it.seqend ? handleAt(b, v) : 0));
+    } else if (t == EDA_TYPE_LWPOLYLINE && release_ == EDA_R13) {
+      const Part e = partAt(b, at, hbuf, rbuf);
+      it.form = kFromLight;
+      it.vertices = static_cast<uint32_t>(lightCount(e.rec, e.len));
+      it.extra = extra.size();
+      for (size_t i = 0; i <= it.vertices; ++i) extra.push_back(entityHandle(0));
+    }
+  }
+  if (!spread(b, items, extra, owner, entmode)) main_.items(b, items, 0, items.size(), extra, owner, entmode);
+}
+
+void Coder::items(const Block& b, const std::vector<Item>& items, size_t from, size_t to,
+                  const std::vector<uint64_t>& extra, uint64_t owner, int entmode) {
+  uint8_t hbuf[EDA_ENTITY_HEADER_SIZE];
+  alignas(8) uint8_t rbuf[EDA_ENTITY_RECORD_SIZE];
+  for (size_t k = from; k < to; ++k) {
+    const Item& it = items[k];
+    const At at{it.ref, it.k};
+    const uint64_t self = it.handle, prev = k ? items[k - 1].handle : 0,
+                   nx = k + 1 < items.size() ? items[k + 1].handle : 0;
+    if (it.form & kLight) {
+      uint8_t lw[kLightRecord];
+      lightRecord(b, at, it.vertices, it.form, lw);
+      uint8_t hdr[EDA_ENTITY_HEADER_SIZE];
+      std::memcpy(hdr, S.headerAt(b, at), sizeof hdr);
+      put<int16_t>(hdr, EDA_ENT_TYPE, EDA_TYPE_LWPOLYLINE);
+      useLight_ = true;
+      entity(hdr, lw, sizeof lw, self, entmode, owner, prev, nx, nullptr, 0);
+      useLight_ = false;
+    } else if (it.form & kHeavy) {
+      const bool threeD = get<int16_t>(S.recordAt(b, at), EDA_PLINE_FLAGS) & 8;
+      const std::span<const uint64_t> vh(extra.data() + it.extra, it.vertices);
+      const uint64_t end = extra[it.extra + it.vertices];
+      const Shared::Part pl = S.partAt(b, at, hbuf, rbuf);
+      entity(pl.hdr, pl.rec, pl.len, self, entmode, owner, prev, nx, &vh, end);
+      At v = S.after(b, at);
+      for (size_t i = 0; i < vh.size(); ++i, v = S.after(b, v)) {
+        const Shared::Part vp = S.partAt(b, v, hbuf, rbuf);
+        entity(vp.hdr, vp.rec, vp.len, vh[i], 0, self, i ? vh[i - 1] : 0, i + 1 < vh.size() ? vh[i + 1] : 0,
                nullptr, threeD ? 1 : 0);
       }
       // the end of the vertices, with the header of the one the drawing holds
-      seqend(end, partAt(b, it.seqend ? endAt : at, hbuf, rbuf).hdr, handles[k]);
-    } else if (t == EDA_TYPE_LWPOLYLINE && release_ == EDA_R13) {
-      Part e = partAt(b, at, hbuf, rbuf);
-      heavyFromLight(e.hdr, e.rec, e.len, handles[k], entmode, owner, prev, nx);
+      seqend(end, S.partAt(b, it.seqend ? v : at, hbuf, rbuf).hdr, self);
+    } else if (it.form & kFromLight) {
+      const Shared::Part e = S.partAt(b, at, hbuf, rbuf);
+      heavyFromLight(e.hdr, e.rec, e.len, self, entmode, owner, prev, nx, extra.data() + it.extra);
     } else {
-      Part e = partAt(b, at, hbuf, rbuf);
-      entity(e.hdr, e.rec, e.len, handles[k], entmode, owner, prev, nx, nullptr, 0);
+      const Shared::Part e = S.partAt(b, at, hbuf, rbuf);
+      entity(e.hdr, e.rec, e.len, self, entmode, owner, prev, nx, nullptr, 0);
     }
   }
 }
 
-void DwgWriter::heavyFromLight(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode,
-                               uint64_t owner, uint64_t prev, uint64_t nextEnt) {
+bool DwgWriter::spread(const Block& b, const std::vector<Item>& items, const std::vector<uint64_t>& extra,
+                       uint64_t owner, int entmode) {
+  // pieces of about g_pieceObjects objects (a polyline written heavy is its vertices and end too)
+  struct Piece {
+    size_t from, to;
+    bool failed = false;
+  };
+  std::vector<Piece> pieces;
+  size_t from = 0, objectsIn = 0, all = 0;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const size_t n = items[k].form & (kHeavy | kFromLight) ? size_t(items[k].vertices) + 2 : 1;
+    objectsIn += n, all += n;
+    if (objectsIn >= g_pieceObjects) {
+      pieces.push_back({from, k + 1});
+      from = k + 1, objectsIn = 0;
+    }
+  }
+  if (from < items.size()) pieces.push_back({from, items.size()});
+  if (all < 2 * g_pieceObjects || pieces.size() < 2) return false;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned workers = g_pieceThreads ? g_pieceThreads : std::min(cores - 1, 7u);
+  if (workers == 0) return false;
+
+  // piece k is written into stores[k % ahead] once piece k - ahead is taken
+  const size_t n = pieces.size(), ahead = 2 * size_t(workers);
+  std::vector<ObjectStore> stores;
+  stores.reserve(ahead);
+  for (size_t k = 0; k < ahead; ++k) stores.emplace_back(size_t(1) << 20);
+  std::vector<std::atomic<uint8_t>> done(n);
+  std::atomic<size_t> claimed{0}, used{0};
+  std::atomic<bool> stop{false};
+  auto work = [&] {
+    std::optional<Coder> c;
+    try {
+      c.emplace(static_cast<const Shared&>(*this), nullptr);
+    } catch (...) {
+    }
+    for (size_t k; (k = claimed.fetch_add(1)) < n;) {
+      for (size_t u = used.load(); k >= u + ahead && !stop; u = used.load()) used.wait(u);
+      if (stop) return;
+      Piece& p = pieces[k];
+      p.failed = !c;
+      if (c) {
+        try {
+          c->out_ = &stores[k % ahead];
+          c->items(b, items, p.from, p.to, extra, owner, entmode);
+        } catch (...) {
+          p.failed = true;
+        }
+      }
+      done[k].store(1, std::memory_order_release);
+      done[k].notify_one();
+    }
+  };
+  std::vector<std::thread> threads;
+  struct Join {
+    std::vector<std::thread>& threads;
+    std::atomic<bool>& stop;
+    std::atomic<size_t>& used;
+    ~Join() {
+      stop = true;
+      used.fetch_add(1);  // wakes the workers waiting for room
+      used.notify_all();
+      for (std::thread& t : threads) t.join();
+    }
+  } join{threads, stop, used};
+  try {
+    for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    if (threads.empty()) return false;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    const Piece& p = pieces[k];
+    while (!done[k].load(std::memory_order_acquire)) done[k].wait(0);
+    ObjectStore& s = stores[k % ahead];
+    if (p.failed) {
+      // written here in sequence instead
+      s.clear();
+      main_.items(b, items, p.from, p.to, extra, owner, entmode);
+    } else {
+      objects.take(s);
+    }
+    used.store(k + 1);
+    used.notify_all();
+  }
+  return true;
+}
+
+void Coder::heavyFromLight(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t self, int entmode,
+                           uint64_t owner, uint64_t prev, uint64_t nextEnt, const uint64_t* handles) {
   uint8_t r[kLightRecord] = {};
   std::memcpy(r, rec, std::min(len, sizeof r));
   const uint16_t fl = get<uint16_t>(r, EDA_LWPLINE_FLAGS);
-  size_t count = static_cast<size_t>(std::max(0, get<int32_t>(r, EDA_LWPLINE_COUNT)));
+  const size_t count = S.lightCount(rec, len);
   size_t n = 0;
-  const double* v = blob(get<uint32_t>(r, EDA_LWPLINE_BLOB), n);
+  const double* v = S.blob(get<uint32_t>(r, EDA_LWPLINE_BLOB), n);
   const bool bulges = fl & 0x10, widths = fl & 0x20;
   const size_t per = 2 + (bulges ? 1 : 0) + (widths ? 2 : 0);
-  if (!v || n < count * per) count = 0;
   const double cw = get<double>(r, EDA_LWPLINE_WIDTH), elev = get<double>(r, EDA_LWPLINE_ELEVATION);
   uint8_t h[EDA_ENTITY_HEADER_SIZE];
   std::memcpy(h, hdr, sizeof h);
@@ -1162,10 +1377,8 @@ void DwgWriter::heavyFromLight(const uint8_t* hdr, const uint8_t* rec, size_t le
   put(pr, EDA_PLINE_STARTWIDTH, cw);
   put(pr, EDA_PLINE_ENDWIDTH, cw);
   put(pr, EDA_PLINE_ELEVATION, elev);
-  std::vector<uint64_t>& vh = vertexHandles;
-  vh.resize(count);
-  for (uint64_t& x : vh) x = entityHandle(0);
-  const uint64_t end = entityHandle(0);
+  const std::span<const uint64_t> vh(handles, count);
+  const uint64_t end = handles[count];
   entity(h, pr, recordLength(EDA_TYPE_POLYLINE, pr), self, entmode, owner, prev, nextEnt, &vh, end);
   uint8_t vhdr[EDA_ENTITY_HEADER_SIZE];
   std::memcpy(vhdr, hdr, sizeof vhdr);
@@ -1186,7 +1399,7 @@ void DwgWriter::heavyFromLight(const uint8_t* hdr, const uint8_t* rec, size_t le
   seqend(end, h, self);
 }
 
-void DwgWriter::seqend(uint64_t self, const uint8_t* hdr, uint64_t owner) {
+void Coder::seqend(uint64_t self, const uint8_t* hdr, uint64_t owner) {
   start(w_, 6, self);
   entityData(w_, hdr, 0);
   endData(w_);
@@ -1353,39 +1566,39 @@ void DwgWriter::run(Sink& out) {
   if (!modelSpace) modelSpace = keep(0);
   if (!paperSpace) paperSpace = keep(0);
 
-  control(blockControl, 48, blockList, {modelSpace, paperSpace});
-  control(layerControl, 50, layerHandles, {});
-  control(styleControl, 52, styleHandles, {});
-  control(ltypeControl, 56, ltypes, {ltByLayer, ltByBlock});
-  control(viewControl, 60, {}, {});
-  control(ucsControl, 62, {}, {});
-  control(vportControl, 64, {}, {});
-  control(appidControl, 66, {}, {});
-  control(dimstyleControl, 68, {}, {});
-  control(vxControl, 70, {}, {});
+  main_.control(blockControl, 48, blockList, {modelSpace, paperSpace});
+  main_.control(layerControl, 50, layerHandles, {});
+  main_.control(styleControl, 52, styleHandles, {});
+  main_.control(ltypeControl, 56, ltypes, {ltByLayer, ltByBlock});
+  main_.control(viewControl, 60, {}, {});
+  main_.control(ucsControl, 62, {}, {});
+  main_.control(vportControl, 64, {}, {});
+  main_.control(appidControl, 66, {}, {});
+  main_.control(dimstyleControl, 68, {}, {});
+  main_.control(vxControl, 70, {}, {});
   {
-    BitWriter d = start(42, namedDict, false), h;
+    BitWriter d = main_.start(42, namedDict, false), h;
     d.BL(0);
     d.BL(0);   // entries
     d.BS(0);   // cloning
     d.RC(0);
     h.H(4, 0);
     h.H(3, 0);
-    object(namedDict, 42, d, h);
+    main_.object(namedDict, d, h);
   }
   for (auto [h, name] : {std::pair<uint64_t, const char*>{ltByLayer, "ByLayer"}, {ltByBlock, "ByBlock"},
                          {ltContinuous, "Continuous"}}) {
-    BitWriter d = start(57, h, false), hs;
+    BitWriter d = main_.start(57, h, false), hs;
     d.BL(0);
     d.TV(name), d.B(true), d.BS(0), d.B(false);
     d.TV(h == ltContinuous ? "Solid line" : "");
     d.BD(0), d.RC('A'), d.RC(0);
     for (int i = 0; i < 256; ++i) d.RC(0);
     hs.H(4, ltypeControl), hs.H(3, 0), hs.H(5, 0);
-    object(h, 57, d, hs);
+    main_.object(h, d, hs);
   }
   auto layerEntry = [&](uint64_t h, const Layer* l) {
-    BitWriter d = start(51, h, false), hs;
+    BitWriter d = main_.start(51, h, false), hs;
     d.BL(0);
     d.TV(l ? std::string_view(l->name) : std::string_view("0")), d.B(true), d.BS(0), d.B(false);
     int16_t color = l ? l->color : 7;
@@ -1402,11 +1615,11 @@ void DwgWriter::run(Sink& out) {
     hs.H(4, layerControl), hs.H(3, 0), hs.H(5, 0);
     if (ver >= 15) hs.H(5, 0);  // plot style
     hs.H(5, ltContinuous);
-    object(h, 51, d, hs);
+    main_.object(h, d, hs);
   };
   entriesWithDefault(D.layers, layerOf, layer0, layerEntry);
   auto styleEntry = [&](uint64_t h, const Style* s) {
-    BitWriter d = start(53, h, false), hs;
+    BitWriter d = main_.start(53, h, false), hs;
     d.BL(0);
     d.TV(s ? std::string_view(s->name) : std::string_view("Standard")), d.B(true), d.BS(0), d.B(false);
     d.B(s && (s->flags & 1)), d.B(s && (s->flags & 4));
@@ -1415,7 +1628,7 @@ void DwgWriter::run(Sink& out) {
     d.BD(s ? s->lastHeight : 2.5);
     d.TV(s ? std::string_view(s->font) : std::string_view("txt")), d.TV(s ? std::string_view(s->bigfont) : "");
     hs.H(4, styleControl), hs.H(3, 0), hs.H(5, 0);
-    object(h, 53, d, hs);
+    main_.object(h, d, hs);
   };
   entriesWithDefault(D.styles, styleOf, standard, styleEntry);
 
@@ -1428,7 +1641,7 @@ void DwgWriter::run(Sink& out) {
     uint64_t be = keep(0), ee = keep(0), first = 0, last = 0;
     if (b) list(*b, items[b - D.blocks.data()], h, h == modelSpace ? 2 : h == paperSpace ? 1 : 0, first, last);
     if (h == modelSpace || h == paperSpace) name = h == modelSpace ? modelName : paperName;
-    BitWriter d = start(49, h, false), hs;
+    BitWriter d = main_.start(49, h, false), hs;
     d.BL(0);
     d.TV(name ? std::string_view(name) : std::string_view(b->name)), d.B(true), d.BS(0), d.B(false);
     uint8_t fl = b ? b->flags : 0;
@@ -1444,14 +1657,14 @@ void DwgWriter::run(Sink& out) {
     }
     hs.H(4, blockControl), hs.H(3, 0), hs.H(5, 0);
     hs.H(3, be), hs.H(4, first), hs.H(4, last), hs.H(3, ee), hs.H(5, 0);
-    object(h, 49, d, hs);
-    BitWriter bd = start(4, be), bh;
-    entityCommon(bd, bh, nullptr, 0, h, 0, 0);
+    main_.object(h, d, hs);
+    BitWriter bd = main_.start(4, be), bh;
+    main_.entityCommon(bd, bh, nullptr, 0, h, 0, 0);
     bd.TV(name ? std::string_view(name) : std::string_view(b->name));
-    object(be, 4, bd, bh);
-    BitWriter ed = start(5, ee), eh;
-    entityCommon(ed, eh, nullptr, 0, h, 0, 0);
-    object(ee, 5, ed, eh);
+    main_.object(be, bd, bh);
+    BitWriter ed = main_.start(5, ee), eh;
+    main_.entityCommon(ed, eh, nullptr, 0, h, 0, 0);
+    main_.object(ee, ed, eh);
   };
   for (size_t i = 0; i < D.blocks.size(); ++i) {
     const Block& b = D.blocks[i];
@@ -1591,6 +1804,11 @@ int writeDwg(const Drawing& d, int release, Sink& out) {
 }
 
 }  // namespace
+
+void setDwgPieces(size_t objects, unsigned threads) {
+  g_pieceObjects = std::max<size_t>(objects, 1);
+  g_pieceThreads = threads;
+}
 
 int dwgBytes(const Drawing& d, int release, std::vector<uint8_t>& bytes, std::string* reason) {
   if (refused(release, reason)) return EDA_ERR_DWG;
