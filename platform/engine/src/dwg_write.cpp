@@ -1140,57 +1140,67 @@ void Coder::lightRecord(const Block& b, At at, size_t vertices, uint8_t form, ui
 }
 
 void DwgWriter::scan(const Block& b, std::vector<Item>& items) {
-  for (const EntRef& e : b.ents) {
-    if (!isPacked(e)) {
-      keep(getHandle(D.entityHeader(e), EDA_ENT_HANDLE));
-      continue;
-    }
-    uint64_t h = D.packedHead(e).handle;
-    const uint64_t end = h + D.partsOf(e);
-    // a word of the bitmap at a time where none of its handles is given yet
-    while (h < end) {
-      const unsigned from = h & 63, n = static_cast<unsigned>(std::min<uint64_t>(end - h, 64 - from));
-      const uint64_t bits = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << from;
-      if (!h || end > (uint64_t(1) << 48) || !used.addFree(h, bits))
-        for (unsigned k = 0; k < n; ++k) keep(h + k);
-      h += n;
-    }
-  }
   const uint32_t refs = static_cast<uint32_t>(b.ents.size());
   items.reserve(refs);  // pages beyond those used are never touched
-  for (At a; a.ref < refs;) {
-    if (a.k > 0) {  // a packed polyline's vertices and end
-      a = {a.ref + 1, 0};
-      continue;
-    }
-    const At here = a;
-    const int16_t t = typeAt(b, here);
-    a = after(b, here);
-    if (t == EDA_TYPE_VERTEX || t == EDA_TYPE_SEQEND) continue;
-    Item it{here.ref, here.k, 0, false, 0, handleAt(b, here)};
-    if (t == EDA_TYPE_POLYLINE) {
-      At c = a;
-      size_t n = 0;
-      while (c.ref < refs) {
-        if (c.k > 0) {
-          const PackedPolyline p = D.packedHead(b.ents[c.ref]);
-          if (c.k > p.count) break;  // its end
-          n += p.count + 1 - c.k;
-          c = p.hasEnd ? At{c.ref, p.count + 1} : At{c.ref + 1, 0};
-          continue;
-        }
-        if (typeAt(b, c) != EDA_TYPE_VERTEX) break;
-        ++n;
-        c = after(b, c);
+  // the vertices following a polyline from c on, and whether an end follows them
+  auto vertices = [&](At c, size_t n, Item& it) {
+    while (c.ref < refs) {
+      if (c.k > 0) {
+        const PackedPolyline p = D.packedHead(b.ents[c.ref]);
+        if (c.k > p.count) break;  // its end
+        n += p.count + 1 - c.k;
+        c = p.hasEnd ? At{c.ref, p.count + 1} : At{c.ref + 1, 0};
+        continue;
       }
-      it.vertices = static_cast<uint32_t>(n);
-      it.seqend = c.ref < refs && typeAt(b, c) == EDA_TYPE_SEQEND;
+      if (typeAt(b, c) != EDA_TYPE_VERTEX) break;
+      ++n;
+      c = after(b, c);
     }
+    it.vertices = static_cast<uint32_t>(n);
+    it.seqend = c.ref < refs && typeAt(b, c) == EDA_TYPE_SEQEND;
+  };
+  // each ref once: its handles kept, then the entity it starts found
+  for (uint32_t r = 0; r < refs; ++r) {
+    const EntRef& e = b.ents[r];
+    if (r + 16 < refs) __builtin_prefetch(D.arena.data() + b.ents[r + 16].off);
+    const uint8_t* hdr;
+    Item it{r, 0, 0, false, 0, 0};
+    if (!isPacked(e)) {
+      hdr = D.entityHeader(e);
+      it.handle = getHandle(hdr, EDA_ENT_HANDLE);
+      keep(it.handle);
+    } else {
+      const PackedPolyline p = D.packedHead(e);
+      uint64_t h = p.handle;
+      const uint64_t end = h + 1 + p.count + p.hasEnd;
+      // a word of the bitmap at a time where none of its handles is given yet
+      while (h < end) {
+        const unsigned from = h & 63, n = static_cast<unsigned>(std::min<uint64_t>(end - h, 64 - from));
+        const uint64_t bits = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << from;
+        if (!h || end > (uint64_t(1) << 48) || !used.addFree(h, bits))
+          for (unsigned k = 0; k < n; ++k) keep(h + k);
+        h += n;
+      }
+      hdr = reinterpret_cast<const uint8_t*>(D.templates[p.poly].data());
+      it.handle = p.handle;
+      if (get<int16_t>(hdr, EDA_ENT_TYPE) == EDA_TYPE_POLYLINE) {
+        // its own vertices, then those that may follow where it has no end
+        if (p.hasEnd) {
+          it.vertices = p.count;
+          it.seqend = get<int16_t>(D.templates[p.end].data(), EDA_ENT_TYPE) == EDA_TYPE_SEQEND;
+        } else {
+          vertices(At{r + 1, 0}, p.count, it);
+        }
+      }
+    }
+    const int16_t t = get<int16_t>(hdr, EDA_ENT_TYPE);
+    if (t == EDA_TYPE_POLYLINE && !isPacked(e)) vertices(after(b, At{r, 0}), 0, it);
     bool writable = t == EDA_TYPE_LINE || t == EDA_TYPE_POINT || t == EDA_TYPE_CIRCLE || t == EDA_TYPE_ARC ||
                     t == EDA_TYPE_ELLIPSE || t == EDA_TYPE_SPLINE || t == EDA_TYPE_TEXT || t == EDA_TYPE_ATTDEF ||
                     t == EDA_TYPE_TRACE || t == EDA_TYPE_SOLID || t == EDA_TYPE_3DFACE || t == EDA_TYPE_INSERT ||
                     t == EDA_TYPE_POLYLINE || t == EDA_TYPE_LWPOLYLINE;
-    if (t == EDA_TYPE_POLYLINE && (get<int16_t>(recordAt(b, here), EDA_PLINE_FLAGS) & (16 | 64))) writable = false;
+    if (t == EDA_TYPE_POLYLINE && (get<int16_t>(hdr + EDA_ENTITY_HEADER_SIZE, EDA_PLINE_FLAGS) & (16 | 64)))
+      writable = false;
     if (writable) items.push_back(it);
   }
 }
@@ -1207,11 +1217,30 @@ void DwgWriter::list(const Block& b, std::vector<Item>& items, uint64_t owner, i
   std::vector<uint64_t> extra;
   uint8_t hbuf[EDA_ENTITY_HEADER_SIZE];
   alignas(8) uint8_t rbuf[EDA_ENTITY_RECORD_SIZE];
+  // packed polylines of the same templates go out alike (a few sets of templates take turns)
+  struct Seen {
+    uint32_t poly = ~0u, vertex = 0;
+    uint8_t key = 0, form = 0;
+  };
+  std::vector<Seen> seen(64);
   for (Item& it : items) {
     const At at{it.ref, it.k};
     const int16_t t = typeAt(b, at);
     if (t == EDA_TYPE_POLYLINE) {
-      if (lightOk && (it.form = lightForm(b, at, it.vertices))) continue;
+      if (lightOk) {
+        const EntRef& e = b.ents[it.ref];
+        const PackedPolyline p = isPacked(e) ? D.packedHead(e) : PackedPolyline{};
+        if (isPacked(e) && p.count == it.vertices) {
+          const uint8_t key = (p.bulges ? 1 : 0) | (it.vertices >= 2 ? 2 : 0);
+          Seen& s = seen[(p.poly * 7 + p.vertex) & 63];
+          if (s.poly != p.poly || s.vertex != p.vertex || s.key != key)
+            s = {p.poly, p.vertex, key, lightForm(b, at, it.vertices)};
+          it.form = s.form;
+        } else {
+          it.form = lightForm(b, at, it.vertices);
+        }
+        if (it.form) continue;
+      }
       it.form = kHeavy;
       it.extra = extra.size();
       At v = after(b, at);
