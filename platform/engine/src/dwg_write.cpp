@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -12,7 +11,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "common/save_file.h"
 #include "drawing.h"
 #include "dwg_bits.h"
+#include "pieces.h"
 #include "reader.h"
 
 namespace eng {
@@ -1327,52 +1326,30 @@ bool DwgWriter::spread(const Block& b, const std::vector<Item>& items, const std
   std::vector<ObjectStore> stores;
   stores.reserve(ahead);
   for (size_t k = 0; k < ahead; ++k) stores.emplace_back(size_t(1) << 20);
-  std::vector<std::atomic<uint8_t>> done(n);
-  std::atomic<size_t> claimed{0}, used{0};
-  std::atomic<bool> stop{false};
-  auto work = [&] {
+  PieceRun run(n, ahead);
+  auto init = [this] {
     std::optional<Coder> c;
     try {
       c.emplace(static_cast<const Shared&>(*this), nullptr);
     } catch (...) {
     }
-    for (size_t k; (k = claimed.fetch_add(1)) < n;) {
-      for (size_t u = used.load(); k >= u + ahead && !stop; u = used.load()) used.wait(u);
-      if (stop) return;
-      Piece& p = pieces[k];
-      p.failed = !c;
-      if (c) {
-        try {
-          c->out_ = &stores[k % ahead];
-          c->items(b, items, p.from, p.to, extra, owner, entmode);
-        } catch (...) {
-          p.failed = true;
-        }
-      }
-      done[k].store(1, std::memory_order_release);
-      done[k].notify_one();
+    return c;
+  };
+  auto write = [&](std::optional<Coder>& c, size_t k) {
+    Piece& p = pieces[k];
+    p.failed = !c;
+    if (!c) return;
+    try {
+      c->out_ = &stores[k % ahead];
+      c->items(b, items, p.from, p.to, extra, owner, entmode);
+    } catch (...) {
+      p.failed = true;
     }
   };
-  std::vector<std::thread> threads;
-  struct Join {
-    std::vector<std::thread>& threads;
-    std::atomic<bool>& stop;
-    std::atomic<size_t>& used;
-    ~Join() {
-      stop = true;
-      used.fetch_add(1);  // wakes the workers waiting for room
-      used.notify_all();
-      for (std::thread& t : threads) t.join();
-    }
-  } join{threads, stop, used};
-  try {
-    for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
-  } catch (const std::system_error&) {
-    if (threads.empty()) return false;
-  }
+  if (!run.start(workers, init, write)) return false;
   for (size_t k = 0; k < n; ++k) {
     const Piece& p = pieces[k];
-    while (!done[k].load(std::memory_order_acquire)) done[k].wait(0);
+    run.wait(k);
     ObjectStore& s = stores[k % ahead];
     if (p.failed) {
       // written here in sequence instead
@@ -1381,8 +1358,7 @@ bool DwgWriter::spread(const Block& b, const std::vector<Item>& items, const std
     } else {
       objects.take(s);
     }
-    used.store(k + 1);
-    used.notify_all();
+    run.taken(k);
   }
   return true;
 }

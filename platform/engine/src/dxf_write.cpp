@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -19,6 +18,7 @@
 
 #include "common/save_file.h"
 #include "drawing.h"
+#include "pieces.h"
 #include "reader.h"
 #include "text.h"
 
@@ -1115,57 +1115,35 @@ bool Writer::spread(Out& o, const Block& b, uint64_t owner, bool paper) {
   // piece k is written into texts[k % ahead] once piece k - ahead is out
   const size_t ahead = 2 * size_t(workers);
   std::vector<Out> texts(ahead);
-  std::vector<std::atomic<uint8_t>> done(n);
-  std::atomic<size_t> claimed{0}, used{0};
-  std::atomic<bool> stop{false};
-  auto work = [&] {
+  PieceRun run(n, ahead);
+  auto init = [this] {
     std::optional<Writer> w;
     try {
       w.emplace(*this, nullptr);
     } catch (...) {
     }
-    for (size_t k; (k = claimed.fetch_add(1)) < n;) {
-      for (size_t u = used.load(); k >= u + ahead && !stop; u = used.load()) used.wait(u);
-      if (stop) return;
-      Piece& p = pieces[k];
-      Out& text = texts[k % ahead];
-      p.failed = !w;
-      if (w) {
-        try {
-          w->piece = &p;
-          w->inPoly = false;
-          w->polyOwner = 0;
-          w->span(text, b, p.from, p.to, owner, paper);
-          p.inPoly = w->inPoly;
-          p.polyOwner = w->polyOwner;
-        } catch (...) {
-          p.failed = true;
-        }
-      }
-      done[k].store(1, std::memory_order_release);
-      done[k].notify_one();
+    return w;
+  };
+  auto write = [&](std::optional<Writer>& w, size_t k) {
+    Piece& p = pieces[k];
+    Out& text = texts[k % ahead];
+    p.failed = !w;
+    if (!w) return;
+    try {
+      w->piece = &p;
+      w->inPoly = false;
+      w->polyOwner = 0;
+      w->span(text, b, p.from, p.to, owner, paper);
+      p.inPoly = w->inPoly;
+      p.polyOwner = w->polyOwner;
+    } catch (...) {
+      p.failed = true;
     }
   };
-  std::vector<std::thread> threads;
-  struct Join {
-    std::vector<std::thread>& threads;
-    std::atomic<bool>& stop;
-    std::atomic<size_t>& used;
-    ~Join() {
-      stop = true;
-      used.fetch_add(1);  // wakes the workers waiting for room
-      used.notify_all();
-      for (std::thread& t : threads) t.join();
-    }
-  } join{threads, stop, used};
-  try {
-    for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
-  } catch (const std::system_error&) {
-    if (threads.empty()) return false;
-  }
+  if (!run.start(workers, init, write)) return false;
   for (size_t k = 0; k < n; ++k) {
     Piece& p = pieces[k];
-    while (!done[k].load(std::memory_order_acquire)) done[k].wait(0);
+    run.wait(k);
     Out& text = texts[k % ahead];
     bool same = !p.failed && !p.fresh && !inPoly && polyOwner == 0;
     for (size_t i = 0; same && i < p.kept.size(); ++i) same = !taken(p.kept[i]);
@@ -1179,8 +1157,7 @@ bool Writer::spread(Out& o, const Block& b, uint64_t owner, bool paper) {
     }
     text.clear();
     std::vector<uint64_t>().swap(p.kept);
-    used.store(k + 1);
-    used.notify_all();
+    run.taken(k);
   }
   return true;
 }
