@@ -139,10 +139,16 @@ TEST(EngineDwgPieces, PiecesWriteWhatOnePassWrites) {
     ASSERT_EQ(eng::saveDwg(m.d, path, rel), EDA_OK);
     const std::string saved = Slurp(path);
     ASSERT_TRUE(Same(saved, std::string(whole.begin(), whole.end())));
-    for (const auto& [objects, threads] : {std::pair<size_t, unsigned>{1, 3}, {5, 2}, {40, 1}, {97, 7}, {64, 0}}) {
+    // pieces of some objects on some workers, every n-th left to the writer's thread as a failed one
+    const struct {
+      size_t objects;
+      unsigned threads;
+      size_t refused;
+    } runs[] = {{1, 3, 0}, {5, 2, 0}, {40, 1, 0}, {97, 7, 0}, {64, 0, 0}, {3, 4, 2}, {16, 2, 3}, {50, 3, 1}};
+    for (const auto& [objects, threads, refused] : runs) {
       SCOPED_TRACE("release " + std::to_string(rel) + ", pieces of " + std::to_string(objects) + " on " +
-                   std::to_string(threads) + " workers");
-      eng::setDwgPieces(objects, threads);
+                   std::to_string(threads) + " workers, refused " + std::to_string(refused));
+      eng::setDwgPieces(objects, threads, refused);
       std::vector<uint8_t> bytes;
       ASSERT_EQ(eng::dwgBytes(m.d, rel, bytes), EDA_OK);
       EXPECT_TRUE(Same(std::string(bytes.begin(), bytes.end()), saved));

@@ -319,32 +319,47 @@ class ObjectStore {
     left_ -= n;
     total += n;
   }
+  bool spilling() const { return spill_ >= 0; }
   // Appends the objects of another store (in memory), which is left empty.
   void take(ObjectStore& o) {
     if (o.index.empty()) return;
-    for (const Placed& p : o.index) index.push_back({p.handle, total + p.pos, p.length});
     if (spill_ >= 0) {
-      if (!chunks_.empty()) spillChunk();
-      for (size_t k = 0; k < o.chunks_.size(); ++k) {
-        const Chunk& c = o.chunks_[k];
-        const uint64_t end = k + 1 < o.chunks_.size() ? o.chunks_[k + 1].pos : o.total;
-        put(c.data.get(), static_cast<size_t>(end - c.pos), total + c.pos);
-      }
-      total += o.total;
-      if (!chunks_.empty()) {  // the chunk being filled starts again where the objects now end
-        Chunk& c = chunks_.back();
-        c.pos = total;
-        next_ = c.data.get();
-        left_ = c.size;
-      }
+      const uint64_t at = settle();
+      writeOut(o, at);
+      placed(o, at);
+      resume(at + o.total);
       o.clear();
       return;
     }
+    for (const Placed& p : o.index) index.push_back({p.handle, total + p.pos, p.length});
     for (Chunk& c : o.chunks_) chunks_.push_back({total + c.pos, std::move(c.data), c.size});
     total += o.total;
     next_ = nullptr, left_ = 0;  // what is left of a chunk before them stays unused
     o.chunks_.clear();
     o.clear();
+  }
+  // With a spill file: the objects so far written to it; answers where the next ones go.
+  uint64_t settle() {
+    if (!chunks_.empty()) spillChunk(), chunks_.back().pos = total, next_ = chunks_.back().data.get();
+    left_ = chunks_.empty() ? 0 : chunks_.back().size;
+    return total;
+  }
+  // The objects of a store (in memory) to the spill file from `at` on (any thread; stores differ).
+  void writeOut(const ObjectStore& o, uint64_t at) const {
+    for (size_t k = 0; k < o.chunks_.size(); ++k) {
+      const Chunk& c = o.chunks_[k];
+      const uint64_t end = k + 1 < o.chunks_.size() ? o.chunks_[k + 1].pos : o.total;
+      put(c.data.get(), static_cast<size_t>(end - c.pos), at + c.pos);
+    }
+  }
+  // The objects of a store written out from `at` on, in the index.
+  void placed(const ObjectStore& o, uint64_t at) {
+    for (const Placed& p : o.index) index.push_back({p.handle, at + p.pos, p.length});
+  }
+  // With a spill file: the objects made here go on from `end` (where those written out end).
+  void resume(uint64_t end) {
+    total = end;
+    settle();
   }
   // Empty again; the first chunk stays for the objects to come.
   void clear() {
@@ -390,7 +405,7 @@ class ObjectStore {
   size_t left_ = 0;
   int spill_ = -1;
 
-  void put(const uint8_t* p, size_t n, uint64_t pos) {
+  void put(const uint8_t* p, size_t n, uint64_t pos) const {
     off_t at = static_cast<off_t>(pos);
     while (n > 0) {
       const ssize_t k = ::pwrite(spill_, p, n, at);
@@ -441,6 +456,7 @@ struct Recent {
 
 size_t g_pieceObjects = 4096;  // objects a piece holds at least
 unsigned g_pieceThreads = 0;   // workers; 0: one fewer than the processors, at most 7
+size_t g_pieceRefused = 0;     // every n-th piece is left to the writer's thread (for tests)
 
 // A part of a block's list: an entity, or one of those a packed polyline stands for (k 0 the
 // polyline, then its vertices and end).
@@ -1326,6 +1342,14 @@ bool DwgWriter::spread(const Block& b, const std::vector<Item>& items, const std
   std::vector<ObjectStore> stores;
   stores.reserve(ahead);
   for (size_t k = 0; k < ahead; ++k) stores.emplace_back(size_t(1) << 20);
+  // With a spill file each worker writes its piece there itself, where the pieces before it end:
+  // ends[k] is where piece k starts (past `base`), known once piece k - 1 is made.
+  const bool direct = objects.spilling();
+  const uint64_t base = direct ? objects.settle() : 0;
+  constexpr uint64_t kUnknown = ~uint64_t(0), kStop = kUnknown - 1;
+  std::vector<std::atomic<uint64_t>> ends(direct ? n + 1 : 0);
+  for (auto& e : ends) e.store(kUnknown);
+  if (direct) ends[0].store(0);
   PieceRun run(n, ahead);
   auto init = [this] {
     std::optional<Coder> c;
@@ -1337,29 +1361,59 @@ bool DwgWriter::spread(const Block& b, const std::vector<Item>& items, const std
   };
   auto write = [&](std::optional<Coder>& c, size_t k) {
     Piece& p = pieces[k];
-    p.failed = !c;
-    if (!c) return;
+    ObjectStore& s = stores[k % ahead];
+    p.failed = !c || (g_pieceRefused && k % g_pieceRefused == g_pieceRefused - 1);
+    if (!p.failed) {
+      try {
+        c->out_ = &s;
+        c->items(b, items, p.from, p.to, extra, owner, entmode);
+      } catch (...) {
+        p.failed = true;
+      }
+    }
+    if (!direct) return;
+    uint64_t at;
+    while ((at = ends[k].load()) == kUnknown) ends[k].wait(kUnknown);
+    if (at == kStop) return;
+    // a failed piece takes no room: the writer's thread writes it after all others
+    ends[k + 1].store(at + (p.failed ? 0 : s.total));
+    ends[k + 1].notify_all();
+    if (p.failed) return;
     try {
-      c->out_ = &stores[k % ahead];
-      c->items(b, items, p.from, p.to, extra, owner, entmode);
+      objects.writeOut(s, base + at);
     } catch (...) {
       p.failed = true;
     }
   };
+  // workers waiting for where their piece goes are let go when the writer's thread gives up
+  struct Release {
+    std::vector<std::atomic<uint64_t>>& ends;
+    ~Release() {
+      for (auto& e : ends) {
+        uint64_t v = kUnknown;
+        if (e.compare_exchange_strong(v, kStop)) e.notify_all();
+      }
+    }
+  };
   if (!run.start(workers, init, write)) return false;
+  Release release{ends};
+  std::vector<size_t> failed;
   for (size_t k = 0; k < n; ++k) {
-    const Piece& p = pieces[k];
     run.wait(k);
     ObjectStore& s = stores[k % ahead];
-    if (p.failed) {
-      // written here in sequence instead
-      s.clear();
-      main_.items(b, items, p.from, p.to, extra, owner, entmode);
+    if (pieces[k].failed) {
+      failed.push_back(k);
+    } else if (direct) {
+      objects.placed(s, base + ends[k].load());
     } else {
       objects.take(s);
     }
+    s.clear();
     run.taken(k);
   }
+  if (direct) objects.resume(base + ends[n].load());
+  // written here in sequence instead, after the others (the map puts the objects in handle order)
+  for (size_t k : failed) main_.items(b, items, pieces[k].from, pieces[k].to, extra, owner, entmode);
   return true;
 }
 
@@ -1810,9 +1864,10 @@ int writeDwg(const Drawing& d, int release, Sink& out) {
 
 }  // namespace
 
-void setDwgPieces(size_t objects, unsigned threads) {
+void setDwgPieces(size_t objects, unsigned threads, size_t refused) {
   g_pieceObjects = std::max<size_t>(objects, 1);
   g_pieceThreads = threads;
+  g_pieceRefused = refused;
 }
 
 int dwgBytes(const Drawing& d, int release, std::vector<uint8_t>& bytes, std::string* reason) {

@@ -41,7 +41,8 @@ std::string dxfText(const Drawing& d, int release);
 // Entity lists of at least 2 * `parts` entities are written in pieces of about `parts` by
 // `threads` workers (0: one fewer than the processors, at most 7); by default 4,096 and 0.
 void setDxfPieces(size_t parts, unsigned threads);
-// The same for the DWG writer: lists of at least 2 * `objects` objects, pieces of about `objects`.
-void setDwgPieces(size_t objects, unsigned threads);
+// The same for the DWG writer: lists of at least 2 * `objects` objects, pieces of about `objects`;
+// with `refused` n, every n-th piece is left to the writer's own thread, as one a worker failed.
+void setDwgPieces(size_t objects, unsigned threads, size_t refused = 0);
 
 }  // namespace eng
