@@ -167,11 +167,13 @@ eng::DxfReadOptions Alone() {
   return o;
 }
 
-eng::DxfReadOptions Ahead(int workers, size_t chunk) {
+// `wait`: every chunk as a worker read it (otherwise the loader reads those no worker has finished).
+eng::DxfReadOptions Ahead(int workers, size_t chunk, bool wait = false) {
   eng::DxfReadOptions o;
   o.workers = workers;
   o.chunk = chunk;
   o.minBytes = 0;
+  o.wait = wait;
   return o;
 }
 
@@ -191,7 +193,11 @@ TEST(EngineParallelRead, MixedDrawingIsTheSameInEveryChunking) {
     const std::string alone = Digest(file, Alone());
     ASSERT_GT(alone.size(), 100000u) << name;
     for (size_t chunk : {64, 700, 5000, 40000})
-      for (int workers : {1, 3}) EXPECT_EQ(Digest(file, Ahead(workers, chunk)), alone) << name << " chunk " << chunk;
+      for (int workers : {1, 3})
+        for (bool wait : {false, true})
+          if (!wait || chunk > 64) {  // a hand-over per 64 bytes is slow
+            EXPECT_EQ(Digest(file, Ahead(workers, chunk, wait)), alone) << name << " chunk " << chunk << " wait " << wait;
+          }
   }
 }
 
@@ -201,7 +207,7 @@ TEST(EngineParallelRead, EveryFixtureAndKeptFuzzInputIsTheSame) {
     if (!entry.is_regular_file() || entry.path().extension() == ".md" || entry.path().extension() == ".dwg") continue;
     const std::string file = ReadFile(entry.path());
     const std::string alone = Digest(file, Alone());
-    for (size_t chunk : {48, 1000}) EXPECT_EQ(Digest(file, Ahead(2, chunk)), alone) << entry.path();
+    for (size_t chunk : {48, 1000}) EXPECT_EQ(Digest(file, Ahead(2, chunk, chunk == 48)), alone) << entry.path();
     ++files;
   }
   EXPECT_GT(files, 1000);

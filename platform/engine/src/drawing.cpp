@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <atomic>
 #include <functional>
+#include <system_error>
+#include <thread>
 
 namespace eng {
 
@@ -569,123 +572,170 @@ struct Box {
   }
 };
 
+// fmod by a full turn: a value within one turn is its own remainder (fmod is exact)
+double turnRemainder(double v) { return std::fabs(v) < 2 * M_PI ? v : std::fmod(v, 2 * M_PI); }
+
 void arcBox(Box& b, const Vec3& c, double r, double a0, double a1) {
   r = std::fabs(r);
   b.add(c.x + r * std::cos(a0), c.y + r * std::sin(a0), c.z);
   b.add(c.x + r * std::cos(a1), c.y + r * std::sin(a1), c.z);
-  double sweep = std::fmod(a1 - a0, 2 * M_PI);
+  double sweep = turnRemainder(a1 - a0);
   if (sweep <= 0) sweep += 2 * M_PI;
   for (int q = 0; q < 4; ++q) {
     double a = q * M_PI / 2;
-    double rel = std::fmod(a - a0, 2 * M_PI);
+    double rel = turnRemainder(a - a0);
     if (rel < 0) rel += 2 * M_PI;
     if (rel <= sweep) b.add(c.x + r * std::cos(a), c.y + r * std::sin(a), c.z);
   }
 }
 
+// Adds the box of one entity (every part of a packed polyline); `inner(block)` gives the box of an
+// inserted block, or null when it is not there or (deeper than `depth` 16) not looked at.
+template <class Inner>
+void entityBox(const Drawing& d, Box& b, const EntRef& whole, int depth, Inner&& inner) {
+  uint8_t partHdr[EDA_ENTITY_HEADER_SIZE];
+  alignas(8) uint8_t partRec[EDA_ENTITY_RECORD_SIZE];
+  for (size_t k = 0, parts = d.partsOf(whole); k < parts; ++k) {
+    EntRef r = whole;
+    const uint8_t* h = d.entityHeader(r);
+    const uint8_t* rec = d.entityRecord(r);
+    if (isPacked(whole)) {
+      r.len = static_cast<uint16_t>(d.part(whole, k, partHdr, partRec));
+      h = partHdr;
+      rec = partRec;
+    }
+    int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
+    if (t != EDA_TYPE_TEXT && r.len < recordLength(t, rec)) continue;
+    switch (t) {
+      case EDA_TYPE_LINE: b.add(getPt(rec, 0)); b.add(getPt(rec, 0x18)); break;
+      case EDA_TYPE_POINT: b.add(getPt(rec, 0)); break;
+      case EDA_TYPE_CIRCLE: {
+        Vec3 c = getPt(rec, 0);
+        double rr = std::fabs(get<double>(rec, 0x18));
+        b.add(c.x - rr, c.y - rr, c.z);
+        b.add(c.x + rr, c.y + rr, c.z);
+        break;
+      }
+      case EDA_TYPE_ARC:
+        arcBox(b, getPt(rec, 0), get<double>(rec, 0x18), get<double>(rec, 0x20), get<double>(rec, 0x28));
+        break;
+      case EDA_TYPE_ELLIPSE: {
+        Vec3 c = getPt(rec, 0), m = getPt(rec, 0x18);
+        double ratio = get<double>(rec, 0x30);
+        double ex = std::hypot(m.x, ratio * m.y), ey = std::hypot(m.y, ratio * m.x);
+        b.add(c.x - ex, c.y - ey, c.z);
+        b.add(c.x + ex, c.y + ey, c.z);
+        break;
+      }
+      case EDA_TYPE_TEXT:
+      case EDA_TYPE_ATTDEF:
+      case EDA_TYPE_POLYLINE + 1:  // vertex
+        b.add(getPt(rec, 0));
+        break;
+      case EDA_TYPE_TRACE:
+      case EDA_TYPE_SOLID:
+      case EDA_TYPE_3DFACE:
+        for (int q = 0; q < 4; ++q) b.add(getPt(rec, q * 0x18));
+        break;
+      case EDA_TYPE_LWPOLYLINE: {
+        uint32_t blob = get<uint32_t>(rec, EDA_LWPLINE_BLOB);
+        uint16_t fl = get<uint16_t>(rec, EDA_LWPLINE_FLAGS);
+        if (idSlot(blob) != d.slot || idIndex(blob) >= d.blobs.size()) break;
+        const BlobSpan& s = d.blobs[idIndex(blob)];
+        size_t stride = 2 + ((fl & 0x10) ? 1 : 0) + ((fl & 0x20) ? 2 : 0);
+        for (size_t q = 0; q + 1 < s.count; q += stride)
+          b.add(d.blobData[s.off + q], d.blobData[s.off + q + 1], get<double>(rec, EDA_LWPLINE_ELEVATION));
+        break;
+      }
+      case EDA_TYPE_SPLINE: {
+        uint32_t blob = get<uint32_t>(rec, EDA_SPLINE_BLOB);
+        if (idSlot(blob) != d.slot || idIndex(blob) >= d.blobs.size()) break;
+        const BlobSpan& s = d.blobs[idIndex(blob)];
+        size_t k0 = get<uint16_t>(rec, EDA_SPLINE_NKNOTS), nc = get<uint16_t>(rec, EDA_SPLINE_NCTRL);
+        for (size_t q = 0; q < nc && k0 + 3 * q + 2 < s.count; ++q) {
+          const double* p = &d.blobData[s.off + k0 + 3 * q];
+          b.add(p[0], p[1], p[2]);
+        }
+        break;
+      }
+      case EDA_TYPE_INSERT: {
+        auto it = d.blockByHandle.find(getHandle(rec, EDA_INSERT_BLOCK));
+        if (it == d.blockByHandle.end() || depth > 16) break;
+        const Box* found = inner(it->second);
+        if (!found || found->empty()) break;
+        const Box& ib = *found;
+        const Block& blk = d.blocks[it->second];
+        Vec3 p = getPt(rec, EDA_INSERT_POS);
+        double sx = get<double>(rec, EDA_INSERT_XSCALE), sy = get<double>(rec, EDA_INSERT_YSCALE);
+        double a = get<double>(rec, EDA_INSERT_ROTATION), ca = std::cos(a), sa = std::sin(a);
+        double xs[2] = {ib.x0, ib.x1}, ys[2] = {ib.y0, ib.y1};
+        for (double x : xs)
+          for (double y : ys) {
+            double lx = (x - blk.base.x) * sx, ly = (y - blk.base.y) * sy;
+            b.add(p.x + lx * ca - ly * sa, p.y + lx * sa + ly * ca, p.z);
+          }
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
 }  // namespace
 
-void Drawing::computeExtents(Vec3& mn, Vec3& mx) const {
+void Drawing::computeExtents(Vec3& mn, Vec3& mx, unsigned threads, size_t minEntities) const {
   std::vector<int> state(blocks.size(), 0);  // 0 not done, 1 in progress, 2 done
   std::vector<Box> boxes(blocks.size());
   std::function<void(uint32_t, int)> blockBox = [&](uint32_t bi, int depth) {
     if (state[bi]) return;
     state[bi] = 1;
     Box b;
-    uint8_t partHdr[EDA_ENTITY_HEADER_SIZE];
-    alignas(8) uint8_t partRec[EDA_ENTITY_RECORD_SIZE];
     for (const EntRef& whole : blocks[bi].ents)
-    for (size_t k = 0, parts = partsOf(whole); k < parts; ++k) {
-      EntRef r = whole;
-      const uint8_t* h = entityHeader(r);
-      const uint8_t* rec = entityRecord(r);
-      if (isPacked(whole)) {
-        r.len = static_cast<uint16_t>(part(whole, k, partHdr, partRec));
-        h = partHdr;
-        rec = partRec;
-      }
-      int16_t t = get<int16_t>(h, EDA_ENT_TYPE);
-      if (t != EDA_TYPE_TEXT && r.len < recordLength(t, rec)) continue;
-      switch (t) {
-        case EDA_TYPE_LINE: b.add(getPt(rec, 0)); b.add(getPt(rec, 0x18)); break;
-        case EDA_TYPE_POINT: b.add(getPt(rec, 0)); break;
-        case EDA_TYPE_CIRCLE: {
-          Vec3 c = getPt(rec, 0);
-          double rr = std::fabs(get<double>(rec, 0x18));
-          b.add(c.x - rr, c.y - rr, c.z);
-          b.add(c.x + rr, c.y + rr, c.z);
-          break;
-        }
-        case EDA_TYPE_ARC:
-          arcBox(b, getPt(rec, 0), get<double>(rec, 0x18), get<double>(rec, 0x20), get<double>(rec, 0x28));
-          break;
-        case EDA_TYPE_ELLIPSE: {
-          Vec3 c = getPt(rec, 0), m = getPt(rec, 0x18);
-          double ratio = get<double>(rec, 0x30);
-          double ex = std::hypot(m.x, ratio * m.y), ey = std::hypot(m.y, ratio * m.x);
-          b.add(c.x - ex, c.y - ey, c.z);
-          b.add(c.x + ex, c.y + ey, c.z);
-          break;
-        }
-        case EDA_TYPE_TEXT:
-        case EDA_TYPE_ATTDEF:
-        case EDA_TYPE_POLYLINE + 1:  // vertex
-          b.add(getPt(rec, 0));
-          break;
-        case EDA_TYPE_TRACE:
-        case EDA_TYPE_SOLID:
-        case EDA_TYPE_3DFACE:
-          for (int k = 0; k < 4; ++k) b.add(getPt(rec, k * 0x18));
-          break;
-        case EDA_TYPE_LWPOLYLINE: {
-          uint32_t blob = get<uint32_t>(rec, EDA_LWPLINE_BLOB);
-          uint16_t fl = get<uint16_t>(rec, EDA_LWPLINE_FLAGS);
-          if (idSlot(blob) != slot || idIndex(blob) >= blobs.size()) break;
-          const BlobSpan& s = blobs[idIndex(blob)];
-          size_t stride = 2 + ((fl & 0x10) ? 1 : 0) + ((fl & 0x20) ? 2 : 0);
-          for (size_t k = 0; k + 1 < s.count; k += stride)
-            b.add(blobData[s.off + k], blobData[s.off + k + 1], get<double>(rec, EDA_LWPLINE_ELEVATION));
-          break;
-        }
-        case EDA_TYPE_SPLINE: {
-          uint32_t blob = get<uint32_t>(rec, EDA_SPLINE_BLOB);
-          if (idSlot(blob) != slot || idIndex(blob) >= blobs.size()) break;
-          const BlobSpan& s = blobs[idIndex(blob)];
-          size_t k0 = get<uint16_t>(rec, EDA_SPLINE_NKNOTS), nc = get<uint16_t>(rec, EDA_SPLINE_NCTRL);
-          for (size_t k = 0; k < nc && k0 + 3 * k + 2 < s.count; ++k) {
-            const double* p = &blobData[s.off + k0 + 3 * k];
-            b.add(p[0], p[1], p[2]);
-          }
-          break;
-        }
-        case EDA_TYPE_INSERT: {
-          auto it = blockByHandle.find(getHandle(rec, EDA_INSERT_BLOCK));
-          if (it == blockByHandle.end() || depth > 16) break;
-          uint32_t inner = it->second;
-          blockBox(inner, depth + 1);
-          const Box& ib = boxes[inner];
-          if (ib.empty()) break;
-          const Block& blk = blocks[inner];
-          Vec3 p = getPt(rec, EDA_INSERT_POS);
-          double sx = get<double>(rec, EDA_INSERT_XSCALE), sy = get<double>(rec, EDA_INSERT_YSCALE);
-          double a = get<double>(rec, EDA_INSERT_ROTATION), ca = std::cos(a), sa = std::sin(a);
-          double xs[2] = {ib.x0, ib.x1}, ys[2] = {ib.y0, ib.y1};
-          for (double x : xs)
-            for (double y : ys) {
-              double lx = (x - blk.base.x) * sx, ly = (y - blk.base.y) * sy;
-              b.add(p.x + lx * ca - ly * sa, p.y + lx * sa + ly * ca, p.z);
-            }
-          break;
-        }
-        default: break;
-      }
-    }
+      entityBox(*this, b, whole, depth, [&](uint32_t inner) {
+        blockBox(inner, depth + 1);
+        return &boxes[inner];
+      });
     boxes[bi] = b;
     state[bi] = 2;
   };
   Box all;
-  int ms = modelSpace;
-  if (ms >= 0) {
+  const int ms = modelSpace;
+  const size_t n = ms >= 0 ? blocks[ms].ents.size() : 0;
+  if (ms >= 0 && threads > 0 && n >= minEntities && n > 1) {
+    const std::vector<EntRef>& ents = blocks[ms].ents;
+    // the blocks in the order the entities reach them, as one pass would box them; model space is
+    // in progress meanwhile
+    state[ms] = 1;
+    for (const EntRef& e : ents) {
+      if (isPacked(e) || get<int16_t>(entityHeader(e), EDA_ENT_TYPE) != EDA_TYPE_INSERT) continue;
+      if (e.len < recordLength(EDA_TYPE_INSERT, entityRecord(e))) continue;
+      auto it = blockByHandle.find(getHandle(entityRecord(e), EDA_INSERT_BLOCK));
+      if (it != blockByHandle.end()) blockBox(it->second, 1);
+    }
+    // ranges boxed on their own, joined in order: the least and greatest of each coordinate are the
+    // same as one pass finds, down to which of equal values is kept
+    const size_t range = std::max<size_t>(n / (8 * (threads + 1)), 16);
+    const size_t ranges = (n + range - 1) / range;
+    std::vector<Box> parts(ranges);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < ranges;) {
+        Box b;
+        for (size_t j = i * range, e = std::min(n, j + range); j < e; ++j)
+          entityBox(*this, b, ents[j], 0, [&](uint32_t inner) { return &boxes[inner]; });
+        parts[i] = b;
+      }
+    };
+    std::vector<std::thread> helpers;
+    try {
+      for (unsigned t = 0; t < threads; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // the ranges left are boxed here
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    for (const Box& b : parts) all.add(b);
+  } else if (ms >= 0) {
     blockBox(static_cast<uint32_t>(ms), 0);
     all = boxes[ms];
   }

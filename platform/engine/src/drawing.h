@@ -187,7 +187,9 @@ class Drawing {
   Drawing unpacked() const;
 
   void assignMissingHandles();
-  void computeExtents(Vec3& mn, Vec3& mx) const;
+  // The box of model space's geometry; a model space of `minEntities` or more is boxed in ranges by the
+  // caller and `threads` helpers (the same box).
+  void computeExtents(Vec3& mn, Vec3& mx, unsigned threads = 0, size_t minEntities = 32768) const;
 
  private:
   // A name looked up, valid while the table has `count` entries.

@@ -196,6 +196,12 @@ struct Loader {
   const size_t size;
   bool mapped = false;
   DxfReadOptions opt;
+  // Threads beside the loader: the loader stores what they read, and two keep up with it (more only take
+  // cores from it on a busy machine, and memory).
+  unsigned helpers() const {
+    return opt.workers >= 0 ? static_cast<unsigned>(opt.workers)
+                            : std::min(std::max(std::thread::hardware_concurrency(), 1u) - 1, 2u);
+  }
   // the decoder's settings, for workers' decoders
   std::string codePage;
   bool codePageSet = false, utf8 = false;
@@ -1437,7 +1443,7 @@ class Ahead {
 
   Ahead(const Loader& L, const std::vector<size_t>& starts, unsigned threads)
       : data_(L.data), size_(L.size), codePage_(L.codePageSet ? &L.codePage : nullptr),
-        utf8_(L.utf8), chunks_(starts.size()), window_(size_t(threads) + 2), slots_(window_) {
+        utf8_(L.utf8), wait_(L.opt.wait), chunks_(starts.size()), window_(size_t(threads) + 2), slots_(window_) {
     for (size_t i = 0; i < starts.size(); ++i) {
       chunks_[i].start = starts[i];
       if (i + 1 < starts.size()) chunks_[i].stop = starts[i + 1];
@@ -1465,7 +1471,8 @@ class Ahead {
   const Chunk* ready(size_t i) {
     Chunk& c = chunks_[i];
     if (c.done.load(std::memory_order_acquire)) return &c;
-    std::lock_guard<std::mutex> lock(m_);
+    std::unique_lock<std::mutex> lock(m_);
+    if (wait_) done_.wait(lock, [&] { return c.done.load(std::memory_order_relaxed); });
     if (c.done.load(std::memory_order_relaxed)) return &c;
     c.taken.store(true, std::memory_order_relaxed);
     if (next_ == i) {
@@ -1544,6 +1551,7 @@ class Ahead {
         c.out->busy = false;
       }
       work_.notify_one();  // its slot is free
+      if (wait_) done_.notify_one();
     }
   }
 
@@ -1640,6 +1648,7 @@ class Ahead {
   const size_t size_;
   const std::string* const codePage_;
   const bool utf8_;
+  const bool wait_;
   std::vector<Chunk> chunks_;
   const size_t window_;  // chunks read ahead of the last stored
   std::vector<Slot> slots_;
@@ -1706,11 +1715,7 @@ bool Loader::entitiesAhead() {
     const size_t c = entityStart(std::max(at, starts.back() + 1), at + opt.chunk);
     if (c != SIZE_MAX) starts.push_back(c);
   }
-  // the loader stores what the workers read: two keep up with it (more only take cores from it on a
-  // busy machine, and memory)
-  unsigned threads = opt.workers >= 0 ? static_cast<unsigned>(opt.workers)
-                                      : std::min(std::max(std::thread::hardware_concurrency(), 1u) - 1, 2u);
-  threads = static_cast<unsigned>(std::min<size_t>(threads, starts.size()));
+  unsigned threads = static_cast<unsigned>(std::min<size_t>(helpers(), starts.size()));
   if (starts.size() < 2 || threads == 0) return entity(-1, true);
   std::unique_ptr<Ahead> ahead;
   try {
@@ -1930,7 +1935,7 @@ void Loader::finish() {
   bool valid = hasExtMin && hasExtMax && !bad(mn.x) && !bad(mn.y) && !bad(mx.x) && !bad(mx.y) &&
                !(mn.x == mx.x && mn.y == mx.y);
   if (!valid) {
-    d.computeExtents(mn, mx);
+    d.computeExtents(mn, mx, helpers(), opt.minBytes ? 32768 : 0);
     putPt(d.header, EDA_HDR_EXTMIN, mn);
     putPt(d.header, EDA_HDR_EXTMAX, mx);
   }

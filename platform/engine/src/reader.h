@@ -14,11 +14,13 @@ namespace eng {
 // behind it (they read back from the file when touched again).
 // How the entities of a large DXF section are read: by `workers` threads beside the loader (-1: up to 2,
 // as the machine has cores; 0: none), in chunks of about `chunk` bytes, once the section holds at least
-// `minBytes`. The drawing is the same either way.
+// `minBytes`. The drawing is the same either way. `wait`: the loader waits for each chunk's worker rather
+// than reading a chunk no worker has finished itself (for tests and measurements).
 struct DxfReadOptions {
   int workers = -1;
   size_t chunk = 64 << 10;
   size_t minBytes = 4 << 20;
+  bool wait = false;
 };
 int loadDxf(Drawing& d, const char* data, size_t size, size_t* errorOffset = nullptr, bool mapped = false,
             const DxfReadOptions& options = DxfReadOptions());
