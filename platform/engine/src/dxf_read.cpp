@@ -124,6 +124,31 @@ struct EntityState {
   void begin(Kind kind);
 };
 
+// What finishing an entity's record leaves to the loader.
+struct Finished {
+  size_t len = 0;        // of the record to store
+  size_t blobCount = 0;  // values of its blob (with `blob`), at the front of the entity's verts
+  bool blob = false;
+  bool ownMirror = false;   // its own plane was mirrored
+  bool polyMirror = false;  // a polyline whose vertices are in a mirrored plane
+  bool textCut = false;
+};
+Finished finishRecord(EntityState& s, std::string& scratch);
+bool mirrorRecord(Kind k, uint8_t* rec);
+
+// An entity with its record finished, to be stored by the loader.
+struct Filing {
+  uint8_t* hdr;
+  uint8_t* rec;
+  Kind k;
+  int layer, ltype;
+  uint64_t own;
+  bool paper, vertsCut, splineBig, styleSet, blockSet, attribs;
+  std::string_view styleName, blockName;
+  const double* blob;
+  Finished f;
+};
+
 struct Loader {
   Drawing& d;
   GroupReader r;
@@ -227,6 +252,8 @@ struct Loader {
   bool enter(Kind k);
   // Stores `cur`, read to its end (`ended`) or to the end of the groups, as entity() does.
   bool store(int block, bool fromEntities, size_t firstLink, bool ended);
+  // Stores an entity whose record is finished: references, handle, its block.
+  void file(const Filing& e, int block, bool fromEntities, size_t firstLink);
   // The layer of a group 8's value.
   int layerOf(std::string_view raw);
   // g holds the first entity of a large entities section: its entities read by workers, stored in order;
@@ -539,6 +566,14 @@ void Loader::entitiesSection() {
     b.handle = recordHandles.count("*model_space") ? recordHandles["*model_space"] : 0;
     if (d.blockByHandle.count(b.handle)) b.handle = 0;
     d.modelSpace = d.addBlock(std::move(b));
+  }
+  // room for what a large section mostly holds, taken at once: lists grown step by step are copied, and
+  // once the allocator serves them from its heap they are held twice while they grow
+  if (const size_t rest = size - r.offset(); rest >= (1u << 20)) {
+    std::vector<EntRef>& ents = d.blocks[d.modelSpace].ents;
+    ents.reserve(ents.size() + rest / 64);
+    d.blobData.reserve(d.blobData.size() + rest / 32);
+    d.blobs.reserve(d.blobs.size() + rest / 512);
   }
   skipAttribs = false;
   polyBlock = -1;
@@ -1180,16 +1215,16 @@ __attribute__((flatten)) bool Loader::entity(int block, bool fromEntities) {
   return store(block, fromEntities, firstLink, ended);
 }
 
-bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
-  EntityState& s = cur;
+// Finishes the record of an entity read to its end from what its groups gave, as far as it needs nothing
+// but the entity: its own mirrored plane, texts into the record, the header's flags and extrusion, the
+// values of its blob at the front of s.verts.
+Finished finishRecord(EntityState& s, std::string& scratch) {
+  Finished f;
   uint8_t* const hdr = s.hdr();
   uint8_t* const rec = s.rec();
   const Kind k = s.k;
-  int layer = s.layer;
-  const KindInfo info = infoOf(k);
   float ext[3];
   std::memcpy(ext, hdr + EDA_ENT_EXTRUSION, sizeof ext);
-  // finish the record
   switch (k) {
     case kTrace:
     case kSolid:
@@ -1199,8 +1234,8 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
       if (!s.gotCorner4) putPt(rec, EDA_QUAD_P4, getPt(rec, EDA_QUAD_P3));
       break;
     case kMtext: {
-      plainMtext(s.text, tmp2);
-      s.text.swap(tmp2);
+      plainMtext(s.text, scratch);
+      s.text.swap(scratch);
       double rot = s.gotXAxis ? std::atan2(s.xaxis[1], s.xaxis[0]) : s.mtextRot;
       put(rec, EDA_TEXT_ROTATION, rot);
       // attachment point 1..9: top/middle/bottom by left/center/right
@@ -1214,10 +1249,9 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
     }
     case kInsert:
       put<int16_t>(rec, EDA_INSERT_ATTRIBS, s.attribsFollow);
-      if (s.attribsFollow) skipAttribs = true;
       break;
     case kSpline: {
-      if (s.splineBig) break;  // left out below
+      if (s.splineBig) break;  // left out
       uint8_t fl = rec[EDA_SPLINE_FLAGS];
       size_t nk = s.knots.size(), nc = s.ctrl.size() / 3, nf = s.fit.size() / 3;
       put<uint16_t>(rec, EDA_SPLINE_NKNOTS, static_cast<uint16_t>(nk));
@@ -1231,7 +1265,8 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
       if (fl & 4) b.push_back(get<double>(rec, EDA_SPLINE_CTRLTOL));
       b.insert(b.end(), s.fit.begin(), s.fit.end());
       b.insert(b.end(), s.weights.begin(), s.weights.end());
-      put<uint32_t>(rec, EDA_SPLINE_BLOB, d.addBlob(b.data(), b.size()));
+      f.blob = true;
+      f.blobCount = b.size();
       break;
     }
     case kLwpline: {
@@ -1257,8 +1292,8 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
       }
       put<uint16_t>(rec, EDA_LWPLINE_FLAGS, fl);
       put<int32_t>(rec, EDA_LWPLINE_COUNT, static_cast<int32_t>(n));
-      put<uint32_t>(rec, EDA_LWPLINE_BLOB, d.addBlob(s.verts.data(), o));
-      if (s.vertsCut) note(kVerticesCut, s.own, "LWPOLYLINE");
+      f.blob = true;
+      f.blobCount = o;
       if (mirror) {
         put(rec, EDA_LWPLINE_ELEVATION, -get<double>(rec, EDA_LWPLINE_ELEVATION));
         ext[2] = 1;
@@ -1270,87 +1305,137 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
   }
 
   // simple mirrored coordinate systems (extrusion 0, 0, -1) become world coordinates
-  bool mirror = ext[2] < -0.999f && std::fabs(ext[0]) < 1e-6f && std::fabs(ext[1]) < 1e-6f;
-  if (k == kVertex && polyMirror) mirror = true;
+  const bool mirror = ext[2] < -0.999f && std::fabs(ext[0]) < 1e-6f && std::fabs(ext[1]) < 1e-6f;
   if (mirror) {
-    auto flipX = [&](size_t off) { put(rec, off, -get<double>(rec, off)); };
-    auto flipZ = [&](size_t off) { put(rec, off + 16, -get<double>(rec, off + 16)); };
-    bool done = true;
-    switch (k) {
-      case kCircle: flipX(EDA_CIRCLE_CENTER); flipZ(EDA_CIRCLE_CENTER); break;
-      case kArc: {
-        flipX(EDA_ARC_CENTER);
-        flipZ(EDA_ARC_CENTER);
-        double a0 = get<double>(rec, EDA_ARC_START), a1 = get<double>(rec, EDA_ARC_END);
-        put(rec, EDA_ARC_START, normAngle(M_PI - a1));
-        put(rec, EDA_ARC_END, normAngle(M_PI - a0));
-        break;
-      }
-      case kEllipse: {
-        double s0 = get<double>(rec, EDA_ELLIPSE_START), s1 = get<double>(rec, EDA_ELLIPSE_END);
-        if (std::fabs(std::fabs(s1 - s0) - 2 * M_PI) > 1e-12) {
-          put(rec, EDA_ELLIPSE_START, normAngle(-s1));
-          put(rec, EDA_ELLIPSE_END, normAngle(-s0));
-        }
-        break;
-      }
-      case kText:
-      case kAttdef:
-        flipX(EDA_TEXT_POS);
-        flipZ(EDA_TEXT_POS);
-        flipX(EDA_TEXT_ALIGNX);
-        put(rec, EDA_TEXT_ROTATION, -get<double>(rec, EDA_TEXT_ROTATION));
-        rec[EDA_TEXT_GENFLAGS] ^= 2;
-        break;
-      case kTrace:
-      case kSolid:
-        for (int q = 0; q < 4; ++q) flipX(EDA_QUAD_P1 + 0x18 * q), flipZ(EDA_QUAD_P1 + 0x18 * q);
-        break;
-      case kInsert:
-        flipX(EDA_INSERT_POS);
-        flipZ(EDA_INSERT_POS);
-        put(rec, EDA_INSERT_ROTATION, -get<double>(rec, EDA_INSERT_ROTATION));
-        put(rec, EDA_INSERT_XSCALE, -get<double>(rec, EDA_INSERT_XSCALE));
-        break;
-      case kPolyline: {
-        int16_t pf = get<int16_t>(rec, EDA_PLINE_FLAGS);
-        if (pf & (8 | 16 | 64)) done = false;
-        else put(rec, EDA_PLINE_ELEVATION, -get<double>(rec, EDA_PLINE_ELEVATION));
-        break;
-      }
-      case kVertex:
-        flipX(EDA_VERTEX_POS);
-        put(rec, EDA_VERTEX_BULGE, -get<double>(rec, EDA_VERTEX_BULGE));
-        break;
-      default: done = false; break;
-    }
-    if (done) ext[0] = 0, ext[1] = 0, ext[2] = 1;
+    f.ownMirror = true;
+    if (mirrorRecord(k, rec)) ext[0] = 0, ext[1] = 0, ext[2] = 1;
   }
   if (k == kPolyline) {
     int16_t pf = get<int16_t>(rec, EDA_PLINE_FLAGS);
-    polyMirror = mirror && !(pf & (8 | 16 | 64));
+    f.polyMirror = mirror && !(pf & (8 | 16 | 64));
   }
 
-  // texts and references
+  // texts
   if (k == kText || k == kMtext || k == kAttdef) {
-    if (s.rawCut || s.text.size() > kTextCap) note(kTextCut, s.own, kindName(k));
+    f.textCut = s.rawCut || s.text.size() > kTextCap;
     putStr(rec, EDA_TEXT_STRING, EDA_ENTITY_RECORD_SIZE - EDA_TEXT_STRING, s.text);
-    int st = s.styleSet ? d.styleFor(s.styleName) : d.styleFor("STANDARD");
-    putHandle(rec, EDA_TEXT_STYLE, ref(d.styles[st].handle, st));
   }
   if (k == kDimension && s.textSet) {
-    if (s.text.size() > kDimTextCap) note(kTextCut, s.own, "DIMENSION");
+    f.textCut = s.text.size() > kDimTextCap;
     putStr(rec, EDA_DIM_TEXT, EDA_ENTITY_RECORD_SIZE - EDA_DIM_TEXT, s.text);
   }
-  if ((k == kInsert || k == kDimension) && s.blockSet) {
+  put<int16_t>(hdr, EDA_ENT_FLAGS, static_cast<int16_t>(s.paper ? s.eflags | 1 : s.eflags));
+  std::memcpy(hdr + EDA_ENT_EXTRUSION, ext, sizeof ext);
+  f.len = s.splineBig ? 0 : recordLength(infoOf(k).type, rec);
+  return f;
+}
+
+// Flips the record of a simple mirrored plane into world coordinates; false when the kind keeps its plane.
+bool mirrorRecord(Kind k, uint8_t* rec) {
+  auto flipX = [&](size_t off) { put(rec, off, -get<double>(rec, off)); };
+  auto flipZ = [&](size_t off) { put(rec, off + 16, -get<double>(rec, off + 16)); };
+  switch (k) {
+    case kCircle: flipX(EDA_CIRCLE_CENTER); flipZ(EDA_CIRCLE_CENTER); return true;
+    case kArc: {
+      flipX(EDA_ARC_CENTER);
+      flipZ(EDA_ARC_CENTER);
+      double a0 = get<double>(rec, EDA_ARC_START), a1 = get<double>(rec, EDA_ARC_END);
+      put(rec, EDA_ARC_START, normAngle(M_PI - a1));
+      put(rec, EDA_ARC_END, normAngle(M_PI - a0));
+      return true;
+    }
+    case kEllipse: {
+      double s0 = get<double>(rec, EDA_ELLIPSE_START), s1 = get<double>(rec, EDA_ELLIPSE_END);
+      if (std::fabs(std::fabs(s1 - s0) - 2 * M_PI) > 1e-12) {
+        put(rec, EDA_ELLIPSE_START, normAngle(-s1));
+        put(rec, EDA_ELLIPSE_END, normAngle(-s0));
+      }
+      return true;
+    }
+    case kText:
+    case kAttdef:
+      flipX(EDA_TEXT_POS);
+      flipZ(EDA_TEXT_POS);
+      flipX(EDA_TEXT_ALIGNX);
+      put(rec, EDA_TEXT_ROTATION, -get<double>(rec, EDA_TEXT_ROTATION));
+      rec[EDA_TEXT_GENFLAGS] ^= 2;
+      return true;
+    case kTrace:
+    case kSolid:
+      for (int q = 0; q < 4; ++q) flipX(EDA_QUAD_P1 + 0x18 * q), flipZ(EDA_QUAD_P1 + 0x18 * q);
+      return true;
+    case kInsert:
+      flipX(EDA_INSERT_POS);
+      flipZ(EDA_INSERT_POS);
+      put(rec, EDA_INSERT_ROTATION, -get<double>(rec, EDA_INSERT_ROTATION));
+      put(rec, EDA_INSERT_XSCALE, -get<double>(rec, EDA_INSERT_XSCALE));
+      return true;
+    case kPolyline: {
+      int16_t pf = get<int16_t>(rec, EDA_PLINE_FLAGS);
+      if (pf & (8 | 16 | 64)) return false;
+      put(rec, EDA_PLINE_ELEVATION, -get<double>(rec, EDA_PLINE_ELEVATION));
+      return true;
+    }
+    case kVertex:
+      flipX(EDA_VERTEX_POS);
+      put(rec, EDA_VERTEX_BULGE, -get<double>(rec, EDA_VERTEX_BULGE));
+      return true;
+    default: return false;
+  }
+}
+
+bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
+  EntityState& s = cur;
+  Filing e;
+  e.hdr = s.hdr(), e.rec = s.rec();
+  e.k = s.k;
+  e.layer = s.layer, e.ltype = s.ltype, e.own = s.own;
+  e.paper = s.paper, e.vertsCut = s.vertsCut, e.splineBig = s.splineBig;
+  e.styleSet = s.styleSet, e.blockSet = s.blockSet, e.attribs = s.attribsFollow != 0;
+  e.styleName = s.styleName, e.blockName = s.blockName;
+  e.f = finishRecord(s, tmp2);
+  e.blob = s.verts.data();
+  file(e, block, fromEntities, firstLink);
+  // every fixed field lies in the first 0x100 bytes; texts are within the length
+  recDirty = s.splineBig ? size_t(EDA_ENTITY_RECORD_SIZE) : std::max<size_t>(0x100, e.f.len);
+  return ended;
+}
+
+void Loader::file(const Filing& e, int block, bool fromEntities, size_t firstLink) {
+  uint8_t* const hdr = e.hdr;
+  uint8_t* const rec = e.rec;
+  const Kind k = e.k;
+  int layer = e.layer;
+  uint64_t own = e.own;
+  if (e.f.blob) {
+    put<uint32_t>(rec, k == kSpline ? EDA_SPLINE_BLOB : EDA_LWPLINE_BLOB, d.addBlob(e.blob, e.f.blobCount));
+    if (e.vertsCut) note(kVerticesCut, own, "LWPOLYLINE");
+  }
+  if (k == kInsert && e.attribs) skipAttribs = true;
+  // the vertices of a polyline in a mirrored plane
+  if (k == kVertex && polyMirror && !e.f.ownMirror) {
+    mirrorRecord(k, rec);
+    const float up[3] = {0, 0, 1};
+    std::memcpy(hdr + EDA_ENT_EXTRUSION, up, sizeof up);
+  }
+  if (k == kPolyline) polyMirror = e.f.polyMirror;
+
+  // references
+  if (k == kText || k == kMtext || k == kAttdef) {
+    if (e.f.textCut) note(kTextCut, own, kindName(k));
+    int st = e.styleSet ? d.styleFor(e.styleName) : d.styleFor("STANDARD");
+    putHandle(rec, EDA_TEXT_STYLE, ref(d.styles[st].handle, st));
+  }
+  if (k == kDimension && e.f.textCut) note(kTextCut, own, "DIMENSION");
+  if ((k == kInsert || k == kDimension) && e.blockSet) {
     size_t off = k == kInsert ? EDA_INSERT_BLOCK : EDA_DIM_BLOCK;
-    int bi = d.findBlock(s.blockName);
+    int bi = d.findBlock(e.blockName);
     if (bi >= 0) {
       putHandle(rec, off, ref(d.blocks[bi].handle, bi));
     } else {
       // one entry per name, resolved once the blocks are known
-      auto it = fixupByName.try_emplace(s.blockName, static_cast<uint32_t>(fixups.size())).first;
-      if (it->second == fixups.size()) fixups.push_back(s.blockName);
+      auto it = fixupByName.try_emplace(std::string(e.blockName), static_cast<uint32_t>(fixups.size())).first;
+      if (it->second == fixups.size()) fixups.emplace_back(e.blockName);
       putHandle(rec, off, kFixupTag | static_cast<uint64_t>(it->second));
       ++unresolved;
     }
@@ -1359,21 +1444,18 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
   // header
   if (layer < 0) layer = d.layerFor("0");
   putHandle(hdr, EDA_ENT_LAYER, ref(d.layers[layer].handle, layer));
-  if (s.ltype >= 0) putHandle(hdr, EDA_ENT_LINETYPE, ref(d.linetypes[s.ltype].handle, s.ltype));
-  if (s.own & kTagMask) s.own = 0;
-  if (s.own) d.seeHandle(s.own);
+  if (e.ltype >= 0) putHandle(hdr, EDA_ENT_LINETYPE, ref(d.linetypes[e.ltype].handle, e.ltype));
+  if (own & kTagMask) own = 0;
+  if (own) d.seeHandle(own);
   else ++unresolved;
-  putHandle(hdr, EDA_ENT_HANDLE, s.own);
-  if (s.paper) s.eflags |= 1;
-  put<int16_t>(hdr, EDA_ENT_FLAGS, s.eflags);
-  std::memcpy(hdr + EDA_ENT_EXTRUSION, ext, sizeof ext);
+  putHandle(hdr, EDA_ENT_HANDLE, own);
 
   int target = block;
   if (fromEntities) {
     if (k == kVertex || k == kSeqend) {
-      target = polyBlock >= 0 ? polyBlock : (s.paper ? -2 : d.modelSpace);
+      target = polyBlock >= 0 ? polyBlock : (e.paper ? -2 : d.modelSpace);
     } else {
-      target = s.paper ? -2 : d.modelSpace;
+      target = e.paper ? -2 : d.modelSpace;
     }
     if (target == -2) {
       if (d.paperSpace < 0) {
@@ -1392,16 +1474,11 @@ bool Loader::store(int block, bool fromEntities, size_t firstLink, bool ended) {
     links[i].block = static_cast<uint32_t>(target);
     links[i].index = static_cast<uint32_t>(d.blocks[target].ents.size());
   }
-  if (s.splineBig) {
-    note(kSplineLeftOut, s.own, "");
-    recDirty = EDA_ENTITY_RECORD_SIZE;
-    return ended;
+  if (e.splineBig) {
+    note(kSplineLeftOut, own, "");
+    return;
   }
-  const size_t len = recordLength(info.type, rec);
-  d.addEntity(static_cast<uint32_t>(target), hdr, rec, len);
-  // every fixed field lies in the first 0x100 bytes; texts are within the length
-  recDirty = std::max<size_t>(0x100, len);
-  return ended;
+  d.addEntity(static_cast<uint32_t>(target), hdr, rec, e.f.len);
 }
 
 // Entities read ahead by workers. The section is cut into chunks at what look like entity starts; a
@@ -1415,15 +1492,14 @@ class Ahead {
   struct Parsed {
     size_t start;  // the entity's code-0 group
     uint64_t own;
-    double xaxis[2], mtextRot;
-    int64_t attach;
-    size_t bytes, nums;  // where its header, record and texts, and its numbers start in the chunk
-    uint32_t recLen, layerLen, textLen, blockLen, styleLen;
-    uint32_t counts[5];  // knots, control points, fit points, weights, vertices
-    int16_t eflags, attribsFollow;
+    // where its header and finished record, then the names of its layer, style and block, start in the
+    // chunk's bytes; its blob's values in the chunk's numbers
+    size_t bytes, nums;
+    uint32_t layerLen, styleLen, blockLen;
     Kind k;
     How how;
-    bool paper, gotCorner4, gotXAxis, rawCut, vertsCut, splineBig, textSet, styleSet, blockSet, hasLayer;
+    bool paper, vertsCut, splineBig, styleSet, blockSet, hasLayer, attribs;
+    Finished f;
   };
   // what was read of a chunk; one per chunk in the window, kept from chunk to chunk
   struct alignas(64) Slot {
@@ -1506,7 +1582,7 @@ class Ahead {
     GroupReader r;
     Group g;
     TextDecoder dec;
-    std::string tmp;
+    std::string tmp, tmp2;
     Scan(const char* data, size_t size) : r(data, size) {}
     __attribute__((always_inline)) bool next() { return r.next(g); }
     void decode(std::string_view s, std::string& out) { dec.decode(s, out); }
@@ -1576,71 +1652,56 @@ class Ahead {
       const std::string_view name = x.g.trimmed();
       if (name == "ENDSEC" || name == "EOF") return;
       const Kind k = kindOf(name);
-      How how = kRead;
-      if (k == kAttrib) {
-        how = kSkipped;
-      } else {
+      How how = kSkipped;
+      if (k != kAttrib) {
         s.begin(k);
         const Scanned got = scanGroups<true>(x, s);
         s.recDirty = 0x100;  // the groups fill fields in the first 0x100 bytes only
         if (got == Scanned::RanOut) return;
-        if (got == Scanned::Redo) how = kAgain;
+        if (got == Scanned::Ended) {
+          const Finished f = finishRecord(s, x.tmp2);
+          s.recDirty = s.splineBig ? size_t(EDA_ENTITY_RECORD_SIZE) : std::max<size_t>(0x100, f.len);
+          keep(c, s, f, at);
+          continue;
+        }
+        how = kAgain;
       }
-      if (how != kRead) {
-        // on to the next entity
-        if (how == kSkipped && !x.next()) return;
-        while (x.g.code != 0)
-          if (!x.next()) return;
-        Parsed p{};
-        p.start = at;
-        p.k = k;
-        p.how = how;
-        c.out->ents.push_back(p);
-        continue;
-      }
-      keep(c, s, at);
+      // left to the loader: on to the next entity
+      if (how == kSkipped && !x.next()) return;
+      while (x.g.code != 0)
+        if (!x.next()) return;
+      Parsed p{};
+      p.start = at;
+      p.k = k;
+      p.how = how;
+      c.out->ents.push_back(p);
     }
   }
 
-  static void keep(Chunk& c, const EntityState& s, size_t at) {
+  static void keep(Chunk& c, const EntityState& s, const Finished& f, size_t at) {
     Parsed p{};
     p.start = at;
     p.own = s.own;
-    p.xaxis[0] = s.xaxis[0], p.xaxis[1] = s.xaxis[1];
-    p.mtextRot = s.mtextRot;
-    p.attach = s.attach;
-    p.eflags = s.eflags;
-    p.attribsFollow = s.attribsFollow;
     p.k = s.k;
     p.how = kRead;
-    p.paper = s.paper, p.gotCorner4 = s.gotCorner4, p.gotXAxis = s.gotXAxis, p.rawCut = s.rawCut;
-    p.vertsCut = s.vertsCut, p.splineBig = s.splineBig, p.textSet = s.textSet, p.styleSet = s.styleSet;
-    p.blockSet = s.blockSet, p.hasLayer = s.hasLayer;
-    // the record up to its last byte that is not zero
-    const uint8_t* const rec = s.buf + EDA_ENTITY_HEADER_SIZE;
-    size_t n = 0x100;
-    while (n >= 8 && get<uint64_t>(rec, n - 8) == 0) n -= 8;
-    p.recLen = static_cast<uint32_t>(n);
+    p.paper = s.paper, p.vertsCut = s.vertsCut, p.splineBig = s.splineBig, p.styleSet = s.styleSet;
+    p.blockSet = s.blockSet, p.hasLayer = s.hasLayer, p.attribs = s.attribsFollow != 0;
+    p.f = f;
     p.layerLen = static_cast<uint32_t>(s.hasLayer ? s.layerRaw.size() : 0);
-    p.textLen = static_cast<uint32_t>(s.text.size());
-    p.blockLen = static_cast<uint32_t>(s.blockName.size());
     p.styleLen = static_cast<uint32_t>(s.styleName.size());
-    p.bytes = c.out->bytes.size();
+    p.blockLen = static_cast<uint32_t>(s.blockName.size());
+    std::vector<uint8_t>& bytes = c.out->bytes;
+    p.bytes = bytes.size();
     auto add = [&](const void* b, size_t len) {
       const auto* u = static_cast<const uint8_t*>(b);
-      c.out->bytes.insert(c.out->bytes.end(), u, u + len);
+      bytes.insert(bytes.end(), u, u + len);
     };
-    add(s.buf, EDA_ENTITY_HEADER_SIZE + n);
+    add(s.buf, EDA_ENTITY_HEADER_SIZE + f.len);
     add(s.layerRaw.data(), p.layerLen);
-    add(s.text.data(), p.textLen);
-    add(s.blockName.data(), p.blockLen);
     add(s.styleName.data(), p.styleLen);
+    add(s.blockName.data(), p.blockLen);
     p.nums = c.out->nums.size();
-    const std::vector<double>* v[5] = {&s.knots, &s.ctrl, &s.fit, &s.weights, &s.verts};
-    for (int i = 0; i < 5; ++i) {
-      p.counts[i] = static_cast<uint32_t>(v[i]->size());
-      c.out->nums.insert(c.out->nums.end(), v[i]->begin(), v[i]->end());
-    }
+    if (f.blob) c.out->nums.insert(c.out->nums.end(), s.verts.begin(), s.verts.begin() + static_cast<ptrdiff_t>(f.blobCount));
     c.out->ents.push_back(p);
   }
 
@@ -1761,36 +1822,21 @@ bool Loader::entitiesAhead() {
         continue;
       }
       if (!enter(p.k)) continue;
-      EntityState& s = cur;
-      const uint8_t* b = c.out->bytes.data() + p.bytes;
-      std::memcpy(s.buf, b, EDA_ENTITY_HEADER_SIZE);
-      std::memcpy(s.rec(), b + EDA_ENTITY_HEADER_SIZE, p.recLen);
-      if (s.recDirty > p.recLen) std::memset(s.rec() + p.recLen, 0, s.recDirty - p.recLen);
-      b += EDA_ENTITY_HEADER_SIZE + p.recLen;
-      s.k = p.k;
-      s.eflags = p.eflags, s.paper = p.paper, s.ltype = -1, s.own = p.own;
-      s.gotCorner4 = p.gotCorner4, s.gotXAxis = p.gotXAxis;
-      s.xaxis[0] = p.xaxis[0], s.xaxis[1] = p.xaxis[1];
-      s.mtextRot = p.mtextRot, s.attach = p.attach;
-      s.rawCut = p.rawCut, s.vertsCut = p.vertsCut, s.splineBig = p.splineBig;
-      s.textSet = p.textSet, s.styleSet = p.styleSet, s.blockSet = p.blockSet;
-      s.attribsFollow = p.attribsFollow;
-      s.layer = p.hasLayer ? layerOf(std::string_view(reinterpret_cast<const char*>(b), p.layerLen)) : -1;
-      b += p.layerLen;
-      auto text = [&](std::string& to, uint32_t len) {
-        if (len) to.assign(reinterpret_cast<const char*>(b), len), b += len;
-        else to.clear();
-      };
-      text(s.text, p.textLen);
-      text(s.blockName, p.blockLen);
-      text(s.styleName, p.styleLen);
-      const double* n = c.out->nums.data() + p.nums;
-      std::vector<double>* v[5] = {&s.knots, &s.ctrl, &s.fit, &s.weights, &s.verts};
-      for (int q = 0; q < 5; ++q) {
-        if (p.counts[q]) v[q]->assign(n, n + p.counts[q]), n += p.counts[q];
-        else v[q]->clear();
-      }
-      store(-1, true, links.size(), true);
+      uint8_t* const b = c.out->bytes.data() + p.bytes;
+      const char* names = reinterpret_cast<const char*>(b + EDA_ENTITY_HEADER_SIZE + p.f.len);
+      Filing e;
+      e.hdr = b, e.rec = b + EDA_ENTITY_HEADER_SIZE;
+      e.k = p.k;
+      e.layer = p.hasLayer ? layerOf(std::string_view(names, p.layerLen)) : -1;
+      names += p.layerLen;
+      e.ltype = -1, e.own = p.own;
+      e.paper = p.paper, e.vertsCut = p.vertsCut, e.splineBig = p.splineBig;
+      e.styleSet = p.styleSet, e.blockSet = p.blockSet, e.attribs = p.attribs;
+      e.styleName = std::string_view(names, p.styleLen);
+      e.blockName = std::string_view(names + p.styleLen, p.blockLen);
+      e.blob = c.out->nums.data() + p.nums;
+      e.f = p.f;
+      file(e, -1, true, links.size());
     }
     resume = c.end;
     const bool joined = c.joined;
