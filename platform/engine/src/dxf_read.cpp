@@ -221,11 +221,11 @@ struct Loader {
   const size_t size;
   bool mapped = false;
   DxfReadOptions opt;
-  // Threads beside the loader: the loader stores what they read, and two keep up with it (more only take
-  // cores from it on a busy machine, and memory).
+  // Threads beside the loader: they read and finish the records, the loader stores them; three keep up
+  // with it (more only take cores from it on a busy machine, and memory).
   unsigned helpers() const {
     return opt.workers >= 0 ? static_cast<unsigned>(opt.workers)
-                            : std::min(std::max(std::thread::hardware_concurrency(), 1u) - 1, 2u);
+                            : std::min(std::max(std::thread::hardware_concurrency(), 1u) - 1, 3u);
   }
   // the decoder's settings, for workers' decoders
   std::string codePage;
@@ -1481,6 +1481,14 @@ void Loader::file(const Filing& e, int block, bool fromEntities, size_t firstLin
   d.addEntity(static_cast<uint32_t>(target), hdr, rec, e.f.len);
 }
 
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
 // Entities read ahead by workers. The section is cut into chunks at what look like entity starts; a
 // worker reads the entities of a chunk into states kept with the chunk, leaving the drawing untouched,
 // up to the start of the next chunk, and the loader stores them in file order. A chunk counts only when
@@ -1560,11 +1568,14 @@ class Ahead {
   }
   // The chunk was stored: a chunk further on may be read.
   void release(size_t i) {
+    bool wake;
     {
       std::lock_guard<std::mutex> lock(m_);
       released_ = i + 1;
+      releasedSeen_.store(i + 1, std::memory_order_relaxed);
+      wake = sleepers_ > 0;
     }
-    work_.notify_one();
+    if (wake) work_.notify_one();
   }
   void stop() {
     {
@@ -1603,7 +1614,23 @@ class Ahead {
       size_t i;
       {
         std::unique_lock<std::mutex> lock(m_);
-        work_.wait(lock, [&] { return cancel_ || next_ >= chunks_.size() || room(); });
+        auto go = [&] { return cancel_ || next_ >= chunks_.size() || room(); };
+        if (!go()) {
+          // the loader frees a slot about every chunk it stores: a while awake before sleeping spares it
+          // waking a worker for each
+          const size_t seen = released_;
+          lock.unlock();
+          for (int spin = 0; spin < 4096 && releasedSeen_.load(std::memory_order_relaxed) == seen &&
+                             !cancel_.load(std::memory_order_relaxed);
+               ++spin)
+            pause();
+          lock.lock();
+          if (!go()) {
+            ++sleepers_;
+            work_.wait(lock, go);
+            --sleepers_;
+          }
+        }
         if (cancel_ || next_ >= chunks_.size()) return;
         i = next_++;
         slots_[i % window_].busy = true;
@@ -1621,12 +1648,14 @@ class Ahead {
         c.end = c.start;
         c.joined = false;
       }
+      bool wake;
       {
         std::lock_guard<std::mutex> lock(m_);
         c.done.store(true, std::memory_order_release);
         c.out->busy = false;
+        wake = sleepers_ > 0;
       }
-      work_.notify_one();  // its slot is free
+      if (wake) work_.notify_one();  // its slot is free
       if (wait_) done_.notify_one();
     }
   }
@@ -1717,6 +1746,8 @@ class Ahead {
   std::mutex m_;
   std::condition_variable work_, done_;  // workers wait for room, the loader for a chunk
   size_t released_ = 0;
+  std::atomic<size_t> releasedSeen_{0};  // released_, looked at without the mutex
+  int sleepers_ = 0;                     // workers waiting for room
   size_t next_ = 0;  // the next chunk to read
   std::atomic<bool> cancel_{false};
 };
