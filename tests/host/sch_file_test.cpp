@@ -653,6 +653,62 @@ TEST_F(SchFile, LargeFilesReadLikeTheirText) {
   }
 }
 
+// A large document is written in parts side by side: the same text as one pass, whatever the size
+// of the parts (one object, parts that end inside the run of fonts' first uses, the last part
+// short), and the same file from SaveDocument.
+TEST_F(SchFile, LargeDocumentsWrittenInPartsLikeInOnePass) {
+  SchServer s;
+  const std::string path = (dir / "many.SchDoc").string();
+  SchPtr sheet = s.NewDocument(eSheet, path);
+  ISch_Document* d = sheet->As<ISch_Lib>();
+  ComPtr<ISch_FontManager> fm;
+  s.GetFontManager(fm.put());
+  constexpr int kCount = 5003;
+  for (int i = 0; i < kCount; ++i) {
+    switch (i % 4) {
+      case 0: {
+        auto poly = Make<ISch_Polyline>(s, ePolyline);
+        const int n = 2 + i % 61;
+        poly->SetVerticesCount(n);
+        for (int v = 1; v <= n; ++v) poly->SetVertex(v, {i * 100 + v * v, -i - 7 * v});
+        d->AddSchObject(poly.get());
+        break;
+      }
+      case 1: {
+        auto label = Make<ISch_Label>(s, eLabel);
+        label->SetLocation({i, 2 * i});
+        label->SetText(u"L\"" + std::u16string(static_cast<size_t>(i % 9), u'\u00e9'));
+        label->SetFontId(fm->GetFontId(6 + (i / 4) % 23, 0, i % 3 == 0, false, false, false, u"Arial"));
+        d->AddSchObject(label.get());
+        break;
+      }
+      case 2: {
+        auto arc = Make<ISch_Arc>(s, eArc);
+        arc->SetLocation({i, -i});
+        arc->SetRadius(i + 1);
+        arc->SetStartAngle(i * 0.37);
+        arc->SetEndAngle(359.5);
+        d->AddSchObject(arc.get());
+        break;
+      }
+      default: {
+        auto comp = Make<ISch_Component>(s, eSchComponent);
+        comp->SetLibraryName(u"Block" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+        auto pin = Make<ISch_Pin>(s, ePin);
+        pin->SetLocation({i, i});
+        comp->AddSchObject(pin.get());
+        d->AddSchObject(comp.get());
+      }
+    }
+  }
+  const std::string whole = FormatSchDocument(*sheet, s.Fonts());
+  ASSERT_GT(whole.size(), size_t(500000));
+  for (size_t perPart : {size_t(1), size_t(7), size_t(1024), size_t(kCount - 1), size_t(kCount)})
+    EXPECT_EQ(FormatSchDocument(*sheet, s.Fonts(), perPart), whole) << perPart;
+  s.SaveDocument(*sheet);
+  EXPECT_EQ(ReadAll(path), whole);
+}
+
 // A list of objects of many megabytes is read in parts side by side, each part from a line that
 // begins with an object. The same text with a space at the start of each line has no such line and
 // is read in one pass: both give the same objects, or the same message, wherever the parts meet

@@ -32,10 +32,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -53,6 +56,8 @@ constexpr const char* kFormat = "cadhost-schematic";
 constexpr int kVersion = 1;
 constexpr int kMaxDepth = 32;
 constexpr size_t kMaxVertices = 65535;
+// Top-level objects to a part of a large document written side by side.
+constexpr size_t kObjectsPerPart = 1024;
 
 bool IsText(int32_t k) { return k == eLabel || k == eNetLabel || k == eDesignator || k == eParameter; }
 bool IsPolyline(int32_t k) { return k == ePolyline || k == eWire || k == eBus; }
@@ -112,7 +117,9 @@ class JsonOut {
  public:
   // sink(data, size) takes the text so far; 0 or an errno value (the first failure is kept).
   using Sink = int (*)(void* context, const char* data, size_t size);
-  JsonOut(Sink sink, void* context) : sink_(sink), context_(context) { Grow(kChunk + 4096); }
+  JsonOut(Sink sink, void* context, size_t initial = kChunk + 4096) : sink_(sink), context_(context) {
+    Grow(initial);
+  }
 
   void Raw(std::string_view t) {
     Need(t.size());
@@ -185,7 +192,16 @@ class JsonOut {
     if (!error_) error_ = sink_(context_, buf_.get(), used);
     w_ = buf_.get();
   }
+  // Text made elsewhere, after the text so far.
+  void Put(const char* data, size_t size) {
+    if (!sink_) return Raw(std::string_view(data, size));
+    Flush(true);
+    if (!error_ && size) error_ = sink_(context_, data, size);
+  }
   int Error() const { return error_; }
+  const char* Data() const { return buf_.get(); }
+  size_t Size() const { return static_cast<size_t>(w_ - buf_.get()); }
+  void Clear() { w_ = buf_.get(), first_ = true; }
   std::string Contents() const { return std::string(buf_.get(), static_cast<size_t>(w_ - buf_.get())); }
 
  private:
@@ -302,7 +318,80 @@ void NumberFonts(const SchObject& o, std::unordered_map<int32_t, int32_t>& used,
   for (const auto& c : o.children) NumberFonts(*c, used, order);
 }
 
-void WriteDocument(JsonOut& j, const SchObject& document, const SchFontManager& fonts) {
+// The top-level objects written as in one pass, in parts of perPart objects that workers make side by
+// side; the calling thread hands the parts to j in order (and makes parts itself while the next one
+// is not ready). At most kSlots parts are made ahead of the one handed on.
+void WriteObjectsInParts(JsonOut& j, const SchObject& document, const std::unordered_map<int32_t, int32_t>& used,
+                         size_t perPart) {
+  constexpr size_t kSlots = 8;
+  const size_t count = document.children.size(), parts = (count + perPart - 1) / perPart;
+  struct Slot {
+    JsonOut out{nullptr, nullptr, size_t(1) << 16};
+    size_t part = SIZE_MAX;  // the part it holds, when made
+  };
+  std::vector<Slot> slots(kSlots);
+  std::mutex m;
+  std::condition_variable cv;
+  size_t next = 0, handed = 0;
+  std::exception_ptr failure;
+  // Makes the next part when there is one and room for it; false when there is nothing to make now.
+  auto makeOne = [&](std::unique_lock<std::mutex>& l) {
+    if (failure || next >= parts || next >= handed + kSlots) return false;
+    const size_t k = next++;
+    l.unlock();
+    Slot& s = slots[k % kSlots];
+    try {
+      s.out.Clear();
+      for (size_t i = k * perPart, e = std::min(count, i + perPart); i < e; ++i) {
+        s.out.Raw(i ? ",\n" : "\n");
+        WriteObject(s.out, *document.children[i], used);
+      }
+    } catch (...) {
+      l.lock();
+      failure = std::current_exception();
+      cv.notify_all();
+      return true;
+    }
+    l.lock();
+    s.part = k;
+    cv.notify_all();
+    return true;
+  };
+  auto work = [&] {
+    std::unique_lock<std::mutex> l(m);
+    while (!failure && next < parts) {
+      if (!makeOne(l)) cv.wait(l);
+    }
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t wanted = std::min<size_t>({cores - 1, parts - 1, 4});
+  std::vector<std::thread> threads;
+  try {
+    for (size_t t = 0; t < wanted; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // fewer workers: the calling thread makes the rest
+  }
+  {
+    std::unique_lock<std::mutex> l(m);
+    for (size_t k = 0; k < parts && !failure; ++k) {
+      Slot& s = slots[k % kSlots];
+      while (!failure && s.part != k)
+        if (!makeOne(l)) cv.wait(l);
+      if (failure) break;
+      l.unlock();
+      j.Put(s.out.Data(), s.out.Size());
+      l.lock();
+      handed = k + 1;
+      cv.notify_all();
+    }
+    if (failure) next = parts;
+    cv.notify_all();
+  }
+  for (std::thread& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void WriteDocument(JsonOut& j, const SchObject& document, const SchFontManager& fonts, size_t perPart = 0) {
   std::unordered_map<int32_t, int32_t> used;
   std::vector<int32_t> order;
   for (const auto& c : document.children) NumberFonts(*c, used, order);
@@ -339,10 +428,14 @@ void WriteDocument(JsonOut& j, const SchObject& document, const SchFontManager& 
     j.Close();
   }
   j.Raw("],\n\"objects\":[");
-  for (size_t i = 0; i < document.children.size(); ++i) {
-    j.Raw(i ? ",\n" : "\n");
-    WriteObject(j, *document.children[i], used);
-    j.Flush();
+  if (perPart && document.children.size() > perPart) {
+    WriteObjectsInParts(j, document, used, perPart);
+  } else {
+    for (size_t i = 0; i < document.children.size(); ++i) {
+      j.Raw(i ? ",\n" : "\n");
+      WriteObject(j, *document.children[i], used);
+      j.Flush();
+    }
   }
   j.Raw("]}\n");
 }
@@ -1487,9 +1580,9 @@ int WriteToFd(void* context, const char* data, size_t size) {
 
 }  // namespace
 
-std::string FormatSchDocument(const SchObject& document, const SchFontManager& fonts) {
+std::string FormatSchDocument(const SchObject& document, const SchFontManager& fonts, size_t objectsPerPart) {
   JsonOut j(nullptr, nullptr);
-  WriteDocument(j, document, fonts);
+  WriteDocument(j, document, fonts, objectsPerPart);
   return j.Contents();
 }
 
@@ -1529,7 +1622,9 @@ SchPtr LoadSchFile(const std::string& path, SchFontManager& fonts) {
 void SaveSchFile(const SchObject& document, const std::string& path, const SchFontManager& fonts) {
   int e = cb::SaveFileWith(path, [&](int fd) {
     JsonOut j(WriteToFd, &fd);
-    WriteDocument(j, document, fonts);
+    // large documents are written in parts side by side
+    const size_t perPart = document.children.size() >= 4 * kObjectsPerPart ? kObjectsPerPart : 0;
+    WriteDocument(j, document, fonts, perPart);
     j.Flush(true);
     return j.Error();
   });

@@ -2,11 +2,15 @@
 #include "host/sch_model.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -429,6 +433,7 @@ class NodeMemory {
         mine.next = m.next_;
         mine.end = m.next_ + take;
         m.next_ += take;
+        m.AskAhead();
       }
     }
     void* p = mine.next;
@@ -478,9 +483,48 @@ class NodeMemory {
     void* p = ::mmap(nullptr, run, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     ::madvise(p, run, MADV_HUGEPAGE);
-    next_ = static_cast<char*>(p);
+    next_ = runStart_ = static_cast<char*>(p);
     end_ = next_ + run;
     given_ += run;
+  }
+  // Large documents: a helper thread makes the pages (the kernel clears them, and may first gather
+  // a huge page) a little ahead of the objects, so that the thread making objects seldom waits for
+  // them. At most one page of kPage beyond the one in use is made ahead. Called under mutex_.
+  static constexpr size_t kPage = size_t(2) << 20;
+  void AskAhead() {
+    if (given_ < 3 * kPage || noHelper_) return;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(next_);
+    char* const to = std::min(end_, reinterpret_cast<char*>((at + kPage / 2 + kPage - 1) / kPage * kPage));
+    if (to <= aheadTo_ && aheadEnd_ == end_) return;
+    aheadFrom_ = std::max(runStart_, reinterpret_cast<char*>(at / kPage * kPage));
+    aheadTo_ = to, aheadEnd_ = end_;
+    if (!helperStarted_) {
+      helperStarted_ = true;
+      try {
+        std::thread([this] { MakeAhead(); }).detach();
+      } catch (const std::system_error&) {
+        noHelper_ = true;
+        return;
+      }
+    }
+    ahead_.notify_one();
+  }
+  [[noreturn]] void MakeAhead() {
+    char* done = nullptr;
+    char* runEnd = nullptr;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ahead_.wait(lock, [&] { return aheadEnd_ != runEnd || aheadTo_ > done; });
+      if (aheadEnd_ != runEnd) runEnd = aheadEnd_, done = nullptr;
+      char* const from = std::max(done, aheadFrom_);
+      char* const to = aheadTo_;
+      done = to;
+      if (from >= to) continue;
+      lock.unlock();
+      const bool made = ::madvise(from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE) == 0 || errno != EINVAL;
+      lock.lock();
+      if (!made) noHelper_ = true;  // a system without it: the pages are made as they are used
+    }
   }
   // A thread's part of a run; what is left of it when the thread ends is kept for other threads.
   struct Local {
@@ -508,6 +552,12 @@ class NodeMemory {
   char* next_ = nullptr;
   char* end_ = nullptr;
   size_t given_ = 0;
+  std::condition_variable ahead_;
+  char* runStart_ = nullptr;
+  char* aheadFrom_ = nullptr;  // the helper makes the pages from here
+  char* aheadTo_ = nullptr;    // up to here
+  char* aheadEnd_ = nullptr;  // of the run that ends here
+  bool helperStarted_ = false, noHelper_ = false;
 };
 thread_local NodeMemory::Local NodeMemory::local_ __attribute__((tls_model("initial-exec")));
 

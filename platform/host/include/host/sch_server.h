@@ -137,8 +137,9 @@ class SchServer final : public ISch_ServerInterface {
 SchPtr LoadSchFile(const std::string& path, SchFontManager& fonts);
 // Reads a document from JSON text; name is used in messages. Throws SchFileError.
 SchPtr ParseSchDocument(const std::string& text, const std::string& name, SchFontManager& fonts);
-// The JSON text of a document.
-std::string FormatSchDocument(const SchObject& document, const SchFontManager& fonts);
+// The JSON text of a document; with objectsPerPart, the same text made in parts of that many
+// top-level objects side by side (as SaveSchFile writes a large document).
+std::string FormatSchDocument(const SchObject& document, const SchFontManager& fonts, size_t objectsPerPart = 0);
 // Writes a document to a file: a temporary file beside it, then renamed. Throws SchFileError.
 void SaveSchFile(const SchObject& document, const std::string& path, const SchFontManager& fonts);
 
