@@ -107,7 +107,7 @@ TEST_F(Builder, PrimitivesGoIntoTheCurrentComponentWithItsPartAndMode) {
   EXPECT_TRUE(Children(sheet_, eRectangle).empty());
   auto rects = Children(component.get(), eRectangle);
   ASSERT_EQ(rects.size(), 1u);
-  EXPECT_EQ(rects[0]->more().ownerPartId, 3);
+  EXPECT_EQ(rects[0]->ownerPartId, 3);
   EXPECT_EQ(rects[0]->more().ownerPartDisplayMode, 2);
   EXPECT_EQ(rects[0]->more().corner, (hostapi::TLocation{20, 30}));
   b.SetCurrentComponent(nullptr);

@@ -464,14 +464,21 @@ TEST(SchData, EveryKindHoldsEveryFieldAndCopiesIt) {
 TEST(SchData, TheRestIsMadeOnlyForAValueOtherThanItsDefault) {
   SchPtr o = SchObject::Create(ePolyline);
   ISch_GraphicalObject* g = o->Face();
-  ASSERT_EQ(g->SetOwnerPartId(0), win::S_OK);
+  ASSERT_EQ(g->SetOwnerPartDisplayMode(0), win::S_OK);
+  uint8_t mode = 9;
+  ASSERT_EQ(g->GetOwnerPartDisplayMode(mode), win::S_OK);
+  EXPECT_EQ(mode, 0);
+  EXPECT_FALSE(o->hasMore());
+  // the owner part is every component object's: kept without the rest
+  ASSERT_EQ(g->SetOwnerPartId(2), win::S_OK);
   int32_t id = -1;
   ASSERT_EQ(g->GetOwnerPartId(id), win::S_OK);
-  EXPECT_EQ(id, 0);
-  EXPECT_FALSE(o->hasMore());
-  ASSERT_EQ(g->SetOwnerPartId(2), win::S_OK);
-  ASSERT_EQ(g->GetOwnerPartId(id), win::S_OK);
   EXPECT_EQ(id, 2);
+  EXPECT_FALSE(o->hasMore());
+  EXPECT_EQ(o->Clone()->ownerPartId, 2);
+  ASSERT_EQ(g->SetOwnerPartDisplayMode(1), win::S_OK);
+  ASSERT_EQ(g->GetOwnerPartDisplayMode(mode), win::S_OK);
+  EXPECT_EQ(mode, 1);
   EXPECT_TRUE(o->hasMore());
 }
 

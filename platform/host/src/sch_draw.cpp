@@ -403,7 +403,7 @@ void DrawObject(const Ctx& c, const SchObject& o, bool selectedAbove, int32_t pa
     DrawChildren(c, o, selected, o.more().currentPartId, o.more().displayMode);
     return;
   }
-  if (partId >= 0 && o.more().ownerPartId != 0 && o.more().ownerPartId != partId) return;
+  if (partId >= 0 && o.ownerPartId != 0 && o.ownerPartId != partId) return;
   if (partId >= 0 && o.more().ownerPartDisplayMode != displayMode) return;
   if (c.opt.selectedOnly && !selected) return;
   const win::COLORREF color = LineColor(c, o, selected);

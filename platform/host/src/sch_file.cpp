@@ -31,6 +31,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -57,7 +58,7 @@ constexpr int kVersion = 1;
 constexpr int kMaxDepth = 32;
 constexpr size_t kMaxVertices = 65535;
 // Top-level objects to a part of a large document written side by side.
-constexpr size_t kObjectsPerPart = 1024;
+constexpr size_t kObjectsPerPart = 256;
 
 bool IsText(int32_t k) { return k == eLabel || k == eNetLabel || k == eDesignator || k == eParameter; }
 bool IsPolyline(int32_t k) { return k == ePolyline || k == eWire || k == eBus; }
@@ -242,7 +243,7 @@ void WriteObject(JsonOut& j, const SchObject& o, const std::unordered_map<int32_
   j.Int(o.color);
   j.Key("areaColor");
   j.Int(o.areaColor);
-  if (m.ownerPartId) j.Key("ownerPartId"), j.Int(m.ownerPartId);
+  if (o.ownerPartId) j.Key("ownerPartId"), j.Int(o.ownerPartId);
   if (m.ownerPartDisplayMode) j.Key("ownerPartDisplayMode"), j.Int(m.ownerPartDisplayMode);
   if (k == eRectangle || k == eRoundRectangle || k == eLine) j.Key("corner"), j.Point(m.corner);
   if (k == eRectangle || k == eRoundRectangle || k == eLine || k == eEllipse || IsArc(k) || IsPolyline(k) ||
@@ -318,75 +319,98 @@ void NumberFonts(const SchObject& o, std::unordered_map<int32_t, int32_t>& used,
   for (const auto& c : o.children) NumberFonts(*c, used, order);
 }
 
+// Part k of the top-level objects, as one pass writes it.
+void WritePart(JsonOut& out, const SchObject& document, const std::unordered_map<int32_t, int32_t>& used,
+               size_t perPart, size_t k) {
+  out.Clear();
+  for (size_t i = k * perPart, e = std::min(document.children.size(), i + perPart); i < e; ++i) {
+    out.Raw(i ? ",\n" : "\n");
+    WriteObject(out, *document.children[i], used);
+  }
+}
+
 // The top-level objects written as in one pass, in parts of perPart objects that workers make side by
-// side; the calling thread hands the parts to j in order (and makes parts itself while the next one
-// is not ready). At most kSlots parts are made ahead of the one handed on.
+// side into slots; the calling thread hands the parts to j in order. It never waits long for a
+// worker (one may be kept off the processor): a part not made soon after it is wanted is made by
+// the calling thread itself, and the worker's copy is dropped. At most kSlots parts are made ahead
+// of the one handed on.
 void WriteObjectsInParts(JsonOut& j, const SchObject& document, const std::unordered_map<int32_t, int32_t>& used,
                          size_t perPart) {
   constexpr size_t kSlots = 8;
-  const size_t count = document.children.size(), parts = (count + perPart - 1) / perPart;
+  constexpr auto kPatience = std::chrono::microseconds(500);
+  const size_t parts = (document.children.size() + perPart - 1) / perPart;
   struct Slot {
-    JsonOut out{nullptr, nullptr, size_t(1) << 16};
-    size_t part = SIZE_MAX;  // the part it holds, when made
+    JsonOut out{nullptr, nullptr, size_t(1) << 15};
+    size_t made = SIZE_MAX;  // the part it holds
+    bool busy = false;       // a worker is making a part in it
   };
   std::vector<Slot> slots(kSlots);
   std::mutex m;
   std::condition_variable cv;
-  size_t next = 0, handed = 0;
+  size_t next = 0, handed = 0;  // the next part to make; the parts handed on
+  bool stop = false;
   std::exception_ptr failure;
-  // Makes the next part when there is one and room for it; false when there is nothing to make now.
-  auto makeOne = [&](std::unique_lock<std::mutex>& l) {
-    if (failure || next >= parts || next >= handed + kSlots) return false;
-    const size_t k = next++;
-    l.unlock();
-    Slot& s = slots[k % kSlots];
-    try {
-      s.out.Clear();
-      for (size_t i = k * perPart, e = std::min(count, i + perPart); i < e; ++i) {
-        s.out.Raw(i ? ",\n" : "\n");
-        WriteObject(s.out, *document.children[i], used);
-      }
-    } catch (...) {
-      l.lock();
-      failure = std::current_exception();
-      cv.notify_all();
-      return true;
-    }
-    l.lock();
-    s.part = k;
-    cv.notify_all();
-    return true;
-  };
   auto work = [&] {
     std::unique_lock<std::mutex> l(m);
-    while (!failure && next < parts) {
-      if (!makeOne(l)) cv.wait(l);
+    while (!stop && next < parts) {
+      Slot& s = slots[next % kSlots];
+      if (next >= handed + kSlots || s.busy) {
+        cv.wait(l);
+        continue;
+      }
+      const size_t k = next++;
+      s.busy = true;
+      l.unlock();
+      try {
+        WritePart(s.out, document, used, perPart, k);
+      } catch (...) {
+        l.lock();
+        if (!failure) failure = std::current_exception();
+        s.busy = false, stop = true;
+        cv.notify_all();
+        return;
+      }
+      l.lock();
+      s.busy = false;
+      s.made = k;
+      cv.notify_all();
     }
   };
+  JsonOut own(nullptr, nullptr, size_t(1) << 15);  // the parts made here
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t wanted = std::min<size_t>({cores - 1, parts - 1, 4});
   std::vector<std::thread> threads;
   try {
     for (size_t t = 0; t < wanted; ++t) threads.emplace_back(work);
   } catch (const std::system_error&) {
-    // fewer workers: the calling thread makes the rest
+    // fewer workers: the calling thread makes more parts itself
   }
-  {
-    std::unique_lock<std::mutex> l(m);
+  std::unique_lock<std::mutex> l(m);
+  try {
     for (size_t k = 0; k < parts && !failure; ++k) {
       Slot& s = slots[k % kSlots];
-      while (!failure && s.part != k)
-        if (!makeOne(l)) cv.wait(l);
+      if (s.made != k && next > k) cv.wait_for(l, kPatience, [&] { return s.made == k || failure; });
       if (failure) break;
+      const bool ready = s.made == k;
+      if (!ready && next == k) ++next;  // not to be made by a worker
       l.unlock();
-      j.Put(s.out.Data(), s.out.Size());
+      if (ready) {
+        j.Put(s.out.Data(), s.out.Size());
+      } else {
+        WritePart(own, document, used, perPart, k);
+        j.Put(own.Data(), own.Size());
+      }
       l.lock();
       handed = k + 1;
       cv.notify_all();
     }
-    if (failure) next = parts;
-    cv.notify_all();
+  } catch (...) {
+    if (!l.owns_lock()) l.lock();
+    if (!failure) failure = std::current_exception();
   }
+  stop = true;
+  cv.notify_all();
+  l.unlock();
   for (std::thread& t : threads) t.join();
   if (failure) std::rethrow_exception(failure);
 }
@@ -1308,7 +1332,7 @@ SchPtr Parser::ReadObject(const char* at, const Where& where, int depth) {
   d.location = PtField(m[fLocation], "location", {}, at2);
   d.color = static_cast<TColor>(Int(m[fColor], "color", d.color, 0, 0xFFFFFFFF, at2));
   d.areaColor = static_cast<TColor>(Int(m[fAreaColor], "areaColor", d.areaColor, 0, 0xFFFFFFFF, at2));
-  if (m[fOwnerPartId]) d.more().ownerPartId = I32(m[fOwnerPartId], "ownerPartId", 0, at2);
+  if (m[fOwnerPartId]) d.ownerPartId = I32(m[fOwnerPartId], "ownerPartId", 0, at2);
   if (m[fOwnerPartDisplayMode])
     d.more().ownerPartDisplayMode =
         static_cast<uint8_t>(Int(m[fOwnerPartDisplayMode], "ownerPartDisplayMode", 0, 0, 255, at2));
@@ -1623,7 +1647,7 @@ void SaveSchFile(const SchObject& document, const std::string& path, const SchFo
   int e = cb::SaveFileWith(path, [&](int fd) {
     JsonOut j(WriteToFd, &fd);
     // large documents are written in parts side by side
-    const size_t perPart = document.children.size() >= 4 * kObjectsPerPart ? kObjectsPerPart : 0;
+    const size_t perPart = document.children.size() >= 16 * kObjectsPerPart ? kObjectsPerPart : 0;
     WriteDocument(j, document, fonts, perPart);
     j.Flush(true);
     return j.Error();

@@ -753,7 +753,8 @@ SchData::SchData(const SchData& o)
       lineStyle(o.lineStyle),
       orientation(o.orientation),
       selected(o.selected),
-      solid(o.solid) {}
+      solid(o.solid),
+      ownerPartId(o.ownerPartId) {}
 
 SchData& SchData::operator=(const SchData& o) {
   if (this == &o) return *this;
@@ -774,6 +775,7 @@ void SchData::AssignFields(const SchData& o) {
   kind = o.kind;
   lineWidth = o.lineWidth, lineStyle = o.lineStyle, orientation = o.orientation;
   selected = o.selected, solid = o.solid;
+  ownerPartId = o.ownerPartId;
 }
 
 SchData::~SchData() { delete more_; }
@@ -1064,7 +1066,7 @@ SchPtr SchObject::Create(int32_t kind, bool withParts) {
     case eSchLib:
       p->color = 0;
       p->areaColor = 0xD5FFFF;  // the sheet's pale yellow
-      p->more().ownerPartId = -1;
+      p->ownerPartId = -1;
       break;
     default:
       break;
@@ -1387,8 +1389,8 @@ SCH_GET(GetColor, TColor, color)
 SCH_SET(SetColor, TColor, color)
 SCH_GET(GetAreaColor, TColor, areaColor)
 SCH_SET(SetAreaColor, TColor, areaColor)
-SCH_GET_MORE(GetOwnerPartId, int32_t, ownerPartId)
-SCH_SET_MORE(SetOwnerPartId, int32_t, ownerPartId)
+SCH_GET(GetOwnerPartId, int32_t, ownerPartId)
+SCH_SET(SetOwnerPartId, int32_t, ownerPartId)
 SCH_GET_MORE(GetOwnerPartDisplayMode, uint8_t, ownerPartDisplayMode)
 SCH_SET_MORE(SetOwnerPartDisplayMode, uint8_t, ownerPartDisplayMode)
 SCH_GET(GetSelection, bool, selected)

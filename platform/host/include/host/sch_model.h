@@ -305,7 +305,6 @@ struct SchMore {
   double startAngle = 0, endAngle = 360;  // where the kind keeps none of its own
   int32_t radius = 0, radius2 = 0;
   int32_t fontId = 1;
-  int32_t ownerPartId = 0;
   // shapes
   TLocation corner;
   int32_t cornerXRadius = 0, cornerYRadius = 0;
@@ -374,6 +373,11 @@ struct SchData {
   int8_t orientation = 0;
   bool selected = false;
   bool solid = false;
+ private:
+  uint8_t shape_ = 0;  // SchObject's: which interfaces the object was made with (its kind's when it was made)
+
+ public:
+  int32_t ownerPartId = 0;  // the part of the component that owns it (a component's objects have one)
 
   // The rest: `more()` makes it when missing; the const one answers the defaults then.
   SchMore& more() { return more_ ? *more_ : MakeMore(); }
@@ -603,7 +607,6 @@ class SchObject : public SchData {
   const char* InterfaceName(const char* method) const;
   HRESULT Insert(SchObject* o);
   HRESULT Take(SchObject* o);
-  uint8_t shape_ = 0;  // which interfaces the object was made with (its kind's when it was made)
 };
 
 // Points where wires (buses = false) or buses (true) of a sheet meet.
