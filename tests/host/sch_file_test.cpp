@@ -655,7 +655,7 @@ TEST_F(SchFile, LargeFilesReadLikeTheirText) {
 
 // A large document is written in parts side by side: the same text as one pass, whatever the size
 // of the parts (one object, parts that end inside the run of fonts' first uses, the last part
-// short), and the same file from SaveDocument.
+// short), and the same file from SaveDocument (which has the disk written while it writes).
 TEST_F(SchFile, LargeDocumentsWrittenInPartsLikeInOnePass) {
   SchServer s;
   const std::string path = (dir / "many.SchDoc").string();
@@ -668,7 +668,7 @@ TEST_F(SchFile, LargeDocumentsWrittenInPartsLikeInOnePass) {
     switch (i % 4) {
       case 0: {
         auto poly = Make<ISch_Polyline>(s, ePolyline);
-        const int n = 2 + i % 61;
+        const int n = 2 + (i % 8 == 0 ? 600 : i % 61);  // some long ones: a file of megabytes
         poly->SetVerticesCount(n);
         for (int v = 1; v <= n; ++v) poly->SetVertex(v, {i * 100 + v * v, -i - 7 * v});
         d->AddSchObject(poly.get());
@@ -702,7 +702,7 @@ TEST_F(SchFile, LargeDocumentsWrittenInPartsLikeInOnePass) {
     }
   }
   const std::string whole = FormatSchDocument(*sheet, s.Fonts());
-  ASSERT_GT(whole.size(), size_t(500000));
+  ASSERT_GT(whole.size(), size_t(6) << 20);
   for (size_t perPart : {size_t(1), size_t(7), size_t(1024), size_t(kCount - 1), size_t(kCount)})
     EXPECT_EQ(FormatSchDocument(*sheet, s.Fonts(), perPart), whole) << perPart;
   s.SaveDocument(*sheet);
