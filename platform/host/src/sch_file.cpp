@@ -193,11 +193,16 @@ class JsonOut {
     if (!error_) error_ = sink_(context_, buf_.get(), used);
     w_ = buf_.get();
   }
-  // Text made elsewhere, after the text so far.
+  // Text made elsewhere, after the text so far (the sink takes it in pieces of a chunk or more:
+  // the system takes many small writes slowly).
   void Put(const char* data, size_t size) {
-    if (!sink_) return Raw(std::string_view(data, size));
-    Flush(true);
-    if (!error_ && size) error_ = sink_(context_, data, size);
+    if (size >= kChunk && sink_) {
+      Flush(true);
+      if (!error_) error_ = sink_(context_, data, size);
+      return;
+    }
+    Raw(std::string_view(data, size));
+    Flush();
   }
   int Error() const { return error_; }
   const char* Data() const { return buf_.get(); }
@@ -329,56 +334,60 @@ void WritePart(JsonOut& out, const SchObject& document, const std::unordered_map
   }
 }
 
-// The top-level objects written as in one pass, in parts of perPart objects that workers make side by
-// side into slots; the calling thread hands the parts to j in order. It never waits long for a
-// worker (one may be kept off the processor): a part not made soon after it is wanted is made by
-// the calling thread itself, and the worker's copy is dropped. At most kSlots parts are made ahead
-// of the one handed on.
+// The top-level objects written as in one pass, in parts of perPart objects made side by side into
+// slots by workers and by the calling thread, which hands the parts to j in order. While the part it
+// hands on next is being made, the calling thread makes the next parts itself; a part that stays
+// unmade for long (its worker kept off the processor) it makes again itself, and the worker's copy
+// is dropped. At most kSlots parts are made ahead of the one handed on.
 void WriteObjectsInParts(JsonOut& j, const SchObject& document, const std::unordered_map<int32_t, int32_t>& used,
                          size_t perPart) {
   constexpr size_t kSlots = 8;
-  constexpr auto kPatience = std::chrono::microseconds(500);
+  constexpr auto kPatience = std::chrono::milliseconds(8);
   const size_t parts = (document.children.size() + perPart - 1) / perPart;
   struct Slot {
     JsonOut out{nullptr, nullptr, size_t(1) << 15};
     size_t made = SIZE_MAX;  // the part it holds
-    bool busy = false;       // a worker is making a part in it
+    bool busy = false;       // a part is being made in it
   };
   std::vector<Slot> slots(kSlots);
   std::mutex m;
-  std::condition_variable cv;
+  std::condition_variable workers, caller;  // what each waits on
   size_t next = 0, handed = 0;  // the next part to make; the parts handed on
   bool stop = false;
   std::exception_ptr failure;
+  // Makes the next part when its slot is free; false when there is none to make now. Called and
+  // answering with the lock held.
+  auto makeNext = [&](std::unique_lock<std::mutex>& l) {
+    if (stop || next >= parts || next >= handed + kSlots || slots[next % kSlots].busy) return false;
+    const size_t k = next++;
+    Slot& s = slots[k % kSlots];
+    s.busy = true;
+    l.unlock();
+    try {
+      WritePart(s.out, document, used, perPart, k);
+    } catch (...) {
+      l.lock();
+      if (!failure) failure = std::current_exception();
+      s.busy = false, stop = true;
+      workers.notify_all();
+      caller.notify_one();
+      return true;
+    }
+    l.lock();
+    s.busy = false;
+    s.made = k;
+    if (k == handed) caller.notify_one();
+    workers.notify_one();  // its slot may be the one another waits for
+    return true;
+  };
   auto work = [&] {
     std::unique_lock<std::mutex> l(m);
-    while (!stop && next < parts) {
-      Slot& s = slots[next % kSlots];
-      if (next >= handed + kSlots || s.busy) {
-        cv.wait(l);
-        continue;
-      }
-      const size_t k = next++;
-      s.busy = true;
-      l.unlock();
-      try {
-        WritePart(s.out, document, used, perPart, k);
-      } catch (...) {
-        l.lock();
-        if (!failure) failure = std::current_exception();
-        s.busy = false, stop = true;
-        cv.notify_all();
-        return;
-      }
-      l.lock();
-      s.busy = false;
-      s.made = k;
-      cv.notify_all();
-    }
+    while (!stop && next < parts)
+      if (!makeNext(l)) workers.wait(l);
   };
-  JsonOut own(nullptr, nullptr, size_t(1) << 15);  // the parts made here
+  JsonOut own(nullptr, nullptr, size_t(1) << 15);  // a part made again here
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t wanted = std::min<size_t>({cores - 1, parts - 1, 4});
+  const size_t wanted = std::min<size_t>({cores - 1, parts - 1, 3});
   std::vector<std::thread> threads;
   try {
     for (size_t t = 0; t < wanted; ++t) threads.emplace_back(work);
@@ -389,7 +398,9 @@ void WriteObjectsInParts(JsonOut& j, const SchObject& document, const std::unord
   try {
     for (size_t k = 0; k < parts && !failure; ++k) {
       Slot& s = slots[k % kSlots];
-      if (s.made != k && next > k) cv.wait_for(l, kPatience, [&] { return s.made == k || failure; });
+      const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+      while (s.made != k && !failure)
+        if (!makeNext(l) && (next == k || caller.wait_until(l, giveUp) == std::cv_status::timeout)) break;
       if (failure) break;
       const bool ready = s.made == k;
       if (!ready && next == k) ++next;  // not to be made by a worker
@@ -402,14 +413,14 @@ void WriteObjectsInParts(JsonOut& j, const SchObject& document, const std::unord
       }
       l.lock();
       handed = k + 1;
-      cv.notify_all();
+      workers.notify_one();
     }
   } catch (...) {
     if (!l.owns_lock()) l.lock();
     if (!failure) failure = std::current_exception();
   }
   stop = true;
-  cv.notify_all();
+  workers.notify_all();
   l.unlock();
   for (std::thread& t : threads) t.join();
   if (failure) std::rethrow_exception(failure);
