@@ -1247,7 +1247,7 @@ void DwgWriter::list(const Block& b, std::vector<Item>& items, uint64_t owner, i
         const PackedPolyline p = isPacked(e) ? D.packedHead(e) : PackedPolyline{};
         if (isPacked(e) && p.count == it.vertices) {
           const uint8_t key = (p.bulges ? 1 : 0) | (it.vertices >= 2 ? 2 : 0);
-          Seen& s = seen[(p.poly * 7 + p.vertex) & 63];
+          Seen& s = seen[((p.poly * 7 + p.vertex) * 4 + key) & 63];
           if (s.poly != p.poly || s.vertex != p.vertex || s.key != key)
             s = {p.poly, p.vertex, key, lightForm(b, at, it.vertices)};
           it.form = s.form;
