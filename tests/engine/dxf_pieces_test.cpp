@@ -129,14 +129,34 @@ TEST(EngineDxfPieces, PiecesWriteWhatOnePassWrites) {
   eng::setDxfPieces(4096, 0);
 }
 
+// Entities added in handle order as the export adds them (lines, polylines packed with their ends,
+// some with bulges, a few with a loaded light polyline among them): a file's objects go straight
+// to their places.
+struct Ordered {
+  eng::Drawing d;
+  Ordered() {
+    const std::string text = "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+    EXPECT_EQ(eng::loadDxf(d, text.data(), text.size()), EDA_OK);
+    d.seeHandle(0x200);
+    for (int p = 0; p < 300; ++p) {
+      EXPECT_TRUE(Add(d, EDA_TYPE_POLYLINE, d.newHandle()));
+      for (int k = 0; k < 2 + p % 3; ++k) Add(d, EDA_TYPE_VERTEX, d.newHandle(), p + k * 0.1, k, p % 7 == 0 ? 0.5 : 0);
+      Add(d, EDA_TYPE_SEQEND, d.newHandle());
+      if (p % 5 == 0) Add(d, EDA_TYPE_LINE, d.newHandle(), p, -p);
+    }
+  }
+};
+
 TEST(EngineDwgPieces, PiecesWriteWhatOnePassWrites) {
   Mixed m;
-  for (int rel : {EDA_R13, EDA_R14, EDA_R2000}) {
-    eng::setDwgPieces(size_t(1) << 40, 0);  // one pass
+  Ordered o;
+  for (const auto& [d, rel] : {std::pair<const eng::Drawing*, int>{&m.d, EDA_R13}, {&m.d, EDA_R14},
+                               {&m.d, EDA_R2000}, {&o.d, EDA_R13}, {&o.d, EDA_R14}, {&o.d, EDA_R2000}}) {
+    eng::setDwgPieces(size_t(1) << 40, 0);  // one pass, in memory
     std::vector<uint8_t> whole;
-    ASSERT_EQ(eng::dwgBytes(m.d, rel, whole), EDA_OK);
+    ASSERT_EQ(eng::dwgBytes(*d, rel, whole), EDA_OK);
     const std::string path = tempPath("pieces_" + std::to_string(rel) + ".dwg");
-    ASSERT_EQ(eng::saveDwg(m.d, path, rel), EDA_OK);
+    ASSERT_EQ(eng::saveDwg(*d, path, rel), EDA_OK);
     const std::string saved = Slurp(path);
     ASSERT_TRUE(Same(saved, std::string(whole.begin(), whole.end())));
     // pieces of some objects on some workers, every n-th left to the writer's thread as a failed one
@@ -146,13 +166,14 @@ TEST(EngineDwgPieces, PiecesWriteWhatOnePassWrites) {
       size_t refused;
     } runs[] = {{1, 3, 0}, {5, 2, 0}, {40, 1, 0}, {97, 7, 0}, {64, 0, 0}, {3, 4, 2}, {16, 2, 3}, {50, 3, 1}};
     for (const auto& [objects, threads, refused] : runs) {
-      SCOPED_TRACE("release " + std::to_string(rel) + ", pieces of " + std::to_string(objects) + " on " +
-                   std::to_string(threads) + " workers, refused " + std::to_string(refused));
+      SCOPED_TRACE(std::string(d == &m.d ? "mixed" : "ordered") + ", release " + std::to_string(rel) +
+                   ", pieces of " + std::to_string(objects) + " on " + std::to_string(threads) + " workers, refused " +
+                   std::to_string(refused));
       eng::setDwgPieces(objects, threads, refused);
       std::vector<uint8_t> bytes;
-      ASSERT_EQ(eng::dwgBytes(m.d, rel, bytes), EDA_OK);
+      ASSERT_EQ(eng::dwgBytes(*d, rel, bytes), EDA_OK);
       EXPECT_TRUE(Same(std::string(bytes.begin(), bytes.end()), saved));
-      ASSERT_EQ(eng::saveDwg(m.d, path, rel), EDA_OK);  // the objects through the spill file
+      ASSERT_EQ(eng::saveDwg(*d, path, rel), EDA_OK);  // through the spill file or straight into the file
       EXPECT_TRUE(Same(Slurp(path), saved));
     }
     std::remove(path.c_str());

@@ -242,7 +242,12 @@ class Sink {
   explicit Sink(int fd) : fd_(fd) { buf_.reserve(kBuffer); }
   // A file (unlinked) the objects may go to while they are made, or -1.
   int spill = -1;
+  // A file: pieces may be written into it at their places.
+  bool seekable() const { return !bytes_; }
+  int fd() const { return fd_; }
+  uint64_t offset() const { return pos_; }
   void write(const uint8_t* p, size_t n) {
+    pos_ += n;
     if (bytes_) {
       bytes_->insert(bytes_->end(), p, p + n);
       return;
@@ -258,6 +263,7 @@ class Sink {
   // n bytes of the file src from pos on (a file descriptor sink only).
   void copy(int src, uint64_t pos, size_t n) {
     flush();
+    pos_ += n;
     off_t at = static_cast<off_t>(pos);
     while (n > 0 && !error_) {
       const ssize_t k = ::copy_file_range(src, &at, fd_, nullptr, n, 0);
@@ -286,12 +292,33 @@ class Sink {
     buf_.clear();
     return error_;
   }
+  // Past n bytes written into the file at their places (a file descriptor sink only).
+  void skip(uint64_t n) {
+    flush();
+    pos_ += n;
+    if (!error_ && ::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET) < 0) error_ = errno;
+  }
+  // Writes over the first bytes written.
+  void patch(const std::vector<uint8_t>& v) {
+    if (bytes_) {
+      std::copy(v.begin(), v.end(), bytes_->begin());
+      return;
+    }
+    flush();
+    for (size_t at = 0; at < v.size() && !error_;) {
+      const ssize_t k = ::pwrite(fd_, v.data() + at, v.size() - at, static_cast<off_t>(at));
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) error_ = k < 0 ? errno : EIO;
+      else at += static_cast<size_t>(k);
+    }
+  }
 
  private:
   static constexpr size_t kBuffer = size_t(1) << 20;
   std::vector<uint8_t>* bytes_ = nullptr;
   int fd_ = -1;
   int error_ = 0;
+  uint64_t pos_ = 0;  // bytes of the file so far
   std::vector<uint8_t> buf_;
 };
 
@@ -320,12 +347,13 @@ class ObjectStore {
     total += n;
   }
   bool spilling() const { return spill_ >= 0; }
+  int spillFile() const { return spill_; }
   // Appends the objects of another store (in memory), which is left empty.
   void take(ObjectStore& o) {
     if (o.index.empty()) return;
     if (spill_ >= 0) {
       const uint64_t at = settle();
-      writeOut(o, at);
+      o.writeOut(spill_, at);
       placed(o, at);
       resume(at + o.total);
       o.clear();
@@ -344,13 +372,19 @@ class ObjectStore {
     left_ = chunks_.empty() ? 0 : chunks_.back().size;
     return total;
   }
-  // The objects of a store (in memory) to the spill file from `at` on (any thread; stores differ).
-  void writeOut(const ObjectStore& o, uint64_t at) const {
-    for (size_t k = 0; k < o.chunks_.size(); ++k) {
-      const Chunk& c = o.chunks_[k];
-      const uint64_t end = k + 1 < o.chunks_.size() ? o.chunks_[k + 1].pos : o.total;
-      put(c.data.get(), static_cast<size_t>(end - c.pos), at + c.pos);
+  // The objects of this store (in memory) to a file from `at` on (any thread; stores differ).
+  void writeOut(int fd, uint64_t at) const {
+    for (size_t k = 0; k < chunks_.size(); ++k) {
+      const Chunk& c = chunks_[k];
+      const uint64_t end = k + 1 < chunks_.size() ? chunks_[k + 1].pos : total;
+      put(fd, c.data.get(), static_cast<size_t>(end - c.pos), at + c.pos);
     }
+  }
+  // The bytes of an object of this store (in memory).
+  const uint8_t* bytesOf(const Placed& o) const {
+    auto c = std::upper_bound(chunks_.begin(), chunks_.end(), o.pos,
+                              [](uint64_t pos, const Chunk& k) { return pos < k.pos; }) - 1;
+    return c->data.get() + (o.pos - c->pos);
   }
   // The objects of a store written out from `at` on, in the index.
   void placed(const ObjectStore& o, uint64_t at) {
@@ -377,11 +411,7 @@ class ObjectStore {
   // Puts the objects out in the order of the index.
   void writeTo(Sink& out) {
     if (spill_ < 0) {
-      for (const Placed& o : index) {
-        auto c = std::upper_bound(chunks_.begin(), chunks_.end(), o.pos,
-                                  [](uint64_t pos, const Chunk& k) { return pos < k.pos; }) - 1;
-        out.write(c->data.get() + (o.pos - c->pos), o.length);
-      }
+      for (const Placed& o : index) out.write(bytesOf(o), o.length);
       return;
     }
     if (!chunks_.empty()) spillChunk();
@@ -405,10 +435,10 @@ class ObjectStore {
   size_t left_ = 0;
   int spill_ = -1;
 
-  void put(const uint8_t* p, size_t n, uint64_t pos) const {
+  static void put(int fd, const uint8_t* p, size_t n, uint64_t pos) {
     off_t at = static_cast<off_t>(pos);
     while (n > 0) {
-      const ssize_t k = ::pwrite(spill_, p, n, at);
+      const ssize_t k = ::pwrite(fd, p, n, at);
       if (k < 0 && errno == EINTR) continue;
       if (k <= 0) dwgFail(EDA_ERR_WRITE);
       p += k, at += k, n -= static_cast<size_t>(k);
@@ -417,7 +447,7 @@ class ObjectStore {
   // The filled part of the chunk to the spill file, where its objects' places say.
   void spillChunk() {
     const Chunk& c = chunks_.back();
-    put(c.data.get(), static_cast<size_t>(next_ - c.data.get()), c.pos);
+    put(spill_, c.data.get(), static_cast<size_t>(next_ - c.data.get()), c.pos);
   }
   void newChunk(size_t n) {
     if (spill_ >= 0 && !chunks_.empty()) {
@@ -666,11 +696,30 @@ class DwgWriter : Shared {
   }
   // Keeps the handles of a block's entities and finds those to write.
   void scan(const Block& b, std::vector<Item>& items);
-  // Gives the handles of a block's entities and writes them; first and last handles out.
-  void list(const Block& b, std::vector<Item>& items, uint64_t owner, int entmode, uint64_t& first, uint64_t& last);
+  std::vector<std::vector<Item>> items_;  // per block
+  // Gives the handles of a block's entities: first and last out, those of vertices and ends in extra.
+  void give(const Block& b, std::vector<Item>& items, uint64_t& first, uint64_t& last, std::vector<uint64_t>& extra);
+  // A block as written: its handles, and those of its entities given.
+  struct Listed {
+    uint64_t h;
+    const Block* b;
+    const char* name;
+    uint64_t be, ee;  // its BLOCK and ENDBLK
+    int entmode;
+    uint64_t first = 0, last = 0;
+    std::vector<uint64_t> extra;
+  };
+  // Where a list's objects go: the object store, or straight into the file (their places in index).
+  struct Target {
+    Sink* file = nullptr;
+    std::vector<ObjectStore::Placed>* index = nullptr;
+  };
+  void write(const Listed& l, Target t);
   // The items in pieces on worker threads; false (nothing written) when it is not worth it.
   bool spread(const Block& b, const std::vector<Item>& items, const std::vector<uint64_t>& extra, uint64_t owner,
-              int entmode);
+              int entmode, Target t);
+  // The object map of objects in handle order from `at` on.
+  static std::vector<uint8_t> objectMap(const std::vector<ObjectStore::Placed>& index, size_t at);
   std::vector<uint8_t> header();
 };
 
@@ -1220,58 +1269,6 @@ void DwgWriter::scan(const Block& b, std::vector<Item>& items) {
   }
 }
 
-void DwgWriter::list(const Block& b, std::vector<Item>& items, uint64_t owner, int entmode, uint64_t& first,
-                     uint64_t& last) {
-  // the handles first, in the order a single pass gives them: the entities', then per polyline
-  // written heavy those of its vertices and end
-  for (Item& it : items) it.handle = entityHandle(it.handle);
-  first = items.empty() ? 0 : items.front().handle;
-  last = items.empty() ? 0 : items.back().handle;
-  // Release 14 has light polylines too, as a class of its own
-  const bool lightOk = ver >= 15 || release_ == EDA_R14;
-  std::vector<uint64_t> extra;
-  uint8_t hbuf[EDA_ENTITY_HEADER_SIZE];
-  alignas(8) uint8_t rbuf[EDA_ENTITY_RECORD_SIZE];
-  // packed polylines of the same templates go out alike (a few sets of templates take turns)
-  struct Seen {
-    uint32_t poly = ~0u, vertex = 0;
-    uint8_t key = 0, form = 0;
-  };
-  std::vector<Seen> seen(64);
-  for (Item& it : items) {
-    const At at{it.ref, it.k};
-    const int16_t t = typeAt(b, at);
-    if (t == EDA_TYPE_POLYLINE) {
-      if (lightOk) {
-        const EntRef& e = b.ents[it.ref];
-        const PackedPolyline p = isPacked(e) ? D.packedHead(e) : PackedPolyline{};
-        if (isPacked(e) && p.count == it.vertices) {
-          const uint8_t key = (p.bulges ? 1 : 0) | (it.vertices >= 2 ? 2 : 0);
-          Seen& s = seen[((p.poly * 7 + p.vertex) * 4 + key) & 63];
-          if (s.poly != p.poly || s.vertex != p.vertex || s.key != key)
-            s = {p.poly, p.vertex, key, lightForm(b, at, it.vertices)};
-          it.form = s.form;
-        } else {
-          it.form = lightForm(b, at, it.vertices);
-        }
-        if (it.form) continue;
-      }
-      it.form = kHeavy;
-      it.extra = extra.size();
-      At v = after(b, at);
-      for (size_t i = 0; i < it.vertices; ++i, v = after(b, v)) extra.push_back(entityHandle(handleAt(b, v)));
-      extra.push_back(entityHandle(it.seqend ? handleAt(b, v) : 0));
-    } else if (t == EDA_TYPE_LWPOLYLINE && release_ == EDA_R13) {
-      const Part e = partAt(b, at, hbuf, rbuf);
-      it.form = kFromLight;
-      it.vertices = static_cast<uint32_t>(lightCount(e.rec, e.len));
-      it.extra = extra.size();
-      for (size_t i = 0; i <= it.vertices; ++i) extra.push_back(entityHandle(0));
-    }
-  }
-  if (!spread(b, items, extra, owner, entmode)) main_.items(b, items, 0, items.size(), extra, owner, entmode);
-}
-
 void Coder::items(const Block& b, const std::vector<Item>& items, size_t from, size_t to,
                   const std::vector<uint64_t>& extra, uint64_t owner, int entmode) {
   uint8_t hbuf[EDA_ENTITY_HEADER_SIZE];
@@ -1314,8 +1311,78 @@ void Coder::items(const Block& b, const std::vector<Item>& items, size_t from, s
   }
 }
 
+void DwgWriter::give(const Block& b, std::vector<Item>& items, uint64_t& first, uint64_t& last,
+                     std::vector<uint64_t>& extra) {
+  // in the order a single pass gives them: the entities', then per polyline written heavy those of
+  // its vertices and end
+  for (Item& it : items) it.handle = entityHandle(it.handle);
+  first = items.empty() ? 0 : items.front().handle;
+  last = items.empty() ? 0 : items.back().handle;
+  // Release 14 has light polylines too, as a class of its own
+  const bool lightOk = ver >= 15 || release_ == EDA_R14;
+  uint8_t hbuf[EDA_ENTITY_HEADER_SIZE];
+  alignas(8) uint8_t rbuf[EDA_ENTITY_RECORD_SIZE];
+  // packed polylines of the same templates go out alike (a few sets of templates take turns)
+  struct Seen {
+    uint32_t poly = ~0u, vertex = 0;
+    uint8_t key = 0, form = 0;
+  };
+  std::vector<Seen> seen(64);
+  for (Item& it : items) {
+    const At at{it.ref, it.k};
+    const int16_t t = typeAt(b, at);
+    if (t == EDA_TYPE_POLYLINE) {
+      if (lightOk) {
+        const EntRef& e = b.ents[it.ref];
+        const PackedPolyline p = isPacked(e) ? D.packedHead(e) : PackedPolyline{};
+        if (isPacked(e) && p.count == it.vertices) {
+          const uint8_t key = (p.bulges ? 1 : 0) | (it.vertices >= 2 ? 2 : 0);
+          Seen& s = seen[((p.poly * 7 + p.vertex) * 4 + key) & 63];
+          if (s.poly != p.poly || s.vertex != p.vertex || s.key != key)
+            s = {p.poly, p.vertex, key, lightForm(b, at, it.vertices)};
+          it.form = s.form;
+        } else {
+          it.form = lightForm(b, at, it.vertices);
+        }
+        if (it.form) continue;
+      }
+      it.form = kHeavy;
+      it.extra = extra.size();
+      At v = after(b, at);
+      for (size_t i = 0; i < it.vertices; ++i, v = after(b, v)) extra.push_back(entityHandle(handleAt(b, v)));
+      extra.push_back(entityHandle(it.seqend ? handleAt(b, v) : 0));
+    } else if (t == EDA_TYPE_LWPOLYLINE && release_ == EDA_R13) {
+      const Part e = partAt(b, at, hbuf, rbuf);
+      it.form = kFromLight;
+      it.vertices = static_cast<uint32_t>(lightCount(e.rec, e.len));
+      it.extra = extra.size();
+      for (size_t i = 0; i <= it.vertices; ++i) extra.push_back(entityHandle(0));
+    }
+  }
+}
+
+void DwgWriter::write(const Listed& l, Target t) {
+  std::vector<Item>& items = items_[l.b - D.blocks.data()];
+  if (spread(*l.b, items, l.extra, l.h, l.entmode, t)) return;
+  if (!t.file) {
+    main_.items(*l.b, items, 0, items.size(), l.extra, l.h, l.entmode);
+    return;
+  }
+  // into the file as they are made, some thousand at a time
+  ObjectStore part(size_t(1) << 20);
+  Coder c(*this, &part);
+  for (size_t from = 0; from < items.size();) {
+    const size_t to = std::min(items.size(), from + g_pieceObjects);
+    c.items(*l.b, items, from, to, l.extra, l.h, l.entmode);
+    for (const ObjectStore::Placed& o : part.index) t.file->write(part.bytesOf(o), o.length);
+    t.index->insert(t.index->end(), part.index.begin(), part.index.end());
+    part.clear();
+    from = to;
+  }
+}
+
 bool DwgWriter::spread(const Block& b, const std::vector<Item>& items, const std::vector<uint64_t>& extra,
-                       uint64_t owner, int entmode) {
+                       uint64_t owner, int entmode, Target t) {
   // pieces of about g_pieceObjects objects (a polyline written heavy is its vertices and end too)
   struct Piece {
     size_t from, to;
@@ -1342,10 +1409,13 @@ bool DwgWriter::spread(const Block& b, const std::vector<Item>& items, const std
   std::vector<ObjectStore> stores;
   stores.reserve(ahead);
   for (size_t k = 0; k < ahead; ++k) stores.emplace_back(size_t(1) << 20);
-  // With a spill file each worker writes its piece there itself, where the pieces before it end:
-  // ends[k] is where piece k starts (past `base`), known once piece k - 1 is made.
-  const bool direct = objects.spilling();
-  const uint64_t base = direct ? objects.settle() : 0;
+  // Into a file (the target or the spill file) each worker writes its piece itself, where the pieces
+  // before it end: ends[k] is where piece k starts (past `base`), known once piece k - 1 is made.
+  const int fd = t.file ? t.file->fd() : objects.spilling() ? objects.spillFile() : -1;
+  const bool direct = fd >= 0;
+  if (t.file) t.file->flush();
+  const uint64_t base = t.file ? t.file->offset() : direct ? objects.settle() : 0;
+  std::vector<ObjectStore::Placed>& index = t.file ? *t.index : objects.index;
   constexpr uint64_t kUnknown = ~uint64_t(0), kStop = kUnknown - 1;
   std::vector<std::atomic<uint64_t>> ends(direct ? n + 1 : 0);
   for (auto& e : ends) e.store(kUnknown);
@@ -1371,16 +1441,14 @@ bool DwgWriter::spread(const Block& b, const std::vector<Item>& items, const std
         p.failed = true;
       }
     }
-    if (!direct) return;
+    if (!direct || p.failed) return;  // a failed piece is made again in its turn by the writer's thread
     uint64_t at;
     while ((at = ends[k].load()) == kUnknown) ends[k].wait(kUnknown);
     if (at == kStop) return;
-    // a failed piece takes no room: the writer's thread writes it after all others
-    ends[k + 1].store(at + (p.failed ? 0 : s.total));
+    ends[k + 1].store(at + s.total);
     ends[k + 1].notify_all();
-    if (p.failed) return;
     try {
-      objects.writeOut(s, base + at);
+      s.writeOut(fd, base + at);
     } catch (...) {
       p.failed = true;
     }
@@ -1397,23 +1465,35 @@ bool DwgWriter::spread(const Block& b, const std::vector<Item>& items, const std
   };
   if (!run.start(workers, init, write)) return false;
   Release release{ends};
-  std::vector<size_t> failed;
   for (size_t k = 0; k < n; ++k) {
     run.wait(k);
     ObjectStore& s = stores[k % ahead];
-    if (pieces[k].failed) {
-      failed.push_back(k);
+    const Piece& p = pieces[k];
+    if (p.failed) {
+      // written here instead, in its turn
+      s.clear();
+      ObjectStore* own = main_.out_;
+      if (direct) main_.out_ = &s;
+      main_.items(b, items, p.from, p.to, extra, owner, entmode);
+      main_.out_ = own;
+      if (direct) {
+        const uint64_t at = ends[k].load();
+        uint64_t v = kUnknown;
+        if (ends[k + 1].compare_exchange_strong(v, at + s.total)) ends[k + 1].notify_all();
+        s.writeOut(fd, base + at);
+        for (const ObjectStore::Placed& o : s.index) index.push_back({o.handle, base + at + o.pos, o.length});
+      }
     } else if (direct) {
-      objects.placed(s, base + ends[k].load());
+      const uint64_t at = base + ends[k].load();
+      for (const ObjectStore::Placed& o : s.index) index.push_back({o.handle, at + o.pos, o.length});
     } else {
       objects.take(s);
     }
     s.clear();
     run.taken(k);
   }
-  if (direct) objects.resume(base + ends[n].load());
-  // written here in sequence instead, after the others (the map puts the objects in handle order)
-  for (size_t k : failed) main_.items(b, items, pieces[k].from, pieces[k].to, extra, owner, entmode);
+  if (t.file) t.file->skip(ends[n].load());
+  else if (direct) objects.resume(base + ends[n].load());
   return true;
 }
 
@@ -1595,16 +1675,14 @@ std::vector<uint8_t> DwgWriter::header() {
 
 void DwgWriter::run(Sink& out) {
   if (out.spill >= 0) objects.spillTo(out.spill);
-  // table entries
   // the drawing's handles are kept (entities, layers, styles, blocks); what it has not gets new ones
   next = std::max<uint64_t>(D.nextHandle, 1);
-  std::vector<std::vector<Item>> items(D.blocks.size());
+  items_.resize(D.blocks.size());
   size_t most = 64 + 3 * D.blocks.size() + D.layers.size() + D.styles.size();
   for (size_t i = 0; i < D.blocks.size(); ++i) {
-    scan(D.blocks[i], items[i]);
+    scan(D.blocks[i], items_[i]);
     most += D.blocks[i].count();
   }
-  objects.index.reserve(most);  // about one object an entity at most; pages not used are never touched
   layer0 = entryHandles(D.layers, "0", layerOf, layerHandles);
   standard = entryHandles(D.styles, "standard", styleOf, styleHandles);
   for (uint64_t* c : {&blockControl, &layerControl, &styleControl, &ltypeControl, &viewControl, &ucsControl,
@@ -1613,18 +1691,41 @@ void DwgWriter::run(Sink& out) {
     *c = keep(0);
   std::vector<uint64_t> ltypes = {ltContinuous};
   std::vector<uint64_t> blockList;
-  std::vector<int> blockIndex;
   for (size_t i = 0; i < D.blocks.size(); ++i) {
     uint64_t h = keep(D.blocks[i].handle);
     blockOf[D.blocks[i].handle] = h;
     if (static_cast<int>(i) == D.modelSpace) modelSpace = h;
     else if (static_cast<int>(i) == D.paperSpace) paperSpace = h;
     else if (!D.blocks[i].skip) blockList.push_back(h);
-    blockIndex.push_back(static_cast<int>(i));
   }
   if (!modelSpace) modelSpace = keep(0);
   if (!paperSpace) paperSpace = keep(0);
 
+  // blocks: header, block and end entities, the entities between; every handle given before any
+  // object is written. Model and paper space go by the names of the release, whatever the drawing
+  // read called them ("$MODEL_SPACE" in Release 12 files).
+  const char* modelName = ver >= 15 ? "*Model_Space" : "*MODEL_SPACE";
+  const char* paperName = ver >= 15 ? "*Paper_Space" : "*PAPER_SPACE";
+  std::vector<Listed> listed;
+  auto plan = [&](uint64_t h, const Block* b, const char* name) {
+    const uint64_t be = keep(0), ee = keep(0);
+    Listed l{h, b, name, be, ee, h == modelSpace ? 2 : h == paperSpace ? 1 : 0, 0, 0, {}};
+    if (b) give(*b, items_[b - D.blocks.data()], l.first, l.last, l.extra);
+    if (h == modelSpace || h == paperSpace) l.name = h == modelSpace ? modelName : paperName;
+    listed.push_back(std::move(l));
+  };
+  for (size_t i = 0; i < D.blocks.size(); ++i) {
+    const Block& b = D.blocks[i];
+    uint64_t h = blockOf[b.handle];
+    if (b.skip && h != modelSpace && h != paperSpace) continue;
+    plan(h, &b, nullptr);
+  }
+  if (D.modelSpace < 0) plan(modelSpace, nullptr, modelName);
+  if (D.paperSpace < 0) plan(paperSpace, nullptr, paperName);
+
+  // the objects but the entities first, in memory
+  ObjectStore small;
+  main_.out_ = &small;
   main_.control(blockControl, 48, blockList, {modelSpace, paperSpace});
   main_.control(layerControl, 50, layerHandles, {});
   main_.control(styleControl, 52, styleHandles, {});
@@ -1691,15 +1792,10 @@ void DwgWriter::run(Sink& out) {
   };
   entriesWithDefault(D.styles, styleOf, standard, styleEntry);
 
-  // blocks: header, block and end entities, the entities between
-  // Model and paper space go by the names of the release, whatever the drawing read called them
-  // ("$MODEL_SPACE" in Release 12 files).
-  const char* modelName = ver >= 15 ? "*Model_Space" : "*MODEL_SPACE";
-  const char* paperName = ver >= 15 ? "*Paper_Space" : "*PAPER_SPACE";
-  auto blockEntry = [&](uint64_t h, const Block* b, const char* name) {
-    uint64_t be = keep(0), ee = keep(0), first = 0, last = 0;
-    if (b) list(*b, items[b - D.blocks.data()], h, h == modelSpace ? 2 : h == paperSpace ? 1 : 0, first, last);
-    if (h == modelSpace || h == paperSpace) name = h == modelSpace ? modelName : paperName;
+  for (const Listed& l : listed) {
+    const uint64_t h = l.h, be = l.be, ee = l.ee, first = l.first, last = l.last;
+    const Block* b = l.b;
+    const char* name = l.name;
     BitWriter d = main_.start(49, h, false), hs;
     d.BL(0);
     d.TV(name ? std::string_view(name) : std::string_view(b->name)), d.B(true), d.BS(0), d.B(false);
@@ -1724,15 +1820,8 @@ void DwgWriter::run(Sink& out) {
     BitWriter ed = main_.start(5, ee), eh;
     main_.entityCommon(ed, eh, nullptr, 0, h, 0, 0);
     main_.object(ee, ed, eh);
-  };
-  for (size_t i = 0; i < D.blocks.size(); ++i) {
-    const Block& b = D.blocks[i];
-    uint64_t h = blockOf[b.handle];
-    if (b.skip && h != modelSpace && h != paperSpace) continue;
-    blockEntry(h, &b, nullptr);
   }
-  if (D.modelSpace < 0) blockEntry(modelSpace, nullptr, modelName);
-  if (D.paperSpace < 0) blockEntry(paperSpace, nullptr, paperName);
+  main_.out_ = &objects;
 
   // the file: header, locators, sections, objects, object map
   std::vector<uint8_t> hdr = header();
@@ -1750,57 +1839,86 @@ void DwgWriter::run(Sink& out) {
   classes.push_back(static_cast<uint8_t>(ccrc)), classes.push_back(static_cast<uint8_t>(ccrc >> 8));
   for (uint8_t s : kClassesSentinel) classes.push_back(static_cast<uint8_t>(~s));
 
-  // objects in handle order; the map gives each one's place
-  std::vector<ObjectStore::Placed>& index = objects.index;
-  auto byHandle = [](const ObjectStore::Placed& a, const ObjectStore::Placed& b) { return a.handle < b.handle; };
-  // runs in order (tables, each block's entities, ...) merged pairwise
-  std::vector<size_t> runs = {0};
-  for (size_t k = 1; k < index.size(); ++k)
-    if (index[k].handle < index[k - 1].handle) runs.push_back(k);
-  runs.push_back(index.size());
-  if (runs.size() > 64) {
-    std::sort(index.begin(), index.end(), byHandle);
-  } else {
-    while (runs.size() > 2) {
-      std::vector<size_t> merged = {0};
-      for (size_t k = 2; k < runs.size(); k += 2) {
-        std::inplace_merge(index.begin() + runs[k - 2], index.begin() + runs[k - 1], index.begin() + runs[k], byHandle);
-        merged.push_back(runs[k]);
-      }
-      if (runs.size() % 2 == 0) merged.push_back(runs.back());
-      runs.swap(merged);
-    }
-  }
   const size_t records = 5, locators = 0x19 + 9 * records + 2 + 16;
   const size_t headerAt = locators, classesAt = headerAt + hdr.size(), objectsAt = classesAt + classes.size();
-  std::vector<uint8_t> map;
-  uint64_t lastHandle = 0;
-  size_t lastOff = 0, i = 0, at = objectsAt;
-  while (i < index.size()) {
-    const size_t secAt = map.size();
-    map.push_back(0), map.push_back(0);
-    while (i < index.size() && map.size() - secAt < 2000) {
-      putUMC(map, index[i].handle - lastHandle);
-      putMC(map, static_cast<int64_t>(at) - static_cast<int64_t>(lastOff));
-      lastHandle = index[i].handle;
-      lastOff = at;
-      at += index[i].length;
-      ++i;
+  auto byHandle = [](const ObjectStore::Placed& a, const ObjectStore::Placed& b) { return a.handle < b.handle; };
+  std::sort(small.index.begin(), small.index.end(), byHandle);
+
+  // Into a file the objects go straight to their places where they can be made in handle order:
+  // each list's handles rising, no other object's between them.
+  bool direct = out.seekable();
+  std::vector<std::pair<uint64_t, const Listed*>> lists;  // by their first handle
+  for (const Listed& l : listed) {
+    if (!direct || !l.b || items_[l.b - D.blocks.data()].empty()) continue;
+    const std::vector<Item>& items = items_[l.b - D.blocks.data()];
+    uint64_t prev = 0;
+    for (const Item& it : items) {
+      direct = direct && it.handle > prev;
+      prev = it.handle;
+      if (it.form & (kHeavy | kFromLight))
+        for (size_t i = 0; i <= it.vertices; ++i) direct = direct && l.extra[it.extra + i] > prev, prev = l.extra[it.extra + i];
     }
-    const size_t size = map.size() - secAt;
-    map[secAt] = static_cast<uint8_t>(size >> 8), map[secAt + 1] = static_cast<uint8_t>(size);
-    uint16_t c = dwgCrc16(0xC0C1, map.data() + secAt, size);
-    map.push_back(static_cast<uint8_t>(c >> 8)), map.push_back(static_cast<uint8_t>(c));
-    lastHandle = 0;
-    lastOff = 0;
+    const uint64_t lo = items.front().handle;
+    auto o = std::upper_bound(small.index.begin(), small.index.end(), lo,
+                              [](uint64_t h, const ObjectStore::Placed& p) { return h < p.handle; });
+    direct = direct && (o == small.index.end() || o->handle > prev);
+    lists.push_back({lo, &l});
   }
-  {
-    const uint8_t sec[2] = {0, 2};
-    uint16_t c = dwgCrc16(0xC0C1, sec, 2);
-    map.push_back(0), map.push_back(2);
-    map.push_back(static_cast<uint8_t>(c >> 8)), map.push_back(static_cast<uint8_t>(c));
+  std::sort(lists.begin(), lists.end());
+  for (size_t k = 1; direct && k < lists.size(); ++k) {
+    // the list before ends before this one starts
+    const std::vector<Item>& items = items_[lists[k - 1].second->b - D.blocks.data()];
+    const Item& it = items.back();
+    const uint64_t end = it.form & (kHeavy | kFromLight) ? lists[k - 1].second->extra[it.extra + it.vertices] : it.handle;
+    direct = end < lists[k].first;
   }
-  const size_t mapAt = objectsAt + objects.total, measureAt = mapAt + map.size();
+
+  std::vector<ObjectStore::Placed> placed;
+  std::vector<ObjectStore::Placed>& index = direct ? placed : objects.index;
+  index.reserve(most);  // about one object an entity at most; pages not used are never touched
+  if (direct) {
+    out.write(std::vector<uint8_t>(locators, 0));  // the file header once the map's place is known
+    out.write(hdr);
+    out.write(classes);
+    size_t o = 0;
+    for (const auto& [lo, l] : lists) {
+      for (; o < small.index.size() && small.index[o].handle < lo; ++o) {
+        out.write(small.bytesOf(small.index[o]), small.index[o].length);
+        placed.push_back(small.index[o]);
+      }
+      write(*l, Target{&out, &placed});
+    }
+    for (; o < small.index.size(); ++o) {
+      out.write(small.bytesOf(small.index[o]), small.index[o].length);
+      placed.push_back(small.index[o]);
+    }
+  } else {
+    objects.take(small);
+    for (const Listed& l : listed)
+      if (l.b) write(l, Target{});
+    // objects in handle order: runs in order (tables, each block's entities, ...) merged pairwise
+    std::vector<size_t> runs = {0};
+    for (size_t k = 1; k < index.size(); ++k)
+      if (index[k].handle < index[k - 1].handle) runs.push_back(k);
+    runs.push_back(index.size());
+    if (runs.size() > 64) {
+      std::sort(index.begin(), index.end(), byHandle);
+    } else {
+      while (runs.size() > 2) {
+        std::vector<size_t> merged = {0};
+        for (size_t k = 2; k < runs.size(); k += 2) {
+          std::inplace_merge(index.begin() + runs[k - 2], index.begin() + runs[k - 1], index.begin() + runs[k], byHandle);
+          merged.push_back(runs[k]);
+        }
+        if (runs.size() % 2 == 0) merged.push_back(runs.back());
+        runs.swap(merged);
+      }
+    }
+  }
+  size_t total = 0;
+  for (const ObjectStore::Placed& o : index) total += o.length;
+  const std::vector<uint8_t> map = objectMap(index, objectsAt);
+  const size_t mapAt = objectsAt + total, measureAt = mapAt + map.size();
 
   // file header
   std::vector<uint8_t> file(locators, 0);
@@ -1825,14 +1943,47 @@ void DwgWriter::run(Sink& out) {
   file[crcAt] = static_cast<uint8_t>(c), file[crcAt + 1] = static_cast<uint8_t>(c >> 8);
   std::memcpy(file.data() + crcAt + 2, kFileSentinel, 16);
 
-  out.write(file);
-  out.write(hdr);
-  out.write(classes);
-  objects.writeTo(out);
+  if (direct) {
+    out.patch(file);
+  } else {
+    out.write(file);
+    out.write(hdr);
+    out.write(classes);
+    objects.writeTo(out);
+  }
   out.write(map);
   const int16_t m = get<int16_t>(D.header, EDA_HDR_MEASUREMENT);
   const uint8_t measure[4] = {static_cast<uint8_t>(m ? 1 : 0), 0, 0, 0};
   out.write(measure, 4);
+}
+
+std::vector<uint8_t> DwgWriter::objectMap(const std::vector<ObjectStore::Placed>& index, size_t at) {
+  std::vector<uint8_t> map;
+  uint64_t lastHandle = 0;
+  size_t lastOff = 0, i = 0;
+  while (i < index.size()) {
+    const size_t secAt = map.size();
+    map.push_back(0), map.push_back(0);
+    while (i < index.size() && map.size() - secAt < 2000) {
+      putUMC(map, index[i].handle - lastHandle);
+      putMC(map, static_cast<int64_t>(at) - static_cast<int64_t>(lastOff));
+      lastHandle = index[i].handle;
+      lastOff = at;
+      at += index[i].length;
+      ++i;
+    }
+    const size_t size = map.size() - secAt;
+    map[secAt] = static_cast<uint8_t>(size >> 8), map[secAt + 1] = static_cast<uint8_t>(size);
+    uint16_t c = dwgCrc16(0xC0C1, map.data() + secAt, size);
+    map.push_back(static_cast<uint8_t>(c >> 8)), map.push_back(static_cast<uint8_t>(c));
+    lastHandle = 0;
+    lastOff = 0;
+  }
+  const uint8_t sec[2] = {0, 2};
+  uint16_t c = dwgCrc16(0xC0C1, sec, 2);
+  map.push_back(0), map.push_back(2);
+  map.push_back(static_cast<uint8_t>(c >> 8)), map.push_back(static_cast<uint8_t>(c));
+  return map;
 }
 
 }  // namespace
