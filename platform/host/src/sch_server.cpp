@@ -262,7 +262,7 @@ HRESULT SchServer::LoadLibraryComponent(const std::u16string& name, const std::u
   if (!component) return win::E_POINTER;
   *component = nullptr;
   if (HRESULT hr = Rec("ISch_ServerInterface", "LoadLibraryComponent", name, libraryPath)) return hr;
-  SchPtr lib = FindDocument(ToUtf8(libraryPath));
+  SchPtr lib = FindDocument(libraryPath);
   if (!lib) {
     try {
       lib = LoadSchFile(ToUtf8(libraryPath), *fonts_);
@@ -332,8 +332,14 @@ SchPtr SchServer::OpenOrCreateDocument(int32_t kind, const std::string& path) {
   return NewDocument(kind, path);
 }
 
-SchPtr SchServer::FindDocument(const std::string& path) const {
-  const std::u16string p = FromUtf8(path);
+SchPtr SchServer::FindDocument(const std::string& path) const { return FindDocument(FromUtf8(path)); }
+
+SchPtr SchServer::FindDocument(const std::u16string& path) const {
+  // a path with surrogates is looked up as its UTF-8 form reads back (a lone one does not stay)
+  std::u16string read;
+  if (std::any_of(path.begin(), path.end(), [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }))
+    read = FromUtf8(ToUtf8(path));
+  const std::u16string& p = read.empty() ? path : read;
   for (const auto& d : documents_)
     if (d->more().path == p) return d;
   for (const auto& d : documents_)

@@ -107,6 +107,7 @@ class SchServer final : public ISch_ServerInterface {
   // Opens the file at the path, or makes a new document there when no file exists.
   SchPtr OpenOrCreateDocument(int32_t kind, const std::string& path);
   SchPtr FindDocument(const std::string& path) const;
+  SchPtr FindDocument(const std::u16string& path) const;
   // Writes the document to its path (or to another path, which becomes its path); throws SchFileError.
   void SaveDocument(SchObject& document, const std::string& path = {});
   void CloseDocument(SchObject& document);
