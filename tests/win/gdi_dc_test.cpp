@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <vector>
 
 #include "gdi_test_util.h"
+#include "win/internal/gdi_dc.h"
 #include "win/internal/surface.h"
 
 using namespace win;
@@ -244,6 +246,37 @@ TEST(GdiRegion, PolygonFillModesAndEllipses) {
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 20; ++x) ASSERT_EQ(PtInRegion(e, x, y), PtInRegion(e, 19 - x, 9 - y)) << x << "," << y;
   for (HRGN r : {alt, wind, e}) DeleteObject(r);
+}
+
+// An ellipse's outline (the ellipse less the one inside it), made row by row, is the difference
+// of the two ellipses' regions: boxes of any order and size, thin, empty, far apart, and rows cut.
+TEST(GdiRegion, EllipseRingIsTheDifferenceOfItsEllipses) {
+  std::mt19937 rng(5);
+  auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int rings = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const int reach = i % 3 == 0 ? 6 : i % 3 == 1 ? 60 : 400;
+    const RECT outer{any(-reach, reach), any(-reach, reach), any(-reach, reach), any(-reach, reach)};
+    const int w = any(0, reach / 2 + 1);
+    const RECT inner = i % 7 == 0 ? RECT{any(-reach, reach), any(-reach, reach), any(-reach, reach), any(-reach, reach)}
+                                  : RECT{outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
+    const int rowMin = i % 5 == 0 ? any(-reach, reach) : -(1 << 27), rowMax = i % 5 == 0 ? any(-reach, reach) : 1 << 27;
+    const std::vector<RECT> ring = detail::RgnEllipseRing(outer, inner, rowMin, rowMax);
+    const std::vector<RECT> want =
+        detail::RgnCombine(detail::RgnEllipse(outer.left, outer.top, outer.right, outer.bottom, rowMin, rowMax),
+                           detail::RgnEllipse(inner.left, inner.top, inner.right, inner.bottom, rowMin, rowMax), RGN_DIFF);
+    ASSERT_EQ(ring.size(), want.size()) << i;
+    for (size_t k = 0; k < ring.size(); ++k)
+      ASSERT_TRUE(ring[k].left == want[k].left && ring[k].top == want[k].top && ring[k].right == want[k].right &&
+                  ring[k].bottom == want[k].bottom)
+          << i << " " << k;
+    rings += !ring.empty();
+  }
+  EXPECT_GT(rings, 1000);
+  // an ellipse taller than the rows made: the same rows of both
+  const RECT tall{0, -100000, 40, 100000}, in{1, -99999, 39, 99999};
+  EXPECT_EQ(detail::RgnEllipseRing(tall, in).size(),
+            detail::RgnCombine(detail::RgnEllipse(0, -100000, 40, 100000), detail::RgnEllipse(1, -99999, 39, 99999), RGN_DIFF).size());
 }
 
 TEST(GdiRegion, PaintingRegionsFollowsTheirPixels) {

@@ -3,6 +3,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -267,6 +271,28 @@ class DevicePointList {
       return static_cast<int32_t>((v + kRound) - kRound);
     };
     size_t k = 0;
+#if defined(__SSE2__)
+    if (!copy) {
+      // Both coordinates of a point at once, by the same operations as below: x, then y turned
+      // (height + -1 * y is height - y), held within int32 and rounded.
+      constexpr double kRound = 6755399441055744.0;
+      const __m128d origin = _mm_set_pd(oy, ox), k2 = _mm_set1_pd(scale);
+      const __m128d base = _mm_set_pd(flip ? height : 0.0, 0.0), sign = _mm_set_pd(flip ? -1.0 : 1.0, 1.0);
+      const __m128d low = _mm_set1_pd(-2147483648.0), high = _mm_set1_pd(2147483647.0), round = _mm_set1_pd(kRound);
+      for (size_t i = 0; i < n; ++i) {
+        __m128d v = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pts + i)));
+        v = _mm_add_pd(base, _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(v, origin), k2), sign));
+        v = _mm_min_pd(_mm_max_pd(v, low), high);
+        v = _mm_sub_pd(_mm_add_pd(v, round), round);
+        win::POINT p;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&p), _mm_cvttpd_epi32(v));
+        if (k == 0 || p.x != out[k - 1].x || p.y != out[k - 1].y) out[k++] = p;
+      }
+      if (k == 1 && n > 1) out[k++] = out[0];
+      n_ = k;
+      return;
+    }
+#endif
     for (size_t i = 0; i < n; ++i) {
       win::POINT p{pts[i].X, pts[i].Y};
       if (!copy) {
@@ -843,7 +869,7 @@ int BandsFor(const SchObject& document, int width, int height) {
   const int64_t picture = int64_t(width) * height * 4;
   constexpr int64_t kRoom = int64_t(64) << 20;  // for the bands' own pictures
   const int64_t byRoom = 1 + kRoom / std::max<int64_t>(picture, 1);
-  const int64_t n = std::min<int64_t>({int64_t(std::thread::hardware_concurrency()), 6, byRoom, width / 64});
+  const int64_t n = std::min<int64_t>({int64_t(std::thread::hardware_concurrency()), 8, byRoom, width / 64});
   return int(std::max<int64_t>(n, 1));
 }
 

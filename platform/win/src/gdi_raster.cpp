@@ -930,8 +930,9 @@ static BOOL RoundShape(DC* dc, int left, int top, int right, int bottom, int cw,
   }
   int w = pen.geometric ? bounded(pen.width) : 1;
   int grow = pen.insideFrame || !pen.geometric ? 0 : w / 2;
-  std::vector<RECT> outer = shape(d.left - grow, d.top - grow, d.right + grow, d.bottom + grow, -grow);
-  std::vector<RECT> inner = shape(d.left - grow + w, d.top - grow + w, d.right + grow - w, d.bottom + grow - w, w - grow);
+  const RECT outerBox{d.left - grow, d.top - grow, d.right + grow, d.bottom + grow};
+  const RECT innerBox{d.left - grow + w, d.top - grow + w, d.right + grow - w, d.bottom + grow - w};
+  const std::vector<RECT> inner = shape(innerBox.left, innerBox.top, innerBox.right, innerBox.bottom, w - grow);
   FillShapeRgn(*dc, inner);
   if (!pen.geometric && !pen.dashes.empty()) {
     double cx = (d.left + d.right - 1) / 2.0, cy = (d.top + d.bottom - 1) / 2.0;
@@ -939,7 +940,11 @@ static BOOL RoundShape(DC* dc, int left, int top, int right, int bottom, int cw,
     StrokeFigures(*dc, {f}, {false});
     return TRUE;
   }
-  PenRgn(*dc, RgnCombine(outer, inner, RGN_DIFF));
+  if (ellipse) {
+    PenRgn(*dc, RgnEllipseRing(outerBox, innerBox, rowMin, rowMax));
+    return TRUE;
+  }
+  PenRgn(*dc, RgnCombine(shape(outerBox.left, outerBox.top, outerBox.right, outerBox.bottom, -grow), inner, RGN_DIFF));
   return TRUE;
 }
 

@@ -197,29 +197,82 @@ std::vector<RECT> RgnPolygon(const std::vector<std::vector<std::pair<double, dou
   return RgnFromSpans(rows, y0);
 }
 
+namespace {
+
+// The rows of the ellipse inscribed in [l, r) x [t, b), by pixel centres, within [rowMin, rowMax)
+// (at most 2^16 of them).
+class EllipseRows {
+ public:
+  EllipseRows(int l, int t, int r, int b, int rowMin, int rowMax) : l_(l), r_(r) {
+    if (l_ > r_) std::swap(l_, r_);
+    if (t > b) std::swap(t, b);
+    if (int64_t(r_) - l_ <= 0 || int64_t(b) - t <= 0) return;
+    cx_ = (double(l_) + r_) / 2.0, cy_ = (double(t) + b) / 2.0, ax_ = (double(r_) - l_) / 2.0, ay_ = (double(b) - t) / 2.0;
+    first = std::max(t, rowMin), last = std::min(b, rowMax);
+    if (last - first > 1 << 16) last = first + (1 << 16);
+  }
+  // Row y's pixels [x0, x1); false when it has none.
+  bool Span(int y, int& x0, int& x1) const {
+    if (y < first || y >= last) return false;
+    double dy = (y + 0.5 - cy_) / ay_;
+    double q = 1 - dy * dy;
+    if (!(q >= 0)) return false;
+    double half = ax_ * std::sqrt(q);
+    x0 = std::max(int(std::ceil(cx_ - half - 0.5)), l_);
+    x1 = std::min(int(std::floor(cx_ + half - 0.5)) + 1, r_);
+    return x0 < x1;
+  }
+  int first = 0, last = 0;  // rows
+
+ private:
+  int l_, r_;
+  double cx_ = 0, cy_ = 0, ax_ = 0, ay_ = 0;
+};
+
+}  // namespace
+
 // The ellipse inscribed in [l, r) x [t, b), by pixel centres.
 std::vector<RECT> RgnEllipse(int l, int t, int r, int b, int rowMin, int rowMax) {
-  if (l > r) std::swap(l, r);
-  if (t > b) std::swap(t, b);
-  if (int64_t(r) - l <= 0 || int64_t(b) - t <= 0) return {};
-  double cx = (double(l) + r) / 2.0, cy = (double(t) + b) / 2.0, ax = (double(r) - l) / 2.0, ay = (double(b) - t) / 2.0;
-  int first = std::max(t, rowMin), last = std::min(b, rowMax);
-  if (last - first > 1 << 16) last = first + (1 << 16);
-  std::vector<Spans> rows;
-  for (int y = first; y < last; ++y) {
-    double dy = (y + 0.5 - cy) / ay;
-    double q = 1 - dy * dy;
-    Spans sp;
-    if (q >= 0) {
-      double half = ax * std::sqrt(q);
-      int x0 = int(std::ceil(cx - half - 0.5)), x1 = int(std::floor(cx + half - 0.5)) + 1;
-      x0 = std::max(x0, l);
-      x1 = std::min(x1, r);
-      if (x0 < x1) sp.emplace_back(x0, x1);
+  const EllipseRows rows(l, t, r, b, rowMin, rowMax);
+  std::vector<RECT> out;
+  std::vector<size_t> last;
+  Spans sp;
+  for (int y = rows.first; y < rows.last; ++y) {
+    int x0, x1;
+    if (!rows.Span(y, x0, x1)) {
+      last.clear();
+      continue;
     }
-    rows.push_back(sp);
+    sp.assign(1, {x0, x1});
+    Emit(out, last, sp, y, y + 1);
   }
-  return RgnFromSpans(rows, first);
+  return out;
+}
+
+std::vector<RECT> RgnEllipseRing(const RECT& outer, const RECT& inner, int rowMin, int rowMax) {
+  const EllipseRows a(outer.left, outer.top, outer.right, outer.bottom, rowMin, rowMax);
+  const EllipseRows b(inner.left, inner.top, inner.right, inner.bottom, rowMin, rowMax);
+  std::vector<RECT> out;
+  std::vector<size_t> last;
+  Spans sp;
+  for (int y = a.first; y < a.last; ++y) {
+    int x0, x1, i0, i1;
+    sp.clear();
+    if (a.Span(y, x0, x1)) {
+      if (!b.Span(y, i0, i1) || i1 <= x0 || i0 >= x1) {
+        sp.emplace_back(x0, x1);
+      } else {
+        if (x0 < i0) sp.emplace_back(x0, i0);
+        if (i1 < x1) sp.emplace_back(i1, x1);
+      }
+    }
+    if (sp.empty()) {
+      last.clear();
+      continue;
+    }
+    Emit(out, last, sp, y, y + 1);
+  }
+  return out;
 }
 
 std::vector<RECT> RgnRoundRect(int l, int t, int r, int b, int w, int h, int rowMin, int rowMax) {

@@ -311,6 +311,8 @@ std::vector<RECT> RgnFromSpans(const std::vector<std::vector<std::pair<int, int>
 std::vector<RECT> RgnPolygon(const std::vector<std::vector<std::pair<double, double>>>& polys, int fillMode,
                              int rowMin = -(1 << 27), int rowMax = 1 << 27);
 std::vector<RECT> RgnEllipse(int l, int t, int r, int b, int rowMin = -(1 << 27), int rowMax = 1 << 27);
+// RgnCombine(RgnEllipse(outer...), RgnEllipse(inner...), RGN_DIFF), made row by row.
+std::vector<RECT> RgnEllipseRing(const RECT& outer, const RECT& inner, int rowMin = -(1 << 27), int rowMax = 1 << 27);
 std::vector<RECT> RgnRoundRect(int l, int t, int r, int b, int w, int h, int rowMin = -(1 << 27),
                                int rowMax = 1 << 27);
 RECT RgnBox(const std::vector<RECT>& rects);
