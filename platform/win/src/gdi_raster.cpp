@@ -256,6 +256,17 @@ static void CosmeticLine(DC& dc, Painter& p, const PenInfo& pen, POINT a, POINT 
   int total = 0;
   for (int d : pen.dashes) total += d;
   int rop2 = dc.s.rop2;
+  if (total == 0 && rop2 == R2_COPYPEN) {
+    // a solid pen that covers what is there: the pen's pixel as it is
+    const uint32_t v = WithAlpha(p.t, pen.color);
+    while (x != b.x || y != b.y) {
+      p.PixelWith(x, y, [v](int, int, uint32_t) { return v; });
+      int e2 = 2 * err;
+      if (e2 > -dy) err -= dy, x += sx;
+      if (e2 < dx) err += dx, y += sy;
+    }
+    return;
+  }
   while (x != b.x || y != b.y) {
     bool on = true;
     if (total > 0) {
