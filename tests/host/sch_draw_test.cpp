@@ -350,7 +350,7 @@ TEST_F(SchDraw, BandsDrawTheSamePicturesAsOneThread) {
     obj->SetLineWidth(any(eSmallest, eLarge));
     return obj;
   };
-  const std::u16string texts[] = {u"R1", u"A much longer label than most", u"Wide WWWWMMMM", u"\u0416\u0436 \u00c4\u00df",
+  const std::u16string texts[] = {u"R1", u"A much longer label than most", u"Wide WWWWMMMM@@%%", u"\u0416\u0436 \u00c4\u00df",
                                   u"\u4e2d\u6587\u2014\u2211", u""};
   auto text = [&](SchObject& o) {
     o.SetText(texts[any(0, 5)]);

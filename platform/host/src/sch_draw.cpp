@@ -708,13 +708,16 @@ bool ColumnsOf(const SchDrawMapping& map, const SchFontManager& fonts, const Sch
     case eNetLabel:
     case eDesignator:
     case eParameter: {
-      // Turned any way, a text stays within three cell heights a character of its anchor; a
-      // character past the common scripts may be wider.
+      // Turned any way, a text stays within two cell heights and a pixel an ASCII character (three
+      // cell heights for others) of its anchor; a character past the common scripts may be wider.
       const std::u16string& text = o.text();
-      for (char16_t ch : text)
+      int64_t cells = 4;
+      for (char16_t ch : text) {
         if (ch >= 0x2000) return false;
+        cells += ch < 0x80 ? 2 : 3;
+      }
       const int64_t cell = std::max(1, map.Length(double(fonts.Spec(o.fontId()).size) * 100'000.0));
-      return span(o.location.X, o.location.X, (int64_t(text.size()) + 2) * 3 * cell + 8);
+      return span(o.location.X, o.location.X, cells * cell + int64_t(text.size()) + 8);
     }
     case eJunction: {
       const int64_t radius = JunctionRadiusOfSize(o.more().junctionSize);
