@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -737,7 +738,7 @@ void UnpackPoints(const SchObject& o) {
 // The columns each of the document's objects can reach (ColumnsOf, or all), for objects [from,
 // to), whose point lists are unpacked on the way.
 void ReachOf(const SchObject& document, const SchDrawMapping& mapping, const SchFontManager& fonts, size_t from,
-             size_t to, std::vector<Columns>& reach) {
+             size_t to, Columns* reach) {
   for (size_t i = from; i < to; ++i) {
     const SchObject& o = *document.children[i];
     UnpackPoints(o);
@@ -750,8 +751,7 @@ void ReachOf(const SchObject& document, const SchDrawMapping& mapping, const Sch
 // gives the automatic junctions when they are drawn.
 template <class GetJunctions>
 void DrawPart(win::HDC dc, const SchObject& document, const SchFontManager& fonts, const SchDrawMapping& mapping,
-              const SchDrawOptions& options, const Columns* band, const std::vector<Columns>* reach,
-              GetJunctions&& junctions) {
+              const SchDrawOptions& options, const Columns* band, const Columns* reach, GetJunctions&& junctions) {
   FontCache cache;  // after the last text, once the DC holds its own font again
   std::optional<ToolCache> tools;
   if (win::GetObjectType(dc) != win::OBJ_ENHMETADC) tools.emplace(dc);
@@ -779,7 +779,7 @@ void DrawPart(win::HDC dc, const SchObject& document, const SchFontManager& font
       (document.more().borderOn || document.more().referenceZonesOn || document.more().titleBlockOn))
     DrawTemplate(plain, document);  // its own pens, inside a saved state
   for (size_t i = 0; i < document.children.size(); ++i)
-    if (!band || band->Meets((*reach)[i].left, (*reach)[i].right)) DrawObject(c, *document.children[i], false, -1, 0);
+    if (!band || band->Meets(reach[i].left, reach[i].right)) DrawObject(c, *document.children[i], false, -1, 0);
   if (document.kind == eSheet && options.connectivitySymbols) {
     const Junctions& points = junctions();
     for (bool buses : {false, true}) {
@@ -906,9 +906,10 @@ bool DrawInBands(Picture& picture, const SchObject& document, const SchFontManag
                  const SchDrawMapping& mapping, const SchDrawOptions& options, int bands) {
   const int width = picture.width, height = picture.height;
   const size_t count = document.children.size();
-  std::vector<Columns> reach(count);
+  const std::unique_ptr<Columns[]> reach(new Columns[count]);  // each written once, by the thread of its part
   if (!OnThreads(bands, [&](int k) {
-        ReachOf(document, mapping, fonts, count * size_t(k) / size_t(bands), count * size_t(k + 1) / size_t(bands), reach);
+        ReachOf(document, mapping, fonts, count * size_t(k) / size_t(bands), count * size_t(k + 1) / size_t(bands),
+                reach.get());
       }))
     return false;
   std::shared_future<Junctions> junctions;
@@ -926,13 +927,13 @@ bool DrawInBands(Picture& picture, const SchObject& document, const SchFontManag
     std::shared_future<Junctions> own = junctions;  // one a thread
     auto points = [&]() -> const Junctions& { return own.get(); };
     if (k == 0) {
-      DrawPart(picture.dc, document, fonts, mapping, options, &band, &reach, points);
+      DrawPart(picture.dc, document, fonts, mapping, options, &band, reach.get(), points);
       return;
     }
     win::ThreadGdiScope scope;  // the thread's handles are its own
     Picture part;
     if (std::string why = part.Make(width, height); !why.empty()) throw std::runtime_error(why);
-    DrawPart(part.dc, document, fonts, mapping, options, &band, &reach, points);
+    DrawPart(part.dc, document, fonts, mapping, options, &band, reach.get(), points);
     const size_t w = size_t(band.right - band.left + 1);
     std::vector<uint32_t>& out = drawn[size_t(k)];
     out.resize(w * size_t(height));
