@@ -1,5 +1,6 @@
 // DCs, object selection, coordinate spaces, regions and clipping.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <fstream>
@@ -405,6 +406,50 @@ TEST(GdiPng, SavesBitmapsAndSurfaces) {
   detail::Surface empty;
   EXPECT_FALSE(detail::SaveSurfacePNG(empty, path));
   std::remove(path.c_str());
+}
+
+// The pixels of a PNG file as 8-bit RGBA, or empty when it cannot be read.
+std::vector<uint8_t> PngPixels(const std::string& path, unsigned& width, unsigned& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> px(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) return {};
+  width = image.width, height = image.height;
+  return px;
+}
+
+// A large picture is compressed in parts on threads: the pixels read back are those of the
+// picture compressed in one piece, opaque (RGB) or not (RGBA), in any number of parts.
+TEST(GdiPng, PicturesCompressedInPartsReadBackTheSame) {
+  const std::string one = ::testing::TempDir() + "gdi_png_one.png", parted = ::testing::TempDir() + "gdi_png_parts.png";
+  for (bool alpha : {false, true}) {
+    detail::Surface s(701, 403, 0);
+    uint32_t seed = 1;
+    for (size_t i = 0; i < s.pixels.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // runs of one colour, gradients and noise, so that parts hold long and short matches
+      const uint32_t rgb = (i / 997) % 3 == 0 ? 0x336699u : (i / 997) % 3 == 1 ? uint32_t(i * 2654435761u) >> 8 : seed >> 8;
+      s.pixels[i] = (alpha ? (seed >> 24) : 0xFFu) << 24 | (rgb & 0xFFFFFF);
+    }
+    ASSERT_TRUE(detail::SaveSurfacePNG(s, one, 1));
+    unsigned w1 = 0, h1 = 0;
+    const std::vector<uint8_t> want = PngPixels(one, w1, h1);
+    ASSERT_EQ(want.size(), size_t(701) * 403 * 4);
+    EXPECT_EQ(w1, 701u);
+    EXPECT_EQ(h1, 403u);
+    EXPECT_EQ(want[3], alpha ? uint8_t(s.pixels[0] >> 24) : 0xFF);
+    for (int parts : {0, 7, 1000}) {
+      ASSERT_TRUE(detail::SaveSurfacePNG(s, parted, parts)) << parts;
+      unsigned w = 0, h = 0;
+      EXPECT_TRUE(PngPixels(parted, w, h) == want) << parts << " parts, alpha " << alpha;
+      EXPECT_EQ(w, 701u);
+      EXPECT_EQ(h, 403u);
+    }
+  }
+  std::remove(one.c_str());
+  std::remove(parted.c_str());
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 // Bitmaps, DIB sections, DIB transfer and PNG pictures.
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "common/save_file.h"
 #include "win/gdi.h"
@@ -162,13 +168,126 @@ static bool WritePNG(const Surface& surface, bool rgba, FILE* f) {
   return true;
 }
 
-bool SaveSurfacePNG(const Surface& surface, const std::string& path) {
+namespace {
+
+// A large picture's rows are compressed in parts side by side, each part into deflate blocks of
+// its own that end on a byte (the last one ends the stream), joined into the one zlib stream of a
+// PNG: the same pixels as WritePNG's, in a few more bytes.
+// From a quarter of a million pixels up to 16 million (the rows are held while they are
+// compressed; larger pictures are written row by row).
+constexpr int64_t kPartedPixels = int64_t(1) << 18, kPartedPixelsMax = int64_t(1) << 24;
+
+struct PngPart {
+  std::vector<uint8_t> out;
+  uLong adler = 1;
+  uLong rawSize = 0;
+  bool ok = false;
+};
+
+// Rows [y0, y1) of the surface as PNG scanlines (no filter), compressed; the last part finishes
+// the stream.
+void CompressRows(const Surface& surface, bool rgba, int y0, int y1, bool last, PngPart& part) {
+  const size_t rowBytes = 1 + size_t(surface.width) * (rgba ? 4 : 3);
+  std::vector<uint8_t> raw(rowBytes * size_t(y1 - y0));
+  uint8_t* d = raw.data();
+  for (int y = y0; y < y1; ++y) {
+    const uint32_t* src = surface.pixels.data() + size_t(y) * size_t(surface.width);
+    *d++ = 0;  // filter: none
+    if (rgba) {
+      for (int x = 0; x < surface.width; ++x, d += 4) {
+        const uint32_t v = src[x];
+        d[0] = uint8_t(v >> 16), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v), d[3] = uint8_t(v >> 24);
+      }
+    } else {
+      for (int x = 0; x < surface.width; ++x, d += 3) {
+        const uint32_t v = src[x];
+        d[0] = uint8_t(v >> 16), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v);
+      }
+    }
+  }
+  part.rawSize = uLong(raw.size());
+  part.adler = adler32(1, raw.data(), uInt(raw.size()));
+  z_stream z{};
+  if (deflateInit2(&z, 3, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  part.out.resize(deflateBound(&z, uLong(raw.size())) + 16);
+  z.next_in = raw.data();
+  z.avail_in = uInt(raw.size());
+  z.next_out = part.out.data();
+  z.avail_out = uInt(part.out.size());
+  const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  part.ok = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
+  part.out.resize(part.out.size() - z.avail_out);
+  deflateEnd(&z);
+}
+
+void PutBE32(std::vector<uint8_t>& out, uint32_t v) {
+  const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  out.insert(out.end(), b, b + 4);
+}
+
+bool WriteChunk(FILE* f, const char* type, const uint8_t* data, size_t size) {
+  std::vector<uint8_t> head;
+  PutBE32(head, uint32_t(size));
+  head.insert(head.end(), type, type + 4);
+  uLong crc = crc32(0, head.data() + 4, 4);
+  if (size) crc = crc32(crc, data, uInt(size));
+  std::vector<uint8_t> tail;
+  PutBE32(tail, uint32_t(crc));
+  return std::fwrite(head.data(), 1, head.size(), f) == head.size() && (!size || std::fwrite(data, 1, size, f) == size) &&
+         std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+}
+
+bool WritePNGInParts(const Surface& surface, bool rgba, FILE* f, int parts) {
+  std::vector<PngPart> done(static_cast<size_t>(parts));
+  auto rows = [&](int k) { return int(int64_t(surface.height) * k / parts); };
+  auto run = [&](int k) { CompressRows(surface, rgba, rows(k), rows(k + 1), k == parts - 1, done[size_t(k)]); };
+  std::vector<std::thread> threads;
+  int started = 1;
+  try {
+    for (; started < parts; ++started) threads.emplace_back(run, started);
+  } catch (const std::system_error&) {
+    // no more threads: the rest on this one
+  }
+  run(0);
+  for (int k = started; k < parts; ++k) run(k);
+  for (auto& t : threads) t.join();
+  std::vector<uint8_t> idat{0x78, 0x5E};  // deflate, 32K window, a middle level
+  uLong adler = 1;
+  for (const PngPart& part : done) {
+    if (!part.ok) return false;
+    idat.insert(idat.end(), part.out.begin(), part.out.end());
+    adler = adler32_combine(adler, part.adler, z_off_t(part.rawSize));
+  }
+  PutBE32(idat, uint32_t(adler));
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> ihdr;
+  PutBE32(ihdr, uint32_t(surface.width));
+  PutBE32(ihdr, uint32_t(surface.height));
+  ihdr.insert(ihdr.end(), {8, uint8_t(rgba ? 6 : 2), 0, 0, 0});  // 8 bits, RGB(A), deflate, no filter, no interlace
+  if (std::fwrite(kSignature, 1, 8, f) != 8 || !WriteChunk(f, "IHDR", ihdr.data(), ihdr.size())) return false;
+  constexpr size_t kChunk = size_t(1) << 20;
+  for (size_t at = 0; at < idat.size(); at += kChunk)
+    if (!WriteChunk(f, "IDAT", idat.data() + at, std::min(kChunk, idat.size() - at))) return false;
+  return WriteChunk(f, "IEND", nullptr, 0);
+}
+
+}  // namespace
+
+bool SaveSurfacePNG(const Surface& surface, const std::string& path, int parts) {
   if (surface.width <= 0 || surface.height <= 0 ||
       surface.pixels.size() < size_t(surface.width) * size_t(surface.height))
     return false;
   const bool rgba = NeedsAlpha(surface);
+  if (parts <= 0) {
+    const int64_t pixels = int64_t(surface.width) * surface.height;
+    const bool large = pixels >= kPartedPixels && pixels <= kPartedPixelsMax;
+    parts = large ? int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8)) : 1;
+  }
+  parts = std::min(parts, surface.height);
   // written beside the target first, so a failure leaves an existing picture as it was
-  return cb::SaveFileStdio(path, [&](FILE* f) { return WritePNG(surface, rgba, f); }) == 0;
+  return cb::SaveFileStdio(path, [&](FILE* f) {
+           return parts > 1 ? WritePNGInParts(surface, rgba, f, parts) : WritePNG(surface, rgba, f);
+         }) == 0;
 }
 
 }  // namespace detail

@@ -57,6 +57,8 @@ struct Surface {
 HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const std::vector<RECT>& clip);
 
 // Writes the surface as a PNG file (8-bit RGBA or RGB); false when the file cannot be written.
-bool SaveSurfacePNG(const Surface& surface, const std::string& path);
+// A large picture is compressed in parts on threads (parts: how many; 0 chooses by its size, 1
+// compresses it in one piece).
+bool SaveSurfacePNG(const Surface& surface, const std::string& path, int parts = 0);
 
 }  // namespace win::detail
