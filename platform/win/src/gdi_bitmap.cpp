@@ -125,6 +125,22 @@ static bool NeedsAlpha(const Surface& surface) {
   return any0 && anyFF;
 }
 
+// A row of 0xAARRGGBB pixels as PNG's R, G, B (and A) bytes at d; the end of what was written.
+static uint8_t* PackRow(const uint32_t* src, int width, bool rgba, uint8_t* d) {
+  if (rgba) {
+    for (int x = 0; x < width; ++x, d += 4) {
+      const uint32_t v = src[x];
+      d[0] = uint8_t(v >> 16), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v), d[3] = uint8_t(v >> 24);
+    }
+  } else {
+    for (int x = 0; x < width; ++x, d += 3) {
+      const uint32_t v = src[x];
+      d[0] = uint8_t(v >> 16), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v);
+    }
+  }
+  return d;
+}
+
 // Writes the surface as PNG to an open file; false when libpng fails.
 static bool WritePNG(const Surface& surface, bool rgba, FILE* f) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -149,18 +165,7 @@ static bool WritePNG(const Surface& surface, bool rgba, FILE* f) {
   png_write_info(png, info);
   for (int y = 0; y < surface.height; ++y) {
     const uint32_t* src = surface.pixels.data() + size_t(y) * size_t(surface.width);
-    uint8_t* d = row.data();
-    if (rgba) {
-      for (int x = 0; x < surface.width; ++x, d += 4) {
-        const uint32_t v = src[x];
-        d[0] = uint8_t(v >> 16), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v), d[3] = uint8_t(v >> 24);
-      }
-    } else {
-      for (int x = 0; x < surface.width; ++x, d += 3) {
-        const uint32_t v = src[x];
-        d[0] = uint8_t(v >> 16), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v);
-      }
-    }
+    PackRow(src, surface.width, rgba, row.data());
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
@@ -193,17 +198,7 @@ void CompressRows(const Surface& surface, bool rgba, int y0, int y1, bool last, 
   for (int y = y0; y < y1; ++y) {
     const uint32_t* src = surface.pixels.data() + size_t(y) * size_t(surface.width);
     *d++ = 0;  // filter: none
-    if (rgba) {
-      for (int x = 0; x < surface.width; ++x, d += 4) {
-        const uint32_t v = src[x];
-        d[0] = uint8_t(v >> 16), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v), d[3] = uint8_t(v >> 24);
-      }
-    } else {
-      for (int x = 0; x < surface.width; ++x, d += 3) {
-        const uint32_t v = src[x];
-        d[0] = uint8_t(v >> 16), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v);
-      }
-    }
+    d = PackRow(src, surface.width, rgba, d);
   }
   part.rawSize = uLong(raw.size());
   part.adler = adler32(1, raw.data(), uInt(raw.size()));
