@@ -652,7 +652,11 @@ EDA_API int16_t edaSetEntityDefaults(uint32_t h, void* hdr, void* rec) {
   Drawing* d = drawing(h);
   if (!d) return 0;
   if (!hdr || !rec) return fail(EDA_ERR_ARGUMENT);
-  entityDefaults(*d, static_cast<uint8_t*>(hdr), static_cast<uint8_t*>(rec));
+  const int16_t type = get<int16_t>(hdr, EDA_ENT_TYPE);
+  if (type == EDA_TYPE_VERTEX || type == EDA_TYPE_POLYLINE || type == EDA_TYPE_SEQEND) [[likely]]
+    commonDefaults(*d, type, static_cast<uint8_t*>(hdr), static_cast<uint8_t*>(rec));
+  else
+    entityDefaults(*d, static_cast<uint8_t*>(hdr), static_cast<uint8_t*>(rec));
   return 1;
 }
 
@@ -664,7 +668,9 @@ EDA_API int16_t edaGenerateObjhandle(uint32_t h, uint8_t* handle8) {
   return 1;
 }
 
-EDA_API int16_t edaAddEntityToList(uint32_t h, uint32_t list, void* hdr, void* rec) {
+namespace {
+
+[[gnu::noinline]] int16_t addEntityToList(uint32_t h, uint32_t list, void* hdr, void* rec) {
   Drawing* d = drawing(h);
   if (!d) return 0;
   if (!hdr || !rec) return fail(EDA_ERR_ARGUMENT);
@@ -673,10 +679,6 @@ EDA_API int16_t edaAddEntityToList(uint32_t h, uint32_t list, void* hdr, void* r
   const int16_t t = get<int16_t>(hdr, EDA_ENT_TYPE);
   const auto bi = static_cast<uint32_t>(b - d->blocks.data());
   const auto* given = static_cast<const uint8_t*>(hdr);
-  if (t == EDA_TYPE_VERTEX && d->addPackedVertex(bi, given, static_cast<const uint8_t*>(rec))) [[likely]] {
-    d->seeHandle(getHandle(given, EDA_ENT_HANDLE));
-    return 1;
-  }
   if (t == EDA_TYPE_ENDBLK) return 1;  // every list ends with one already
   const size_t len = recordLength(t, static_cast<const uint8_t*>(rec));
   bool known = len > 0 || t == EDA_TYPE_SEQEND || t == EDA_TYPE_VIEWPORT || t == EDA_TYPE_UNKNOWN;
@@ -705,6 +707,27 @@ EDA_API int16_t edaAddEntityToList(uint32_t h, uint32_t list, void* hdr, void* r
     return fail(EDA_ERR_MEMORY);
   }
   return 1;
+}
+
+}  // namespace
+
+// A vertex that continues the packed polyline at the list's end is appended here; anything else, and
+// every failure, takes the whole path (whose checks repeat these without further effect).
+EDA_API int16_t edaAddEntityToList(uint32_t h, uint32_t list, void* hdr, void* rec) {
+  Engine& e = E();
+  const uint32_t slot = h & 0xFF;
+  Drawing* d = e.slots[slot].get();
+  if (d && (h >> 8) == e.gen[slot] && hdr && rec && list != 0 && idSlot(list) == slot &&
+      get<int16_t>(hdr, EDA_ENT_TYPE) == EDA_TYPE_VERTEX) [[likely]] {
+    const uint32_t bi = idIndex(list);
+    const auto* given = static_cast<const uint8_t*>(hdr);
+    if (d->addPackedVertex(bi, given, static_cast<const uint8_t*>(rec))) [[likely]] {
+      d->touched = true;
+      d->seeHandle(getHandle(given, EDA_ENT_HANDLE));
+      return 1;
+    }
+  }
+  return addEntityToList(h, list, hdr, rec);
 }
 
 EDA_API int16_t edaSeekLayer(uint32_t h, const uint8_t* handle8, void* rec) {

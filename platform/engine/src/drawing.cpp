@@ -193,17 +193,30 @@ bool sameAs(const std::string& t, const uint8_t* hdr, const uint8_t* rec, size_t
          std::memcmp(r + EDA_VERTEX_BULGE + 8, rec + EDA_VERTEX_BULGE + 8, recLen - EDA_VERTEX_BULGE - 8) == 0;
 }
 
+// A digest of a few bytes a template's key holds, those that tell most templates apart (equal keys,
+// equal digests): the record's first words, where widths and flags are; a vertex's from its flags on.
+uint64_t templateDigest(const uint8_t* rec, size_t recLen, bool vertex) {
+  constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
+  uint64_t s = recLen * k;
+  static_assert(EDA_VERTEX_POS == 0 && EDA_VERTEX_FLAGS == 0x18 && EDA_VERTEX_BULGE == 0x2E);
+  const size_t from = vertex ? EDA_VERTEX_FLAGS : 0, to = vertex ? EDA_VERTEX_BULGE : 32;
+  for (size_t i = from; i + 8 <= to && i + 8 <= recLen; i += 8) s = (s ^ get<uint64_t>(rec, i)) * k;
+  return s;
+}
+
 }  // namespace
 
 // The template of an entity (role 0 polyline, 1 vertex, 2 end): most polylines share the last one.
 uint32_t Drawing::internTemplate(int role, const uint8_t* hdr, const uint8_t* rec, size_t recLen) {
-  uint32_t* recent = recentTemplates_[role];
+  RecentTemplate* recent = recentTemplates_[role];
+  const uint64_t digest = templateDigest(rec, recLen, role == 1);
   // a template is its key's only one: any of the recent ones that matches is the one
   int at = 0;
   uint32_t id = UINT32_MAX;
   for (; at < kRecentTemplates; ++at)
-    if (recent[at] < templates.size() && sameAs(templates[recent[at]], hdr, rec, recLen, role == 1)) {
-      id = recent[at];
+    if (recent[at].digest == digest && recent[at].id < templates.size() &&
+        sameAs(templates[recent[at].id], hdr, rec, recLen, role == 1)) {
+      id = recent[at].id;
       break;
     }
   if (id == UINT32_MAX) {
@@ -214,7 +227,7 @@ uint32_t Drawing::internTemplate(int role, const uint8_t* hdr, const uint8_t* re
     at = kRecentTemplates - 1;
   }
   for (; at > 0; --at) recent[at] = recent[at - 1];
-  recent[0] = id;
+  recent[0] = {id, digest};
   return id;
 }
 
@@ -474,56 +487,32 @@ size_t defaultsLength(int16_t type) {
   }
 }
 
-namespace {
-
-// The header every entity starts from: colour and line weight by layer, extrusion +z, no true colour;
-// with the type and its kind for the types 0 to 63, and the length of their records to clear.
-struct HeaderTemplates {
-  static constexpr int kTypes = 64;
-  uint8_t b[kTypes][EDA_ENTITY_HEADER_SIZE] = {};
-  uint16_t clear[kTypes] = {};
-  HeaderTemplates() {
-    for (int t = 0; t < kTypes; ++t) {
-      put<int16_t>(b[t], EDA_ENT_TYPE, int16_t(t));
-      put<int16_t>(b[t], EDA_ENT_COLOR, 256);
-      put<int16_t>(b[t], EDA_ENT_LINEWEIGHT, -1);
-      put<int16_t>(b[t], EDA_ENT_KIND, kindOfType(int16_t(t)));
-      put<float>(b[t], EDA_ENT_EXTRUSION + 8, 1.0f);
-      put<int32_t>(b[t], EDA_ENT_TRUECOLOR, -1);
-      clear[t] = uint16_t(defaultsLength(int16_t(t)));
-    }
+HeaderTemplates::HeaderTemplates() {
+  for (int t = 0; t < kTypes; ++t) {
+    put<int16_t>(b[t], EDA_ENT_TYPE, int16_t(t));
+    put<int16_t>(b[t], EDA_ENT_COLOR, 256);
+    put<int16_t>(b[t], EDA_ENT_LINEWEIGHT, -1);
+    put<int16_t>(b[t], EDA_ENT_KIND, kindOfType(int16_t(t)));
+    put<float>(b[t], EDA_ENT_EXTRUSION + 8, 1.0f);
+    put<int32_t>(b[t], EDA_ENT_TRUECOLOR, -1);
+    clear[t] = uint16_t(defaultsLength(int16_t(t)));
   }
-};
-const HeaderTemplates kHeaderTemplates;
+}
 
-}  // namespace
+const HeaderTemplates kHeaderTemplates;
 
 void entityDefaults(Drawing& d, uint8_t* hdr, uint8_t* rec) {
   const int16_t type = get<int16_t>(hdr, EDA_ENT_TYPE);
   if (type >= 0 && type < HeaderTemplates::kTypes) [[likely]] {
-    std::memcpy(hdr, kHeaderTemplates.b[type], EDA_ENTITY_HEADER_SIZE);
-    const size_t n = kHeaderTemplates.clear[type];
-    if (n >= 32 && n <= 128) {
-      // two overlapping runs of zeros, each of a length known here
-      static constexpr uint8_t zeros[64] = {};
-      if (n >= 64) {
-        std::memcpy(rec, zeros, 64);
-        std::memcpy(rec + n - 64, zeros, 64);
-      } else {
-        std::memcpy(rec, zeros, 32);
-        std::memcpy(rec + n - 32, zeros, 32);
-      }
-    } else {
-      std::memset(rec, 0, n);
-    }
+    commonDefaults(d, type, hdr, rec);
   } else {
     std::memcpy(hdr, kHeaderTemplates.b[0], EDA_ENTITY_HEADER_SIZE);
     std::memset(rec, 0, defaultsLength(type));
     put<int16_t>(hdr, EDA_ENT_TYPE, type);
     put<int16_t>(hdr, EDA_ENT_KIND, kindOfType(type));
+    int l0 = d.layerZero();
+    if (l0 >= 0) putHandle(hdr, EDA_ENT_LAYER, d.layers[l0].handle);
   }
-  int l0 = d.layerZero();
-  if (l0 >= 0) putHandle(hdr, EDA_ENT_LAYER, d.layers[l0].handle);
   switch (type) {
     case EDA_TYPE_ELLIPSE:
       put(rec, EDA_ELLIPSE_MAJOR, 1.0);

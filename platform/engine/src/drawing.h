@@ -134,12 +134,8 @@ class Drawing {
     // the last name asked, compared without measuring it first (a name holding a zero byte never
     // equals a C string)
     const NameHit& hit = lastLayer_;
-    if (hit.count == layers.size() && hit.plain) {
-      const char* c = hit.name.c_str();
-      size_t i = 0;
-      while (name[i] == c[i] && c[i]) ++i;  // stops at the first difference or the name's end
-      if (name[i] == c[i]) return hit.index;
-    }
+    if (hit.count == layers.size() && hit.plain && std::strncmp(name, hit.name.c_str(), hit.name.size() + 1) == 0)
+      return hit.index;
     return findLayer(std::string_view(name));
   }
   int findStyle(std::string_view name) const;
@@ -203,12 +199,14 @@ class Drawing {
   mutable NameHit lastLayer_, lastStyle_, layerZero_, standard_;
   mutable uint64_t lastLayerHandle_ = 0;
   bool findLayerHandle(uint64_t h) const;
-  // The templates used last, most recent first, per role (polyline, vertex, end).
+  // The templates used last, most recent first, per role (polyline, vertex, end), each with a
+  // digest of what its key holds.
   static constexpr int kRecentTemplates = 8;
-  uint32_t recentTemplates_[3][kRecentTemplates] = {
-      {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX},
-      {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX},
-      {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX}};
+  struct RecentTemplate {
+    uint32_t id = UINT32_MAX;
+    uint64_t digest = 0;
+  };
+  RecentTemplate recentTemplates_[3][kRecentTemplates];
   uint32_t internTemplate(int role, const uint8_t* hdr, const uint8_t* rec, size_t recLen);
 };
 
@@ -222,6 +220,38 @@ size_t recordLength(int16_t type, const uint8_t* rec);
 
 // Fills a header and record with the defaults for the header's type.
 void entityDefaults(Drawing& d, uint8_t* hdr, uint8_t* rec);
+
+// The header every entity starts from: colour and line weight by layer, extrusion +z, no true colour;
+// with the type and its kind for the types 0 to 63, and the length of their records to clear.
+struct HeaderTemplates {
+  static constexpr int kTypes = 64;
+  uint8_t b[kTypes][EDA_ENTITY_HEADER_SIZE] = {};
+  uint16_t clear[kTypes] = {};
+  HeaderTemplates();
+};
+extern const HeaderTemplates kHeaderTemplates;
+
+// The defaults of a type from 0 to 63 as far as every type has them: its header on layer "0" and
+// its record cleared (all a vertex's, a polyline's and a sequence end's defaults are).
+inline void commonDefaults(const Drawing& d, int16_t type, uint8_t* hdr, uint8_t* rec) {
+  std::memcpy(hdr, kHeaderTemplates.b[type], EDA_ENTITY_HEADER_SIZE);
+  const size_t n = kHeaderTemplates.clear[type];
+  if (n >= 32 && n <= 128) {
+    // two overlapping runs of zeros, each of a length known here
+    static constexpr uint8_t zeros[64] = {};
+    if (n >= 64) {
+      std::memcpy(rec, zeros, 64);
+      std::memcpy(rec + n - 64, zeros, 64);
+    } else {
+      std::memcpy(rec, zeros, 32);
+      std::memcpy(rec + n - 32, zeros, 32);
+    }
+  } else {
+    std::memset(rec, 0, n);
+  }
+  const int l0 = d.layerZero();
+  if (l0 >= 0) putHandle(hdr, EDA_ENT_LAYER, d.layers[l0].handle);
+}
 
 // Record length of each entity type in the engine's own codes.
 constexpr int16_t kLwplineType = EDA_TYPE_LWPOLYLINE;
