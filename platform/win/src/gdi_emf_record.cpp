@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <map>
+#include <functional>
 #include <optional>
-#include <set>
+#include <unordered_map>
 #include <memory>
 #include <span>
 #include <vector>
@@ -47,6 +47,15 @@ class EmfRecorder final : public DCRecorder {
   SIZEL deviceSize{1024, 768}, deviceMm{271, 203};
 
   EmfRecorder() { data.resize(sizeof(ENHMETAHEADER)); }
+
+  // The description's bytes (with a zero character, up to a multiple of 4), kept behind the header.
+  size_t DescriptionRoom() const { return description.empty() ? 0 : ((description.size() + 1) * 2 + 3) / 4 * 4; }
+  // Sets the description before any record.
+  void SetDescription(std::u16string text) {
+    description = std::move(text);
+    used = sizeof(ENHMETAHEADER) + DescriptionRoom();
+    data.resize(used);
+  }
 
   bool RecordSelect(DC&, HGDIOBJ object) override {
     Select(object);
@@ -175,17 +184,16 @@ class EmfRecorder final : public DCRecorder {
     h.szlMillimeters = deviceMm;
     h.szlMicrometers = {deviceMm.cx * 1000, deviceMm.cy * 1000};
     if (!description.empty()) {
-      // The description sits behind the header, inside the header record.
-      std::vector<uint8_t> desc((description.size() + 1) * 2, 0);
+      // The description sits behind the header, inside the header record, in the room kept for it.
+      uint8_t* desc = data.data() + sizeof(ENHMETAHEADER);
+      std::memset(desc, 0, DescriptionRoom());
       for (size_t i = 0; i < description.size(); ++i) {
         desc[2 * i] = uint8_t(description[i] & 0xFF);
         desc[2 * i + 1] = uint8_t(description[i] >> 8);
       }
-      desc.resize((desc.size() + 3) / 4 * 4, 0);
-      data.insert(data.begin() + sizeof(ENHMETAHEADER), desc.begin(), desc.end());
       h.nDescription = DWORD(description.size() + 1);
       h.offDescription = sizeof(ENHMETAHEADER);
-      h.nSize = DWORD(sizeof(ENHMETAHEADER) + desc.size());
+      h.nSize = DWORD(sizeof(ENHMETAHEADER) + DescriptionRoom());
     }
     h.nBytes = DWORD(data.size());
     std::memcpy(data.data(), &h, sizeof(h));
@@ -197,8 +205,8 @@ class EmfRecorder final : public DCRecorder {
     uint64_t serial;
     std::vector<uint8_t> content;
   };
-  std::map<HGDIOBJ, ObjectIndex> objects_;
-  std::set<DWORD> free_;
+  std::unordered_map<HGDIOBJ, ObjectIndex> objects_;
+  std::vector<DWORD> free_;  // a heap, the smallest index on top
   DWORD nextIndex = 1;
 
   template <class R>
@@ -370,31 +378,32 @@ class EmfRecorder final : public DCRecorder {
     // The object seen before keeps its index. Another object under a known handle means the old
     // one was deleted and its handle reused (whatever its content): the old index is deleted in the
     // recording too, and free for the next object, so a reader sees every object made.
-    auto it = objects_.find(h);
-    const bool same = it != objects_.end() && it->second.serial == o->serial &&
-                      it->second.content.size() == size && std::memcmp(it->second.content.data(), record, size) == 0;
+    auto [it, made] = objects_.try_emplace(h);
+    ObjectIndex& entry = it->second;
+    const bool same = !made && entry.serial == o->serial && entry.content.size() == size &&
+                      std::memcmp(entry.content.data(), record, size) == 0;
     if (!same) {
-      if (it != objects_.end()) {
-        Value(EMR_DELETEOBJECT, it->second.index);
-        free_.insert(it->second.index);
+      if (!made) {
+        Value(EMR_DELETEOBJECT, entry.index);
+        free_.push_back(entry.index);
+        std::push_heap(free_.begin(), free_.end(), std::greater<>());
       }
       DWORD index;
       if (!free_.empty()) {
-        index = *free_.begin();
-        free_.erase(free_.begin());
+        std::pop_heap(free_.begin(), free_.end(), std::greater<>());
+        index = free_.back();
+        free_.pop_back();
       } else {
         index = nextIndex++;
       }
-      ObjectIndex& entry = objects_[h];
       entry.index = index;
       entry.serial = o->serial;
       entry.content.assign(record, record + size);
       uint8_t* out = Append(size);
       std::memcpy(out, record, size);
       std::memcpy(out + 8, &index, 4);
-      it = objects_.find(h);
     }
-    Value(EMR_SELECTOBJECT, it->second.index);
+    Value(EMR_SELECTOBJECT, entry.index);
   }
 
   void Text(DC& dc, const GdiCall& c) {
@@ -442,7 +451,7 @@ HDC CreateEnhMetaFileW(HDC hdcRef, LPCWSTR lpFilename, const RECT* lprc, LPCWSTR
     // "application\0picture\0\0": up to the double zero.
     const char16_t* p = lpDescription;
     while (*p || p[1]) ++p;
-    rec->description.assign(lpDescription, p + 1);
+    rec->SetDescription(std::u16string(lpDescription, p + 1));
   }
   if (lprc) rec->frame = *lprc;
   HDC ref = hdcRef ? hdcRef : GetDC(nullptr);
