@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <vcl/clipbrd.h>
@@ -520,7 +521,24 @@ void TExportObject::ConvertMetafile(win::HENHMETAFILE metafile) {
   rt::StartHostProgress(vcl::Format("Exporting '%s' to '%s'...", rt::PathToAnsi(vcl::ExtractFileName(DocumentPath())),
                                     rt::PathToAnsi(vcl::ExtractFileName(ExportPath()))),
                         int32_t(std::min<win::DWORD>(header.nRecords, INT32_MAX)));
+  // A large metafile is walked here while a thread of its own adds the entities.
+  const uint32_t queueFrom = QueuedWritesMinRecords();
+  const bool queued = queueFrom != 0 && header.nRecords >= queueFrom && std::thread::hardware_concurrency() > 1 &&
+                      BeginQueuedWrites();
+  struct Drain {
+    TDXFInterface& writer;
+    bool on;
+    ~Drain() {
+      if (!on) return;
+      try {
+        writer.EndQueuedWrites();
+      } catch (...) {
+      }
+    }
+  } drain{*this, queued};
   win::EnumEnhMetaFile(nullptr, metafile, EnumConvertRecord, nullptr, nullptr);
+  drain.on = false;
+  if (queued) EndQueuedWrites();
   rt::EndHostProgress();
 }
 

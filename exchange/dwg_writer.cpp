@@ -1,7 +1,15 @@
 #include "dwg_writer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <new>
+#include <thread>
+#include <utility>
 
 #include "dwg_engine.h"
 #include "rt_progress.h"
@@ -19,7 +27,205 @@ struct EntityBuffers {
   alignas(8) uint8_t record[dwg::EntityRecordSize];
 };
 
+std::atomic<uint32_t> g_queueMinRecords{20000};
+std::atomic<uint32_t> g_queueSlots{1u << 16};
+std::atomic<uint32_t> g_queuesStarted{0};
+
 }  // namespace
+
+void SetQueuedWrites(uint32_t minRecords, uint32_t slots) {
+  g_queueMinRecords = minRecords;
+  uint32_t n = 2;
+  while (n < slots && n < (1u << 24)) n *= 2;
+  g_queueSlots = n;
+}
+
+uint32_t QueuedWritesMinRecords() { return g_queueMinRecords; }
+
+uint32_t QueuedWritesStarted() { return g_queuesStarted; }
+
+namespace {
+
+// An entity's engine calls, in the order the drawing's protocol gives them.
+template <class Record, class Fill>
+void WriteNow(const TWriteTarget& t, int16_t type, const std::string* layer, Fill& fill) {
+  EntityBuffers b;  // the engine's defaults fill both
+  auto* header = reinterpret_cast<dwg::EntityHeader*>(b.header);
+  header->EntType = type;
+  eda::edaSetEntityDefaults(t.drawing, b.header, b.record);
+  fill(*reinterpret_cast<Record*>(b.record), t);
+  if (layer) eda::edaFindLayerByName(t.drawing, layer->c_str(), header->Layer.Bytes);
+  eda::edaGenerateObjhandle(t.drawing, header->Handle.Bytes);
+  eda::edaAddEntityToList(t.drawing, t.list, b.header, b.record);
+}
+
+}  // namespace
+
+// A ring of entity writes between the thread that walks (the producer) and the thread that makes the
+// engine calls (the consumer). A slot is one cache line: the entity's type, its layer and the
+// filling of its record (a larger filling is held on the heap); counts are published in batches,
+// and each side's own state sits on lines of its own.
+class TEntityQueue {
+ public:
+  struct alignas(64) Job {
+    void (*run)(const TWriteTarget&, Job&, bool write);
+    const std::string* layer;
+    int16_t type;
+    alignas(8) unsigned char fill[40];
+  };
+  static_assert(sizeof(Job) == 64);
+
+  TEntityQueue(const TWriteTarget& target, uint32_t slots) : target_(target), ring_(slots), mask_(slots - 1) {
+    thread_ = std::thread([this] { Consume(); });
+  }
+  ~TEntityQueue() {
+    try {
+      Finish();
+    } catch (...) {
+    }
+  }
+
+  template <class Record, class Fill>
+  void Push(int16_t type, const std::string* layer, Fill&& fill) {
+    using F = std::decay_t<Fill>;
+    if (head_ - tailSeen_ == ring_.size()) [[unlikely]]
+      WaitForRoom();
+    Job& j = ring_[head_ & mask_];
+    j.layer = layer ? Layer(*layer) : nullptr;
+    j.type = type;
+    if constexpr (sizeof(F) <= sizeof(Job::fill) && alignof(F) <= 8) {
+      new (j.fill) F(std::forward<Fill>(fill));
+      j.run = [](const TWriteTarget& t, Job& job, bool write) {
+        F* f = std::launder(reinterpret_cast<F*>(job.fill));
+        struct Destroy {
+          F* f;
+          ~Destroy() { f->~F(); }
+        } destroy{f};
+        if (write) WriteNow<Record>(t, job.type, job.layer, *f);
+      };
+    } else {
+      F* held = new F(std::forward<Fill>(fill));
+      std::memcpy(j.fill, &held, sizeof held);
+      j.run = [](const TWriteTarget& t, Job& job, bool write) {
+        F* f;
+        std::memcpy(&f, job.fill, sizeof f);
+        std::unique_ptr<F> owned(f);
+        if (write) WriteNow<Record>(t, job.type, job.layer, *f);
+      };
+    }
+    if ((++head_ & 63) == 0) Publish();
+  }
+
+  // Entities pushed so far.
+  uint32_t Pushed() const { return head_; }
+
+  // Waits for every entity pushed; raises what the consumer raised.
+  void Finish() {
+    if (thread_.joinable()) {
+      published_.store(head_, std::memory_order_release);
+      stop_.store(true, std::memory_order_release);
+      Wake();
+      thread_.join();
+    }
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+
+ private:
+  // The layer's name kept until the queue ends (the caller's may be a temporary).
+  const std::string* Layer(const std::string& name) {
+    if (!lastLayer_ || lastLayer_->size() != name.size() ||
+        std::memcmp(lastLayer_->data(), name.data(), name.size()) != 0) [[unlikely]]
+      lastLayer_ = &layers_.emplace_back(name);
+    return lastLayer_;
+  }
+
+  void Publish() {
+    published_.store(head_, std::memory_order_release);
+    Wake();
+    if (failed_.load(std::memory_order_relaxed)) [[unlikely]]
+      Finish();  // raises the consumer's failure
+  }
+  // Every change the consumer waits for is followed by a new wake count, so none is missed.
+  void Wake() {
+    wake_.fetch_add(1, std::memory_order_release);
+    wake_.notify_one();
+  }
+
+  // Waits until half the ring is free: the consumer has the other half to do meanwhile.
+  [[gnu::noinline]] void WaitForRoom() {
+    Publish();
+    for (;;) {
+      const uint32_t t = consumed_.load(std::memory_order_acquire);
+      if (head_ - t <= ring_.size() / 2) {
+        tailSeen_ = t;
+        return;
+      }
+      consumed_.wait(t, std::memory_order_acquire);
+    }
+  }
+
+  void Consume() {
+    uint32_t tail = 0;
+    bool write = true;
+    for (;;) {
+      const uint32_t woken = wake_.load(std::memory_order_acquire);
+      const uint32_t head = published_.load(std::memory_order_acquire);
+      if (head == tail) {
+        // the stop comes after the last count: seen, the count read again is the last
+        if (stop_.load(std::memory_order_acquire)) {
+          if (published_.load(std::memory_order_acquire) == tail) break;
+          continue;
+        }
+        consumed_.store(tail, std::memory_order_release);
+        consumed_.notify_one();
+        // the producer publishes every 64 entities: a short spin most often sees the next ones
+        bool more = false;
+        for (int i = 0; i < kSpins && !more; ++i) {
+          __builtin_ia32_pause();
+          more = wake_.load(std::memory_order_acquire) != woken;
+        }
+        if (more) continue;
+        wake_.wait(woken, std::memory_order_acquire);
+        continue;
+      }
+      while (tail != head) {
+        Job& j = ring_[tail & mask_];
+        try {
+          j.run(target_, j, write);
+        } catch (...) {
+          // the rest is only undone: the walk learns of the failure at its next batch
+          if (!error_) error_ = std::current_exception();
+          write = false;
+          failed_.store(true, std::memory_order_relaxed);
+        }
+        if ((++tail & (consumedStep_ - 1)) == 0) {
+          consumed_.store(tail, std::memory_order_release);
+          consumed_.notify_one();
+        }
+      }
+    }
+    consumed_.store(tail, std::memory_order_release);
+  }
+
+  static constexpr int kSpins = 2000;
+  // the consumer's
+  const TWriteTarget target_;
+  std::vector<Job> ring_;
+  const uint32_t mask_;
+  const uint32_t consumedStep_ = std::min<uint32_t>(1024, std::max<uint32_t>(1, mask_ / 4 + 1));  // a power of 2
+  std::exception_ptr error_;  // read after the join
+  alignas(64) std::atomic<uint32_t> consumed_{0};
+  std::atomic<bool> failed_{false};
+  // the producer's
+  alignas(64) uint32_t head_ = 0;  // jobs pushed
+  uint32_t tailSeen_ = 0;          // jobs done, as the producer last saw
+  std::deque<std::string> layers_;
+  const std::string* lastLayer_ = nullptr;
+  std::thread thread_;
+  alignas(64) std::atomic<uint32_t> published_{0};
+  std::atomic<uint32_t> wake_{0};
+  std::atomic<bool> stop_{false};
+};
 
 TBulgeSegment ArcToBulgeSegment(double cx, double cy, double r, double startDeg, double endDeg) {
   const double a = Rad(startDeg), b = Rad(endDeg);
@@ -46,6 +252,7 @@ TDXFInterface::TDXFInterface() = default;
 
 TDXFInterface::~TDXFInterface() {
   try {
+    queue_.reset();
     if (DwgEngineLoaded()) eda::edaCloseAd2();
     FreeDwgEngine();
   } catch (...) {
@@ -54,6 +261,25 @@ TDXFInterface::~TDXFInterface() {
 }
 
 bool TDXFInterface::StartEngine() { return StartDwgEngine(); }
+
+bool TDXFInterface::BeginQueuedWrites() {
+  if (queue_) return true;
+  try {
+    queue_ = std::make_unique<TEntityQueue>(Target(), g_queueSlots.load());
+    ++g_queuesStarted;
+  } catch (const std::system_error&) {
+    queue_.reset();
+    return false;
+  }
+  return true;
+}
+
+void TDXFInterface::EndQueuedWrites() {
+  if (!queue_) return;
+  std::unique_ptr<TEntityQueue> q = std::move(queue_);
+  entityCount_ += int32_t(q->Pushed());
+  q->Finish();
+}
 
 void TDXFInterface::NewDrawing(const std::string& outputPath, int16_t release, int32_t units, int32_t minX,
                                int32_t minY, int32_t maxX, int32_t maxY) {
@@ -100,20 +326,17 @@ void TDXFInterface::AddLayer(const std::string& name, int16_t colour) {
 
 template <class Record, class Fill>
 void TDXFInterface::WriteEntity(int16_t type, const std::string* layer, Fill fill) {
-  EntityBuffers b;  // the engine's defaults fill both
-  auto* header = reinterpret_cast<dwg::EntityHeader*>(b.header);
-  header->EntType = type;
-  eda::edaSetEntityDefaults(drawing_, b.header, b.record);
-  fill(*reinterpret_cast<Record*>(b.record));
-  if (layer) eda::edaFindLayerByName(drawing_, layer->c_str(), header->Layer.Bytes);
-  eda::edaGenerateObjhandle(drawing_, header->Handle.Bytes);
-  eda::edaAddEntityToList(drawing_, modelSpace_, b.header, b.record);
+  if (queue_) [[likely]] {
+    queue_->Push<Record>(type, layer, std::move(fill));
+    return;
+  }
+  WriteNow<Record>(Target(), type, layer, fill);
   ++entityCount_;
 }
 
 void TDXFInterface::BeginPolyline(const std::string& layer, bool closed, double width) {
   const double w = Conv(width);
-  WriteEntity<dwg::PolylineRecord>(19, &layer, ([&](dwg::PolylineRecord& r) {
+  WriteEntity<dwg::PolylineRecord>(19, &layer, ([=](dwg::PolylineRecord& r, const TWriteTarget&) {
                 r.StartWidth = w;
                 r.EndWidth = w;
                 r.Field18 = 8;
@@ -123,9 +346,9 @@ void TDXFInterface::BeginPolyline(const std::string& layer, bool closed, double 
 
 void TDXFInterface::AddVertex(const std::string& layer, double x, double y, double width, double bulge) {
   const double w = Conv(width);
-  WriteEntity<dwg::VertexRecord>(20, &layer, ([&](dwg::VertexRecord& r) {
-                r.X = Conv(x);
-                r.Y = Conv(y);
+  WriteEntity<dwg::VertexRecord>(20, &layer, ([=](dwg::VertexRecord& r, const TWriteTarget& t) {
+                r.X = t.Conv(x);
+                r.Y = t.Conv(y);
                 r.Z = 0;
                 r.StartWidth = w;
                 r.EndWidth = w;
@@ -134,7 +357,7 @@ void TDXFInterface::AddVertex(const std::string& layer, double x, double y, doub
 }
 
 void TDXFInterface::EndPolyline() {
-  WriteEntity<dwg::VertexRecord>(17, nullptr, ([](dwg::VertexRecord&) {}));
+  WriteEntity<dwg::VertexRecord>(17, nullptr, ([](dwg::VertexRecord&, const TWriteTarget&) {}));
 }
 
 void TDXFInterface::AddPolyline(const TVertexList& points, const std::string& layer, double width, double bulge,
@@ -165,10 +388,10 @@ void TDXFInterface::AddArc(double cx, double cy, double radius, double startDeg,
       AddCircle(cx, cy, radius, layer);
       return;
     }
-    WriteEntity<dwg::ArcRecord>(8, &layer, ([&](dwg::ArcRecord& r) {
-                  r.Center.X = Conv(cx);
-                  r.Center.Y = Conv(cy);
-                  r.Radius = Conv(radius);
+    WriteEntity<dwg::ArcRecord>(8, &layer, ([=](dwg::ArcRecord& r, const TWriteTarget& t) {
+                  r.Center.X = t.Conv(cx);
+                  r.Center.Y = t.Conv(cy);
+                  r.Radius = t.Conv(radius);
                   r.StartAngle = Rad(startDeg);
                   r.EndAngle = Rad(endDeg);
                 }));
@@ -204,31 +427,31 @@ void TDXFInterface::AddArcSegments(double cx, double cy, double rx, double ry, d
 
 void TDXFInterface::AddSolid(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
                              const std::string& layer) {
-  WriteEntity<dwg::QuadRecord>(11, &layer, ([&](dwg::QuadRecord& r) {
-                r.Corner1 = {Conv(x1), Conv(y1), r.Corner1.Z};
-                r.Corner2 = {Conv(x2), Conv(y2), r.Corner2.Z};
-                r.Corner3 = {Conv(x3), Conv(y3), r.Corner3.Z};
+  WriteEntity<dwg::QuadRecord>(11, &layer, ([=](dwg::QuadRecord& r, const TWriteTarget& t) {
+                r.Corner1 = {t.Conv(x1), t.Conv(y1), r.Corner1.Z};
+                r.Corner2 = {t.Conv(x2), t.Conv(y2), r.Corner2.Z};
+                r.Corner3 = {t.Conv(x3), t.Conv(y3), r.Corner3.Z};
                 r.Corner4 = r.Corner3;
               }));
 }
 
 void TDXFInterface::AddCircle(double cx, double cy, double radius, const std::string& layer) {
-  WriteEntity<dwg::CircleRecord>(3, &layer, ([&](dwg::CircleRecord& r) {
-                r.Center.X = Conv(cx);
-                r.Center.Y = Conv(cy);
-                r.Radius = Conv(radius);
+  WriteEntity<dwg::CircleRecord>(3, &layer, ([=](dwg::CircleRecord& r, const TWriteTarget& t) {
+                r.Center.X = t.Conv(cx);
+                r.Center.Y = t.Conv(cy);
+                r.Radius = t.Conv(radius);
               }));
 }
 
 void TDXFInterface::AddEllipse(double cx, double cy, double rx, double ry, const std::string& layer) {
-  WriteEntity<dwg::EllipseRecord>(5, &layer, ([&](dwg::EllipseRecord& r) {
-                r.Center.X = Conv(cx);
-                r.Center.Y = Conv(cy);
+  WriteEntity<dwg::EllipseRecord>(5, &layer, ([=](dwg::EllipseRecord& r, const TWriteTarget& t) {
+                r.Center.X = t.Conv(cx);
+                r.Center.Y = t.Conv(cy);
                 if (rx >= ry) {
-                  r.MajorAxis = {Conv(rx), 0, r.MajorAxis.Z};
+                  r.MajorAxis = {t.Conv(rx), 0, r.MajorAxis.Z};
                   r.Ratio = rx != 0 ? ry / rx : 1.0;
                 } else {
-                  r.MajorAxis = {0, Conv(ry), r.MajorAxis.Z};
+                  r.MajorAxis = {0, t.Conv(ry), r.MajorAxis.Z};
                   r.Ratio = rx / ry;
                 }
               }));
@@ -236,15 +459,15 @@ void TDXFInterface::AddEllipse(double cx, double cy, double rx, double ry, const
 
 void TDXFInterface::AddText(double x, double y, double widthFactor, double height, double rotationDeg,
                             const std::string& text, const std::string& layer) {
-  WriteEntity<dwg::TextRecord>(7, &layer, ([&](dwg::TextRecord& r) {
-                r.Insertion.X = Conv(x);
-                r.Insertion.Y = Conv(y);
-                r.Height = Conv(height);
+  WriteEntity<dwg::TextRecord>(7, &layer, ([=](dwg::TextRecord& r, const TWriteTarget& t) {
+                r.Insertion.X = t.Conv(x);
+                r.Insertion.Y = t.Conv(y);
+                r.Height = t.Conv(height);
                 r.Rotation = Rad(rotationDeg);
                 r.WidthFactor = widthFactor;
                 r.Byte39 = 0;
-                std::string t = rt::ShortStr(text).substr(0, sizeof r.Text - 1);
-                std::memcpy(r.Text, t.c_str(), t.size() + 1);
+                std::string s = rt::ShortStr(text).substr(0, sizeof r.Text - 1);
+                std::memcpy(r.Text, s.c_str(), s.size() + 1);
               }));
 }
 

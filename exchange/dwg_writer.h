@@ -30,6 +30,24 @@ struct TBulgeSegment {
 };
 TBulgeSegment ArcToBulgeSegment(double cx, double cy, double r, double startDeg, double endDeg);
 
+// Where entities go: the drawing, its list, and host units to drawing units.
+struct TWriteTarget {
+  uint32_t drawing = 0;
+  uint32_t list = 0;
+  int32_t unitsPerInch = 10000000;
+  double scale = 1.0;
+  double Conv(double v) const { return v / unitsPerInch * scale; }
+};
+
+// Writes of entities handed to a thread of their own (see TDXFInterface::BeginQueuedWrites).
+class TEntityQueue;
+// A metafile of at least `minRecords` records is converted with its entities queued, through a ring
+// of `slots` entities (a power of two); 0 records: never (tests).
+void SetQueuedWrites(uint32_t minRecords, uint32_t slots);
+uint32_t QueuedWritesMinRecords();
+// How many times entities were queued since the program started (tests).
+uint32_t QueuedWritesStarted();
+
 class TDXFInterface {
  public:
   TDXFInterface();
@@ -38,6 +56,12 @@ class TDXFInterface {
   TDXFInterface& operator=(const TDXFInterface&) = delete;
 
   bool StartEngine();
+  // From here on the entities written are handed, in order, to a thread that makes the engine calls
+  // for them exactly as they would be made here; EndQueuedWrites waits for the last and raises what
+  // that thread raised. Nothing else may call the engine in between. False (and nothing queued)
+  // when no thread could be started.
+  bool BeginQueuedWrites();
+  void EndQueuedWrites();
   void NewDrawing(const std::string& outputPath, int16_t release, int32_t units, int32_t minX, int32_t minY,
                   int32_t maxX, int32_t maxY);
   // Saves and closes the drawing; on success the status bar says what was written, on failure
@@ -63,13 +87,15 @@ class TDXFInterface {
   uint32_t Drawing() const { return drawing_; }
   const std::string& OutputPath() const { return outputPath_; }
   // Host value to drawing units.
-  double Conv(double v) const { return v / unitsPerInch_ * scale_; }
+  double Conv(double v) const { return Target().Conv(v); }
+  TWriteTarget Target() const { return {drawing_, modelSpace_, unitsPerInch_, scale_}; }
   // Entities written since the drawing was made (the sequence ends included).
   int32_t EntityCount() const { return entityCount_; }
 
  private:
   template <class Record, class Fill>
   void WriteEntity(int16_t type, const std::string* layer, Fill fill);
+  std::unique_ptr<TEntityQueue> queue_;
 
   std::string outputPath_;
   uint32_t drawing_ = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <win/gdi.h>
 #include <win/gdi_user.h>
@@ -30,6 +31,7 @@ class MetafileConversion : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override {
+    ex::SetQueuedWrites(20000, 1u << 16);
     ex::Options() = saved_;
     fs::remove_all(dir_);
   }
@@ -389,6 +391,48 @@ TEST_F(MetafileConversion, RecordsTooShortForTheirTypeAreSkipped) {
   EXPECT_EQ(d.polys.size(), 1u);
   EXPECT_TRUE(d.texts.empty());
   EXPECT_TRUE(d.circles.empty());
+}
+
+// Entities handed to the writing thread come out as the one pass writes them: the same file byte
+// for byte, with rings that fill at once and rings that never do, in every release.
+TEST_F(MetafileConversion, QueuedWritesGiveTheOnePassFile) {
+  EmfBuilder emf;
+  for (int i = 0; i < 40; ++i) {
+    const int32_t k = i * 300000;
+    emf.Pen(i % 3 == 0 ? 0 : i % 3 == 1 ? 100000 : 500000);
+    emf.MoveTo(k, 0).LineTo(k + 200000, 700000).LineTo(k, 900000);
+    emf.Points(i % 2 ? win::EMR_POLYLINE : win::EMR_POLYGON16, {{k, 5}, {k + 7000, 900}, {k + 900, 12000}, {k, 5}});
+    emf.Box(win::EMR_RECTANGLE, k, 2000000, k + 190000, 1100000);
+    emf.Box(win::EMR_ELLIPSE, k, 0, k + 1000000, -1000000 - i * 1000);
+    emf.Add(win::EMR_ROUNDRECT, {k, 1000000, k + 2000000, 0, 400000, 200000});
+    emf.Add(i % 2 ? win::EMR_ARC : win::EMR_PIE, {k - 1000000, 1000000, k + 900000, -900000 - i * 20000, k + 2000000, 0, k, 2000000});
+    emf.Font(i % 4, 1000000 + i * 1000, i % 3 * 900);
+    emf.Select(i % 4);
+    emf.Add(win::EMR_SETTEXTALIGN, {i % 2 ? 6 : 24});
+    emf.Text(k, 3000000, u"text " + std::u16string(size_t(i % 9), u'x'));
+    if (i % 10 == 9) {
+      emf.Add(win::EMR_INTERSECTCLIPRECT, {0, 0, 10, 10});
+      emf.Add(win::EMR_SETWINDOWEXTEX, {1000, -1000});
+      emf.Points(win::EMR_POLYLINE16, {{1, 2}, {300, 400}});
+      emf.Add(win::EMR_RESTOREDC, {-1});
+    }
+  }
+  for (int16_t release : {4, 6, 7}) {
+    SCOPED_TRACE(release);
+    ex::SetQueuedWrites(0, 0);
+    Convert(emf, 0, release);
+    const std::string onePass = FileText();
+    ASSERT_GT(onePass.size(), 10000u);
+    for (uint32_t slots : {2u, 8u, 1u << 16}) {
+      ex::SetQueuedWrites(1, slots);
+      const uint32_t queues = ex::QueuedWritesStarted();
+      Convert(emf, 0, release);
+      if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_EQ(ex::QueuedWritesStarted(), queues + 1);
+      }
+      EXPECT_TRUE(FileText() == onePass) << slots << " slots";
+    }
+  }
 }
 
 // Metafiles written by other programs, and damaged ones: each converts or is refused, never
