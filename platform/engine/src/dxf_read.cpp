@@ -941,7 +941,8 @@ __attribute__((always_inline)) inline Scanned scanGroups(Ctx& x, EntityState& s)
     return true;
   };
   const Act* acts = kTables.kinds[k].act;
-  while (x.next()) {
+  GroupReader::Local in(x.r);  // nothing below reads groups but through it
+  while (in.next(g)) {
     if constexpr (Worker) {
       if (redo) return Scanned::Redo;
     }

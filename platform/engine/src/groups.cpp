@@ -136,30 +136,32 @@ uint64_t Group::toHandle() const {
   return v;
 }
 
-GroupReader::GroupReader(const char* data, size_t size) : data_(data), size_(size) {
+GroupReader::GroupReader(const char* data, size_t size) {
+  s_.data = data;
+  s_.size = size;
   if (size >= 22 && std::memcmp(data, kBinarySentinel, 21) == 0 && data[21] == 0) {
-    binary_ = true;
-    pos_ = 22;
+    s_.binary = true;
+    s_.pos = 22;
     // one-byte group codes: the first group's code 0 is one byte, followed by "SECTION"
-    shortCodes_ = size > 23 && data[22] == 0 && data[23] == 'S';
+    s_.shortCodes = size > 23 && data[22] == 0 && data[23] == 'S';
   } else {
     // skip a byte-order mark
     if (size >= 3 && (uint8_t)data[0] == 0xEF && (uint8_t)data[1] == 0xBB && (uint8_t)data[2] == 0xBF)
-      pos_ = 3;
+      s_.pos = 3;
   }
 }
 
 bool GroupReader::line(std::string_view& out) {
-  if (pos_ >= size_) return false;
-  const char* start = data_ + pos_;
-  const void* nl = std::memchr(start, '\n', size_ - pos_);
+  if (s_.pos >= s_.size) return false;
+  const char* start = s_.data + s_.pos;
+  const void* nl = std::memchr(start, '\n', s_.size - s_.pos);
   size_t len;
   if (nl) {
     len = static_cast<const char*>(nl) - start;
-    pos_ += len + 1;
+    s_.pos += len + 1;
   } else {
-    len = size_ - pos_;
-    pos_ = size_;
+    len = s_.size - s_.pos;
+    s_.pos = s_.size;
   }
   if (len && start[len - 1] == '\r') --len;
   out = {start, len};
@@ -169,22 +171,22 @@ bool GroupReader::line(std::string_view& out) {
 void GroupReader::drop() {
   // a window stays behind the reader (a group put back, a caller's view of the last value)
   constexpr size_t kStep = 1 << 20, kKeep = 256 << 10;
-  if (pos_ < dropped_ + kStep + kKeep) {
-    dropAt_ = dropped_ + kStep + kKeep;
+  if (s_.pos < dropped_ + kStep + kKeep) {
+    s_.dropAt = dropped_ + kStep + kKeep;
     return;
   }
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  const uintptr_t base = reinterpret_cast<uintptr_t>(data_);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(s_.data);
   const uintptr_t from = (base + dropped_ + page - 1) / page * page;
-  const uintptr_t to = (base + pos_ - kKeep) / page * page;
+  const uintptr_t to = (base + s_.pos - kKeep) / page * page;
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-  dropped_ = pos_ - kKeep;
-  dropAt_ = dropped_ + kStep + kKeep;
+  dropped_ = s_.pos - kKeep;
+  s_.dropAt = dropped_ + kStep + kKeep;
 }
 
 bool GroupReader::nextSlow(Group& g) {
-  bool ok = !failed_ && (binary_ ? nextBinary(g) : nextAscii(g));
-  lastOk_ = ok;
+  bool ok = !s_.failed && (s_.binary ? nextBinary(s_, g) : nextAscii(g));
+  s_.lastOk = ok;
   if (!ok) {
     // past the end: a group that no loop takes for a real one
     g = Group();
@@ -199,22 +201,22 @@ bool GroupReader::nextAscii(Group& g) {
   do {
     if (!line(c)) return false;
     c = trim(c);
-  } while (c.empty() && pos_ < size_);
+  } while (c.empty() && s_.pos < s_.size);
   if (c.empty()) return false;
   int code = 0;
   auto r = std::from_chars(c.data(), c.data() + c.size(), code);
   if (r.ec != std::errc() || r.ptr != c.data() + c.size() || code < -5 || code > 1071) {
-    failed_ = true;
+    s_.failed = true;
     return false;
   }
   std::string_view v;
   if (!line(v)) {
-    failed_ = true;
+    s_.failed = true;
     return false;
   }
   g.code = code;
   g.text = v;
-  g.limit = data_ + size_;
+  g.limit = s_.data + s_.size;
   g.binary = false;
   g.numeric = false;
   return true;

@@ -147,50 +147,87 @@ struct Group {
 };
 
 class GroupReader {
+  // where the reader is, and what it reads
+  struct State {
+    const char* data;
+    size_t size;
+    size_t pos = 0;
+    size_t prevPos = 0;
+    size_t dropAt = SIZE_MAX;  // the offset where drop() next has work (none unless dropping behind)
+    bool binary = false;
+    bool shortCodes = false;
+    bool failed = false;
+    bool lastOk = false;
+  };
+
  public:
   GroupReader(const char* data, size_t size);
   // Next group; false at the end or on a malformed group (see failed()).
-  __attribute__((always_inline)) bool next(Group& g) {
-    if (pos_ >= dropAt_) drop();
-    prevPos_ = pos_;
-    if (!failed_) {
-      if (!binary_) {
-        if (plainAscii(g)) return lastOk_ = true;
-      } else {
-        return finishBinary(g, nextBinary(g));
-      }
-    }
-    return nextSlow(g);
-  }
+  __attribute__((always_inline)) bool next(Group& g) { return nextIn(s_, g); }
+  // The reader's state in a loop's own local while it reads groups: there it stays in registers, where
+  // stores through byte pointers (records being filled) would otherwise have it read again for every
+  // group. Nothing else may use the reader meanwhile; it is up to date again when the local ends.
+  class Local {
+   public:
+    explicit Local(GroupReader& r) : r_(r), s_(r.s_) {}
+    ~Local() { r_.s_ = s_; }
+    Local(const Local&) = delete;
+    Local& operator=(const Local&) = delete;
+    __attribute__((always_inline)) bool next(Group& g) { return r_.nextIn(s_, g); }
+
+   private:
+    GroupReader& r_;
+    State s_;
+  };
   // Puts the last group back so the next call returns it again; nothing once the data has ended.
   void unget() {
-    if (lastOk_) pos_ = prevPos_, lastOk_ = false;
+    if (s_.lastOk) s_.pos = s_.prevPos, s_.lastOk = false;
   }
-  bool failed() const { return failed_; }
+  bool failed() const { return s_.failed; }
   // The data is a read-only file mapping: pages well behind the reader are given back as it goes,
   // so a large file does not stay in memory whole.
-  void dropBehind() { dropAt_ = 0; }
-  bool isBinary() const { return binary_; }
-  bool shortCodes() const { return shortCodes_; }
-  size_t offset() const { return pos_; }
+  void dropBehind() { s_.dropAt = 0; }
+  bool isBinary() const { return s_.binary; }
+  bool shortCodes() const { return s_.shortCodes; }
+  size_t offset() const { return s_.pos; }
   // Where the last group returned starts.
-  size_t groupStart() const { return prevPos_; }
+  size_t groupStart() const { return s_.prevPos; }
   // Reads on from the start of a group (also after a malformed one).
   void seek(size_t at) {
-    pos_ = at < size_ ? at : size_;
-    lastOk_ = false;
-    failed_ = false;
+    s_.pos = at < s_.size ? at : s_.size;
+    s_.lastOk = false;
+    s_.failed = false;
   }
   // Moves on to the start of a group, giving back the pages behind as next() does.
   void passTo(size_t at) {
     seek(at);
-    if (pos_ >= dropAt_) drop();
+    if (s_.pos >= s_.dropAt) drop();
   }
 
  private:
+  // `s` is s_ or a Local's copy, handed to what works on s_ and taken back
+  __attribute__((always_inline)) bool nextIn(State& s, Group& g) {
+    if (s.pos >= s.dropAt) [[unlikely]] {
+      s_ = s;
+      drop();
+      s = s_;
+    }
+    s.prevPos = s.pos;
+    if (!s.failed) {
+      if (!s.binary) {
+        if (plainAscii(s, g)) return s.lastOk = true;
+      } else {
+        return finishBinary(s, g, nextBinary(s, g));
+      }
+    }
+    s_ = s;
+    const bool ok = nextSlow(g);
+    s = s_;
+    return ok;
+  }
   bool nextSlow(Group& g);
-  bool finishBinary(Group& g, bool ok) {
-    lastOk_ = ok;
+  static bool finishBinary(State& s, Group& g, bool ok) {
+    s.lastOk = ok;
     if (!ok) {
       // past the end: a group that no loop takes for a real one
       g = Group();
@@ -201,10 +238,10 @@ class GroupReader {
   bool nextAscii(Group& g);
   // The common ASCII group: a code line of digits (spaces before them) and its value line, well
   // before the end of the data; false leaves everything as it was.
-  __attribute__((always_inline)) bool plainAscii(Group& g) {
-    const char* const data = data_;
-    const char* const p = data + pos_;
-    const char* const e = data + size_;
+  __attribute__((always_inline)) bool plainAscii(State& s, Group& g) {
+    const char* const data = s.data;
+    const char* const p = data + s.pos;
+    const char* const e = data + s.size;
     if (e - p < 32) return false;
     // the newlines among the next 32 bytes: the code line's end, mostly the value's too
     uint32_t nls = newlines32(p);
@@ -226,7 +263,7 @@ class GroupReader {
     nls &= nls - 1;
     const char* nl = nls ? p + __builtin_ctz(nls) : findNewline(p + 32, e);
     const char* end = nl ? nl : e;
-    pos_ = static_cast<size_t>((nl ? nl + 1 : e) - data);
+    s.pos = static_cast<size_t>((nl ? nl + 1 : e) - data);
     if (end > v && end[-1] == '\r') --end;
     g.code = code;
     g.text = {v, static_cast<size_t>(end - v)};
@@ -278,21 +315,21 @@ class GroupReader {
     }
     return static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
   }
-  __attribute__((always_inline)) bool nextBinary(Group& g) {
-    auto need = [&](size_t n) { return pos_ + n <= size_; };
+  __attribute__((always_inline)) static bool nextBinary(State& s, Group& g) {
+    auto need = [&](size_t n) { return s.pos + n <= s.size; };
     int code;
-    if (shortCodes_) {
+    if (s.shortCodes) {
       if (!need(1)) return false;
-      code = (uint8_t)data_[pos_++];
+      code = (uint8_t)s.data[s.pos++];
       if (code == 255) {
-        if (!need(2)) return failed_ = true, false;
-        code = (uint8_t)data_[pos_] | ((uint8_t)data_[pos_ + 1] << 8);
-        pos_ += 2;
+        if (!need(2)) return s.failed = true, false;
+        code = (uint8_t)s.data[s.pos] | ((uint8_t)s.data[s.pos + 1] << 8);
+        s.pos += 2;
       }
     } else {
       if (!need(2)) return false;
-      code = (int16_t)((uint8_t)data_[pos_] | ((uint8_t)data_[pos_ + 1] << 8));
-      pos_ += 2;
+      code = (int16_t)((uint8_t)s.data[s.pos] | ((uint8_t)s.data[s.pos + 1] << 8));
+      s.pos += 2;
     }
     g.code = code;
     g.binary = true;
@@ -302,72 +339,72 @@ class GroupReader {
         code >= 0 && code < kTypedCodes ? static_cast<ValueType>(kGroupValueTypes[code]) : groupValueType(code);
     // the two common kinds of value by branches, which predict better than one jump through a table
     if (type == ValueType::Double) {
-      if (!need(8)) return failed_ = true, false;
-      std::memcpy(&g.num, data_ + pos_, 8);
-      pos_ += 8;
+      if (!need(8)) return s.failed = true, false;
+      std::memcpy(&g.num, s.data + s.pos, 8);
+      s.pos += 8;
       if (!std::isfinite(g.num)) g.num = 0;
       g.inum = std::fabs(g.num) < 9.2e18 ? (int64_t)g.num : 0;
       return true;
     }
-    if (type == ValueType::String && size_ - pos_ >= 32) {
-      if (const uint32_t nuls = zeros32(data_ + pos_)) {
+    if (type == ValueType::String && s.size - s.pos >= 32) {
+      if (const uint32_t nuls = zeros32(s.data + s.pos)) {
         const size_t n = static_cast<size_t>(__builtin_ctz(nuls));
-        g.text = {data_ + pos_, n};
-        pos_ += n + 1;
+        g.text = {s.data + s.pos, n};
+        s.pos += n + 1;
         g.numeric = false;
         return true;
       }
     }
     switch (type) {
       case ValueType::Int16: {
-        if (!need(2)) return failed_ = true, false;
+        if (!need(2)) return s.failed = true, false;
         int16_t v;
-        std::memcpy(&v, data_ + pos_, 2);
-        pos_ += 2;
+        std::memcpy(&v, s.data + s.pos, 2);
+        s.pos += 2;
         g.inum = v;
         g.num = v;
         return true;
       }
       case ValueType::Int32: {
-        if (!need(4)) return failed_ = true, false;
+        if (!need(4)) return s.failed = true, false;
         int32_t v;
-        std::memcpy(&v, data_ + pos_, 4);
-        pos_ += 4;
+        std::memcpy(&v, s.data + s.pos, 4);
+        s.pos += 4;
         g.inum = v;
         g.num = v;
         return true;
       }
       case ValueType::Int64: {
-        if (!need(8)) return failed_ = true, false;
+        if (!need(8)) return s.failed = true, false;
         int64_t v;
-        std::memcpy(&v, data_ + pos_, 8);
-        pos_ += 8;
+        std::memcpy(&v, s.data + s.pos, 8);
+        s.pos += 8;
         g.inum = v;
         g.num = (double)v;
         return true;
       }
       case ValueType::Bool: {
-        if (!need(1)) return failed_ = true, false;
-        g.inum = (uint8_t)data_[pos_++];
+        if (!need(1)) return s.failed = true, false;
+        g.inum = (uint8_t)s.data[s.pos++];
         g.num = (double)g.inum;
         return true;
       }
       case ValueType::Binary: {
-        if (!need(1)) return failed_ = true, false;
-        size_t n = (uint8_t)data_[pos_++];
-        if (!need(n)) return failed_ = true, false;
-        g.text = {data_ + pos_, n};
-        pos_ += n;
+        if (!need(1)) return s.failed = true, false;
+        size_t n = (uint8_t)s.data[s.pos++];
+        if (!need(n)) return s.failed = true, false;
+        g.text = {s.data + s.pos, n};
+        s.pos += n;
         g.numeric = false;
         return true;
       }
       case ValueType::String:
       default: {
-        const void* z = std::memchr(data_ + pos_, 0, size_ - pos_);
-        if (!z) return failed_ = true, false;
-        const size_t n = static_cast<size_t>(static_cast<const char*>(z) - (data_ + pos_));
-        g.text = {data_ + pos_, n};
-        pos_ += n + 1;
+        const void* z = std::memchr(s.data + s.pos, 0, s.size - s.pos);
+        if (!z) return s.failed = true, false;
+        const size_t n = static_cast<size_t>(static_cast<const char*>(z) - (s.data + s.pos));
+        g.text = {s.data + s.pos, n};
+        s.pos += n + 1;
         g.numeric = false;
         return true;
       }
@@ -384,17 +421,9 @@ class GroupReader {
   };
   CodeSlot codeSlots_[1 << kCodeSlotBits] = {};
 
-  const char* data_;
-  size_t size_;
-  size_t pos_ = 0;
-  bool binary_ = false;
-  bool shortCodes_ = false;
-  bool failed_ = false;
-  bool lastOk_ = false;
+  State s_;
   size_t dropped_ = 0;  // the data before this offset was given back
-  size_t dropAt_ = SIZE_MAX;  // the offset where drop() next has work (none unless dropping behind)
   void drop();
-  size_t prevPos_ = 0;
 };
 
 // Number parsing shared by the reader.
