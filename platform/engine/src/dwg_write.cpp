@@ -163,28 +163,6 @@ class BitWriter {
   }
 };
 
-void putUMC(std::vector<uint8_t>& out, uint64_t v) {
-  do {
-    uint8_t c = v & 0x7F;
-    v >>= 7;
-    if (v) c |= 0x80;
-    out.push_back(c);
-  } while (v);
-}
-
-void putMC(std::vector<uint8_t>& out, int64_t s) {
-  bool neg = s < 0;
-  uint64_t v = neg ? static_cast<uint64_t>(-s) : static_cast<uint64_t>(s);
-  for (;;) {
-    if (v < 0x40) {
-      out.push_back(static_cast<uint8_t>(v | (neg ? 0x40 : 0)));
-      return;
-    }
-    out.push_back(static_cast<uint8_t>((v & 0x7F) | 0x80));
-    v >>= 7;
-  }
-}
-
 int lineWeightIndex(int16_t w) {
   static const int16_t table[] = {0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50,
                                   53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
@@ -1959,28 +1937,43 @@ void DwgWriter::run(Sink& out) {
 
 std::vector<uint8_t> DwgWriter::objectMap(const std::vector<ObjectStore::Placed>& index, size_t at) {
   std::vector<uint8_t> map;
-  uint64_t lastHandle = 0;
-  size_t lastOff = 0, i = 0;
-  while (i < index.size()) {
-    const size_t secAt = map.size();
-    map.push_back(0), map.push_back(0);
-    while (i < index.size() && map.size() - secAt < 2000) {
-      putUMC(map, index[i].handle - lastHandle);
-      putMC(map, static_cast<int64_t>(at) - static_cast<int64_t>(lastOff));
+  map.reserve(index.size() * 4 + 64);
+  // sections of at most about 2,000 bytes: size, pairs of handle and place (each past the one
+  // before), CRC
+  uint8_t sec[2048 + 32];
+  for (size_t i = 0; i < index.size();) {
+    uint8_t* p = sec + 2;
+    uint64_t lastHandle = 0;
+    size_t lastOff = 0;
+    while (i < index.size() && p - sec < 2000) {
+      for (uint64_t v = index[i].handle - lastHandle;;) {
+        const uint8_t c = v & 0x7F;
+        v >>= 7;
+        *p++ = v ? c | 0x80 : c;
+        if (!v) break;
+      }
+      const int64_t d = static_cast<int64_t>(at) - static_cast<int64_t>(lastOff);
+      const bool neg = d < 0;
+      for (uint64_t v = neg ? static_cast<uint64_t>(-d) : static_cast<uint64_t>(d);; v >>= 7) {
+        if (v < 0x40) {
+          *p++ = static_cast<uint8_t>(v | (neg ? 0x40 : 0));
+          break;
+        }
+        *p++ = static_cast<uint8_t>((v & 0x7F) | 0x80);
+      }
       lastHandle = index[i].handle;
       lastOff = at;
       at += index[i].length;
       ++i;
     }
-    const size_t size = map.size() - secAt;
-    map[secAt] = static_cast<uint8_t>(size >> 8), map[secAt + 1] = static_cast<uint8_t>(size);
-    uint16_t c = dwgCrc16(0xC0C1, map.data() + secAt, size);
-    map.push_back(static_cast<uint8_t>(c >> 8)), map.push_back(static_cast<uint8_t>(c));
-    lastHandle = 0;
-    lastOff = 0;
+    const size_t size = static_cast<size_t>(p - sec);
+    sec[0] = static_cast<uint8_t>(size >> 8), sec[1] = static_cast<uint8_t>(size);
+    const uint16_t c = dwgCrc16(0xC0C1, sec, size);
+    *p++ = static_cast<uint8_t>(c >> 8), *p++ = static_cast<uint8_t>(c);
+    map.insert(map.end(), sec, p);
   }
-  const uint8_t sec[2] = {0, 2};
-  uint16_t c = dwgCrc16(0xC0C1, sec, 2);
+  const uint8_t end[2] = {0, 2};
+  const uint16_t c = dwgCrc16(0xC0C1, end, 2);
   map.push_back(0), map.push_back(2);
   map.push_back(static_cast<uint8_t>(c >> 8)), map.push_back(static_cast<uint8_t>(c));
   return map;
