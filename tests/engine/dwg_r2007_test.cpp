@@ -263,3 +263,20 @@ TEST(EngineDwg2007, HostileMapsAndPagesFailAsDamaged) {
     EXPECT_EQ(readCode(v), EDA_ERR_CORRUPT) << cut;
   }
 }
+
+// The table-driven CRC (sixteen and eight bytes a step, then bytes) against the sum a bit at a time.
+TEST(DwgBits, Crc16IsTheBitwiseSum) {
+  std::vector<uint8_t> data(200);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37 + (i >> 3) * 11);
+  auto bitwise = [](uint16_t c, const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      c ^= p[i];
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : static_cast<uint16_t>(c >> 1);
+    }
+    return c;
+  };
+  for (uint16_t seed : {uint16_t(0), uint16_t(0xC0C1), uint16_t(0xFFFF)})
+    for (size_t from : {size_t(0), size_t(3)})
+      for (size_t n = 0; n + from <= data.size(); n += n < 40 ? 1 : 23)
+        EXPECT_EQ(eng::dwgCrc16(seed, data.data() + from, n), bitwise(seed, data.data() + from, n)) << n;
+}

@@ -102,15 +102,15 @@ Rgb BitReader::ENC() {
   return c;
 }
 
-// kCrcTable[k][b]: byte b followed by k zero bytes (eight bytes a step).
-static uint16_t kCrcTable[8][256];
+// kCrcTable[k][b]: byte b followed by k zero bytes (sixteen bytes a step).
+static uint16_t kCrcTable[16][256];
 static bool crcTableMade = [] {
   for (unsigned i = 0; i < 256; ++i) {
     uint16_t c = static_cast<uint16_t>(i);
     for (int k = 0; k < 8; ++k) c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : static_cast<uint16_t>(c >> 1);
     kCrcTable[0][i] = c;
   }
-  for (unsigned k = 1; k < 8; ++k)
+  for (unsigned k = 1; k < 16; ++k)
     for (unsigned i = 0; i < 256; ++i)
       kCrcTable[k][i] = static_cast<uint16_t>((kCrcTable[k - 1][i] >> 8) ^ kCrcTable[0][kCrcTable[k - 1][i] & 0xFF]);
   return true;
@@ -121,15 +121,26 @@ static_assert(std::endian::native == std::endian::little);
 uint16_t dwgCrc16(uint16_t seed, const uint8_t* p, size_t n) {
   (void)crcTableMade;
   uint32_t c = seed;
-  for (; n >= 8; n -= 8, p += 8) {
+  const auto& t = kCrcTable;
+  for (; n >= 16; n -= 16, p += 16) {
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    a ^= c;  // the bytes in order, low byte first
+    c = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][(a >> 24) & 0xFF] ^
+        t[11][(a >> 32) & 0xFF] ^ t[10][(a >> 40) & 0xFF] ^ t[9][(a >> 48) & 0xFF] ^ t[8][a >> 56] ^
+        t[7][b & 0xFF] ^ t[6][(b >> 8) & 0xFF] ^ t[5][(b >> 16) & 0xFF] ^ t[4][(b >> 24) & 0xFF] ^
+        t[3][(b >> 32) & 0xFF] ^ t[2][(b >> 40) & 0xFF] ^ t[1][(b >> 48) & 0xFF] ^ t[0][b >> 56];
+  }
+  if (n >= 8) {
     uint64_t w;
     std::memcpy(&w, p, 8);
-    w ^= c;  // the bytes in order, low byte first
-    c = kCrcTable[7][w & 0xFF] ^ kCrcTable[6][(w >> 8) & 0xFF] ^ kCrcTable[5][(w >> 16) & 0xFF] ^
-        kCrcTable[4][(w >> 24) & 0xFF] ^ kCrcTable[3][(w >> 32) & 0xFF] ^ kCrcTable[2][(w >> 40) & 0xFF] ^
-        kCrcTable[1][(w >> 48) & 0xFF] ^ kCrcTable[0][w >> 56];
+    w ^= c;
+    c = t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][(w >> 24) & 0xFF] ^
+        t[3][(w >> 32) & 0xFF] ^ t[2][(w >> 40) & 0xFF] ^ t[1][(w >> 48) & 0xFF] ^ t[0][w >> 56];
+    n -= 8, p += 8;
   }
-  for (; n > 0; --n, ++p) c = (c >> 8) ^ kCrcTable[0][(c ^ *p) & 0xFF];
+  for (; n > 0; --n, ++p) c = (c >> 8) ^ t[0][(c ^ *p) & 0xFF];
   return static_cast<uint16_t>(c);
 }
 

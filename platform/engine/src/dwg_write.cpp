@@ -1365,6 +1365,7 @@ bool DwgWriter::spread(const Block& b, const std::vector<Item>& items, const std
   struct Piece {
     size_t from, to;
     bool failed = false;
+    bool here = false;  // made by the writer's thread while it waited
   };
   std::vector<Piece> pieces;
   size_t from = 0, objectsIn = 0, all = 0;
@@ -1443,10 +1444,30 @@ bool DwgWriter::spread(const Block& b, const std::vector<Item>& items, const std
   };
   if (!run.start(workers, init, write)) return false;
   Release release{ends};
+  // the writer's thread makes pieces too while it waits; it puts them in their places in its turn
+  Coder helper(*this, nullptr);
+  auto help = [&](size_t j) {
+    Piece& p = pieces[j];
+    p.here = true;
+    p.failed = g_pieceRefused && j % g_pieceRefused == g_pieceRefused - 1;
+    if (p.failed) return;
+    try {
+      helper.out_ = &stores[j % ahead];
+      helper.items(b, items, p.from, p.to, extra, owner, entmode);
+    } catch (...) {
+      p.failed = true;
+    }
+  };
   for (size_t k = 0; k < n; ++k) {
-    run.wait(k);
+    run.wait(k, help);
     ObjectStore& s = stores[k % ahead];
     const Piece& p = pieces[k];
+    if (!p.failed && p.here && direct) {
+      const uint64_t at = ends[k].load();
+      ends[k + 1].store(at + s.total);
+      ends[k + 1].notify_all();
+      s.writeOut(fd, base + at);
+    }
     if (p.failed) {
       // written here instead, in its turn
       s.clear();

@@ -47,6 +47,19 @@ class PieceRun {
   void wait(size_t k) {
     while (!done_[k].load(std::memory_order_acquire)) done_[k].wait(0);
   }
+  // The same, writing pieces not yet claimed by help(j) meanwhile (on the calling thread).
+  template <class Help>
+  void wait(size_t k, Help help) {
+    while (!done_[k].load(std::memory_order_acquire)) {
+      size_t j = claimed_.load();
+      if (j < done_.size() && j < used_.load() + ahead_ && claimed_.compare_exchange_weak(j, j + 1)) {
+        help(j);
+        done_[j].store(1, std::memory_order_release);
+        continue;
+      }
+      if (j >= done_.size() || j >= used_.load() + ahead_) done_[k].wait(0);
+    }
+  }
   // Piece k is taken: its buffer may serve piece k + ahead.
   void taken(size_t k) {
     used_.store(k + 1);
