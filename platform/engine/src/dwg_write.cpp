@@ -71,6 +71,29 @@ class BitWriter {
     std::memcpy(p + 8, &rest, 8);
     bit += 64;
   }
+  // The raw reals x and y of `count` points, `per` doubles apart: a word a real, the bits that the
+  // offset pushes on carried in a register.
+  void RDpairs(const double* v, size_t count, size_t per) {
+    while ((bit >> 3) + 16 * count + 16 > b.size()) grow();
+    uint8_t* p = b.data() + (bit >> 3);
+    const unsigned off = bit & 7;
+    uint64_t acc;
+    std::memcpy(&acc, p, 8);
+    acc = off ? __builtin_bswap64(acc) & (~uint64_t(0) << (64 - off)) : 0;
+    for (size_t i = 0; i < count; ++i, v += per) {
+      for (int j = 0; j < 2; ++j, p += 8) {
+        uint64_t x;
+        std::memcpy(&x, v + j, 8);
+        x = __builtin_bswap64(x);  // its bytes low first
+        const uint64_t w = __builtin_bswap64(acc | (x >> off));
+        std::memcpy(p, &w, 8);
+        acc = off ? x << (64 - off) : 0;
+      }
+    }
+    const uint64_t w = __builtin_bswap64(acc);
+    std::memcpy(p, &w, 8);
+    bit += 128 * count;
+  }
   // Overwrites 32 bits written before at `at`.
   void patch32(size_t at, uint32_t v) {
     uint8_t* p = b.data() + (at >> 3);
@@ -1060,10 +1083,14 @@ void Coder::entity(const uint8_t* hdr, const uint8_t* rec, size_t len, uint64_t 
       d.BL(static_cast<int32_t>(count));
       if (bulges) d.BL(static_cast<int32_t>(count));
       if (widths) d.BL(static_cast<int32_t>(count));
-      for (size_t i = 0; i < count; ++i) {
-        const double* q = v + i * per;
-        if (i == 0 || ver < 15) d.RD(q[0]), d.RD(q[1]);
-        else d.DD(q[0], v[(i - 1) * per]), d.DD(q[1], v[(i - 1) * per + 1]);
+      if (ver < 15) {
+        d.RDpairs(v, count, per);
+      } else {
+        for (size_t i = 0; i < count; ++i) {
+          const double* q = v + i * per;
+          if (i == 0) d.RD(q[0]), d.RD(q[1]);
+          else d.DD(q[0], v[(i - 1) * per]), d.DD(q[1], v[(i - 1) * per + 1]);
+        }
       }
       if (bulges)
         for (size_t i = 0; i < count; ++i) d.BD(v[i * per + 2]);
