@@ -404,7 +404,7 @@ TEST_F(SchModel, CallsAreRecordedAndFailuresInjected) {
 }
 
 // An object's text holds a text or nothing; copies are deep, an empty text holds nothing.
-TEST(SchText, HoldsItsOwnCopyOrNothing) {
+TEST(SchText, HoldsItsTextOrNothing) {
   SchText a;
   EXPECT_TRUE(a.empty());
   EXPECT_EQ(a.str(), u"");
@@ -420,6 +420,21 @@ TEST(SchText, HoldsItsOwnCopyOrNothing) {
   EXPECT_EQ(c, std::u16string(u"a\0b", 3));
   const std::u16string out = c;
   EXPECT_EQ(out, std::u16string(u"a\0b", 3));
+  // copies share the characters: a change to one (new text, the text of another, or its own
+  // again) leaves the others as they were
+  SchText d = c, e;
+  e = d;
+  EXPECT_EQ(&d.str(), &c.str());
+  d = u"other";
+  e = e.str() + u"!";
+  EXPECT_EQ(c, std::u16string(u"a\0b", 3));
+  EXPECT_EQ(d, u"other");
+  EXPECT_EQ(e, std::u16string(u"a\0b!", 4));
+  c = e;
+  e = u"last";
+  EXPECT_EQ(c, std::u16string(u"a\0b!", 4));
+  { SchText gone = c; }
+  EXPECT_EQ(c, std::u16string(u"a\0b!", 4));
 }
 
 // Every kind holds every field, whether it keeps it with the object or apart, and a copy keeps all.

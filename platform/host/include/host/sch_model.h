@@ -58,10 +58,13 @@ class SchText {
   SchText() = default;
   SchText(const std::u16string& s) { Set(s); }
   SchText(const char16_t* s) { Set(s); }
-  SchText(const SchText& o) : p_(o.p_ ? new std::u16string(*o.p_) : nullptr) {}
+  // copies share the characters until one of them is given others
+  SchText(const SchText& o) noexcept : p_(Share(o.p_)) {}
   SchText(SchText&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-  SchText& operator=(const SchText& o) {
-    if (this != &o) Set(o.str());
+  SchText& operator=(const SchText& o) noexcept {
+    Node* n = Share(o.p_);
+    Release(p_);
+    p_ = n;
     return *this;
   }
   SchText& operator=(SchText&& o) noexcept {
@@ -71,9 +74,9 @@ class SchText {
   SchText& operator=(const std::u16string& s) { return Set(s), *this; }
   SchText& operator=(std::u16string&& s) { return Set(std::move(s)), *this; }
   SchText& operator=(const char16_t* s) { return Set(s), *this; }
-  ~SchText() { delete p_; }
+  ~SchText() { Release(p_); }
 
-  const std::u16string& str() const { return p_ ? *p_ : Empty(); }
+  const std::u16string& str() const { return p_ ? p_->s : Empty(); }
   operator const std::u16string&() const { return str(); }
   bool empty() const { return !p_; }
   size_t size() const { return str().size(); }
@@ -82,6 +85,18 @@ class SchText {
   friend bool operator==(const SchText& a, const char16_t* b) { return a.str() == b; }
 
  private:
+  struct Node {
+    explicit Node(std::u16string&& v) : s(std::move(v)) {}
+    std::atomic<uint32_t> refs{1};
+    std::u16string s;
+  };
+  static Node* Share(Node* n) {
+    if (n) n->refs.fetch_add(1, std::memory_order_relaxed);
+    return n;
+  }
+  static void Release(Node* n) {
+    if (n && n->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete n;
+  }
   static const std::u16string& Empty() {
     static const std::u16string e;
     return e;
@@ -90,15 +105,17 @@ class SchText {
   void Set(S&& s) {
     std::u16string v(std::forward<S>(s));
     if (v.empty()) {
-      delete p_;
+      Release(p_);
       p_ = nullptr;
-    } else if (p_) {
-      *p_ = std::move(v);
+    } else if (p_ && p_->refs.load(std::memory_order_acquire) == 1) {
+      p_->s = std::move(v);
     } else {
-      p_ = new std::u16string(std::move(v));
+      Node* n = new Node(std::move(v));
+      Release(p_);
+      p_ = n;
     }
   }
-  std::u16string* p_ = nullptr;
+  Node* p_ = nullptr;
 };
 
 // The points of a polyline, polygon or wire: one pointer, null while there are none; the count
