@@ -570,10 +570,14 @@ void Loader::entitiesSection() {
   // room for what a large section mostly holds, taken at once: lists grown step by step are copied, and
   // once the allocator serves them from its heap they are held twice while they grow
   if (const size_t rest = size - r.offset(); rest >= (1u << 20)) {
-    std::vector<EntRef>& ents = d.blocks[d.modelSpace].ents;
-    ents.reserve(ents.size() + rest / 64);
-    d.blobData.reserve(d.blobData.size() + rest / 32);
-    d.blobs.reserve(d.blobs.size() + rest / 512);
+    try {
+      std::vector<EntRef>& ents = d.blocks[d.modelSpace].ents;
+      ents.reserve(ents.size() + rest / 64);
+      d.blobData.reserve(d.blobData.size() + rest / 32);
+      d.blobs.reserve(d.blobs.size() + rest / 512);
+    } catch (const std::bad_alloc&) {
+      // they grow as they go
+    }
   }
   skipAttribs = false;
   polyBlock = -1;
