@@ -695,8 +695,23 @@ class DwgWriter : Shared {
     while (used.has(next)) ++next;
     return next++;
   }
-  // Keeps the handles of a block's entities and finds those to write.
+  // Keeps the handles of a block's entities and finds those to write (and which packed polylines
+  // go out light).
   void scan(const Block& b, std::vector<Item>& items);
+  // The light form of a packed polyline of all its vertices: packed polylines of the same templates
+  // go out alike (a few sets of templates take turns).
+  struct Seen {
+    uint32_t poly = ~0u, vertex = 0;
+    uint8_t key = 0, form = 0;
+  };
+  std::vector<Seen> seen_ = std::vector<Seen>(64);
+  uint8_t packedForm(const Block& b, uint32_t ref, const PackedPolyline& p) {
+    const uint8_t key = (p.bulges ? 1 : 0) | (p.count >= 2 ? 2 : 0);
+    Seen& s = seen_[((p.poly * 7 + p.vertex) * 4 + key) & 63];
+    if (s.poly != p.poly || s.vertex != p.vertex || s.key != key)
+      s = {p.poly, p.vertex, key, lightForm(b, {ref, 0}, p.count)};
+    return s.form;
+  }
   std::vector<std::vector<Item>> items_;  // per block
   // Gives the handles of a block's entities: first and last out, those of vertices and ends in extra.
   void give(const Block& b, std::vector<Item>& items, uint64_t& first, uint64_t& last, std::vector<uint64_t>& extra);
@@ -1260,6 +1275,8 @@ void DwgWriter::scan(const Block& b, std::vector<Item>& items) {
         } else {
           vertices(At{r + 1, 0}, p.count, it);
         }
+        // Release 14 has light polylines too, as a class of its own
+        if ((ver >= 15 || release_ == EDA_R14) && it.vertices == p.count) it.form = packedForm(b, r, p);
       }
     }
     const int16_t t = get<int16_t>(hdr, EDA_ENT_TYPE);
@@ -1327,30 +1344,12 @@ void DwgWriter::give(const Block& b, std::vector<Item>& items, uint64_t& first, 
   const bool lightOk = ver >= 15 || release_ == EDA_R14;
   uint8_t hbuf[EDA_ENTITY_HEADER_SIZE];
   alignas(8) uint8_t rbuf[EDA_ENTITY_RECORD_SIZE];
-  // packed polylines of the same templates go out alike (a few sets of templates take turns)
-  struct Seen {
-    uint32_t poly = ~0u, vertex = 0;
-    uint8_t key = 0, form = 0;
-  };
-  std::vector<Seen> seen(64);
   for (Item& it : items) {
+    if (it.form) continue;  // a packed polyline found light by the scan
     const At at{it.ref, it.k};
     const int16_t t = typeAt(b, at);
     if (t == EDA_TYPE_POLYLINE) {
-      if (lightOk) {
-        const EntRef& e = b.ents[it.ref];
-        const PackedPolyline p = isPacked(e) ? D.packedHead(e) : PackedPolyline{};
-        if (isPacked(e) && p.count == it.vertices) {
-          const uint8_t key = (p.bulges ? 1 : 0) | (it.vertices >= 2 ? 2 : 0);
-          Seen& s = seen[((p.poly * 7 + p.vertex) * 4 + key) & 63];
-          if (s.poly != p.poly || s.vertex != p.vertex || s.key != key)
-            s = {p.poly, p.vertex, key, lightForm(b, at, it.vertices)};
-          it.form = s.form;
-        } else {
-          it.form = lightForm(b, at, it.vertices);
-        }
-        if (it.form) continue;
-      }
+      if (lightOk && (it.form = lightForm(b, at, it.vertices))) continue;
       it.form = kHeavy;
       it.extra = extra.size();
       At v = after(b, at);
