@@ -494,7 +494,8 @@ class NodeMemory {
   void AskAhead() {
     if (given_ < 3 * kPage || noHelper_) return;
     const uintptr_t at = reinterpret_cast<uintptr_t>(next_);
-    char* const to = std::min(end_, reinterpret_cast<char*>((at + kPage / 2 + kPage - 1) / kPage * kPage));
+    // the next page once the objects are in the last quarter of this one
+    char* const to = std::min(end_, reinterpret_cast<char*>((at + kPage / 4 + kPage - 1) / kPage * kPage));
     if (to <= aheadTo_ && aheadEnd_ == end_) return;
     aheadFrom_ = std::max(runStart_, reinterpret_cast<char*>(at / kPage * kPage));
     aheadTo_ = to, aheadEnd_ = end_;
