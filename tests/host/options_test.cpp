@@ -87,6 +87,44 @@ TEST_F(OptionsTest, BackingFileKeepsValuesAcrossSessions) {
   EXPECT_EQ(options.Value(u"CadBridge", u"SEC", u"key"), std::u16string(u"caf\u00e9"));
 }
 
+// A writer's changes reach the file together once it is released (never a section cleared and
+// half written again), and a save that would write what the file holds writes nothing.
+TEST_F(OptionsTest, WritersSaveOnceWhenReleasedAndOnlyWhatChanged) {
+  std::string file = (dir_ / "options.json").string();
+  auto text = [&] {
+    std::ifstream in(file);
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+  };
+  auto& options = host::TheClient().Options();
+  ASSERT_TRUE(options.SetBackingFile(file));
+  options.SetValue(u"M", u"S", u"K", u"1");
+  ASSERT_NE(text().find("\"K\": \"1\""), std::string::npos);
+
+  auto write = [&](const char16_t* k, const char16_t* l, bool checkBetween) {
+    win::ComPtr<hostapi::IOptionsWriter> w;
+    ASSERT_EQ(Manager()->GetOptionsWriter(u"M", w.put()), win::S_OK);
+    const std::string before = text();
+    w->ClearSection(u"S");
+    w->WriteString(u"S", u"K", k);
+    w->WriteString(u"S", u"L", l);
+    if (checkBetween) EXPECT_EQ(text(), before);
+  };
+  write(u"2", u"3", true);
+  EXPECT_NE(text().find("\"K\": \"2\""), std::string::npos);
+  EXPECT_NE(text().find("\"L\": \"3\""), std::string::npos);
+
+  // The same values again write nothing: a mark added to the file by hand stays.
+  const std::string marked = text() + " ";
+  std::ofstream(file, std::ios::binary) << marked;
+  write(u"2", u"3", false);
+  options.SetValue(u"M", u"S", u"K", u"2");
+  EXPECT_EQ(text(), marked);
+  options.SetValue(u"M", u"S", u"K", u"4");
+  EXPECT_NE(text().find("\"K\": \"4\""), std::string::npos);
+}
+
 TEST_F(OptionsTest, DamagedFileIsReportedAndNeverOverwritten) {
   std::string file = (dir_ / "options.json").string();
   std::ofstream(file) << "{ not json";

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "common/save_file.h"
@@ -160,10 +161,15 @@ namespace {
 
 class OptionsAccess : public RefCounted, public hostapi::IOptionsReader, public hostapi::IOptionsWriter {
  public:
-  OptionsAccess(OptionsManager* manager, std::u16string module) : manager_(manager), module_(std::move(module)) {
+  OptionsAccess(OptionsManager* manager, std::u16string module, bool writer)
+      : manager_(manager), module_(std::move(module)), writer_(writer) {
     manager_->AddRef();
+    if (writer_) manager_->HoldSaves();
   }
-  ~OptionsAccess() override { manager_->Release(); }
+  ~OptionsAccess() override {
+    if (writer_) manager_->ReleaseSaves();
+    manager_->Release();
+  }
 
   HRESULT QueryInterface(const win::GUID& iid, void** out) override {
     if (!out) return win::E_POINTER;
@@ -241,6 +247,7 @@ class OptionsAccess : public RefCounted, public hostapi::IOptionsReader, public 
  private:
   OptionsManager* manager_;
   std::u16string module_;
+  bool writer_;
 };
 
 bool FileExists8(const std::string& path) {
@@ -267,14 +274,14 @@ HRESULT OptionsManager::GetOptionsReader(const std::u16string& module, const std
                                          hostapi::IOptionsReader** reader) {
   if (reader) *reader = nullptr;
   if (HRESULT hr = Record("IOptionsManager.GetOptionsReader", module, fileName)) return hr;
-  SetOut(reader, static_cast<hostapi::IOptionsReader*>(new OptionsAccess(this, module)));
+  SetOut(reader, static_cast<hostapi::IOptionsReader*>(new OptionsAccess(this, module, false)));
   return S_OK;
 }
 
 HRESULT OptionsManager::GetOptionsWriter(const std::u16string& module, hostapi::IOptionsWriter** writer) {
   if (writer) *writer = nullptr;
   if (HRESULT hr = Record("IOptionsManager.GetOptionsWriter", module)) return hr;
-  SetOut(writer, static_cast<hostapi::IOptionsWriter*>(new OptionsAccess(this, module)));
+  SetOut(writer, static_cast<hostapi::IOptionsWriter*>(new OptionsAccess(this, module, true)));
   return S_OK;
 }
 
@@ -318,7 +325,7 @@ bool OptionsManager::HasSection(const std::u16string& module, const std::u16stri
   return m != modules_.end() && m->second.second.count(UpperAscii(section)) > 0;
 }
 
-bool OptionsManager::SaveTo(const std::string& path, std::string* error) const {
+std::string OptionsManager::Text() const {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   for (auto& [mu, m] : modules_) {
     auto& jm = j[WideToUtf8(m.first)];
@@ -329,7 +336,11 @@ bool OptionsManager::SaveTo(const std::string& path, std::string* error) const {
       for (auto& [ku, k] : s.second) js[WideToUtf8(k.first)] = WideToUtf8(k.second);
     }
   }
-  if (int e = cb::SaveFileBytes(path, j.dump(2) + '\n')) {
+  return j.dump(2) + '\n';
+}
+
+bool OptionsManager::SaveTo(const std::string& path, std::string* error) const {
+  if (int e = cb::SaveFileBytes(path, Text())) {
     if (error) *error = "cannot write " + path + ": " + cb::SaveErrorText(e);
     return false;
   }
@@ -337,12 +348,16 @@ bool OptionsManager::SaveTo(const std::string& path, std::string* error) const {
 }
 
 bool OptionsManager::SetBackingFile(const std::string& path, std::string* error) {
+  if (pending_) Save();
   file_.clear();
+  fileText_.clear();
   if (path.empty()) return true;
   modules_.clear();
   std::ifstream f(path, std::ios::binary);
+  std::string text;
   if (f) {
-    nlohmann::json j = nlohmann::json::parse(f, nullptr, false);
+    text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
       if (error) *error = path + " is not a valid options file";
       return false;  // left as it is: nothing is written over it
@@ -358,15 +373,37 @@ bool OptionsManager::SetBackingFile(const std::string& path, std::string* error)
     }
   }
   file_ = path;
+  fileText_ = std::move(text);
   return true;
 }
 
 void OptionsManager::Changed() {
-  if (!file_.empty()) SaveTo(file_);
+  if (file_.empty()) return;
+  if (writers_ > 0) {
+    pending_ = true;
+    return;
+  }
+  Save();
+}
+
+// Written only when the text differs from what the file holds: a value set again as it was writes
+// nothing.
+void OptionsManager::Save() {
+  pending_ = false;
+  if (file_.empty()) return;
+  std::string text = Text();
+  if (text == fileText_) return;
+  if (cb::SaveFileBytes(file_, text) == 0) fileText_ = std::move(text);
+}
+
+void OptionsManager::ReleaseSaves() {
+  if (--writers_ == 0 && pending_) Save();
 }
 
 void OptionsManager::Reset() {
   file_.clear();
+  fileText_.clear();
+  pending_ = false;
   modules_.clear();
 }
 

@@ -89,7 +89,9 @@ class NavigationManager : public RefCounted, public hostapi::INavigationManager 
 // ---- options storage -----------------------------------------------------------------------
 
 // Options per module name, in sections of keys (names compare without letter case). With a
-// backing file, the storage is loaded from it and saved after every change.
+// backing file, the storage is loaded from it and saved after every change, or, while writers the
+// manager handed out are alive, once the last of them is released (so the file never holds half of
+// what a writer wrote).
 class OptionsManager : public RefCounted, public hostapi::IOptionsManager {
  public:
   win::HRESULT QueryInterface(const win::GUID& iid, void** out) override;
@@ -114,13 +116,21 @@ class OptionsManager : public RefCounted, public hostapi::IOptionsManager {
   bool SetBackingFile(const std::string& path, std::string* error = nullptr);
   bool SaveTo(const std::string& path, std::string* error = nullptr) const;
   void Reset();
+  // Held by each writer from GetOptionsWriter while it lives.
+  void HoldSaves() { ++writers_; }
+  void ReleaseSaves();
 
  private:
+  std::string Text() const;
   void Changed();
+  void Save();
   using Keys = std::map<std::u16string, std::pair<std::u16string, std::u16string>>;  // upper key -> (key, value)
   using Sections = std::map<std::u16string, std::pair<std::u16string, Keys>>;
   std::map<std::u16string, std::pair<std::u16string, Sections>> modules_;
   std::string file_;
+  std::string fileText_;  // what the backing file holds, as last read or written
+  int writers_ = 0;
+  bool pending_ = false;  // changed while writers were alive
 };
 
 // ---- translation ---------------------------------------------------------------------------
