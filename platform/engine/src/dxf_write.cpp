@@ -223,7 +223,7 @@ constexpr CodeLines kCodeLines;
 
 class Out {
  public:
-  int fd = -1;  // where the text goes once it grows past a chunk; -1 keeps it all
+  cb::WriteBehind* file = nullptr;  // where the text goes once it grows past a chunk; null keeps it all
   int err = 0;  // the errno value of a failed write
 
   std::string_view text() const { return {buf_.data(), n_}; }
@@ -235,18 +235,18 @@ class Out {
   }
 
   void flush() {
-    if (fd < 0) return;
+    if (!file) return;
     put(buf_.data(), n_);
     n_ = 0;
   }
   // Another's text after this one's (written out at once when this one goes to a file).
   void take(const Out& o) {
-    if (fd < 0) return append(o.text());
+    if (!file) return append(o.text());
     flush();
     put(o.buf_.data(), o.n_);
   }
   void spill() {
-    if (fd >= 0 && n_ >= (1u << 20)) flush();
+    if (file && n_ >= (1u << 20)) flush();
   }
 
   // The group code line, right-aligned in three columns as most writers do; answers its end.
@@ -305,18 +305,10 @@ class Out {
  private:
   std::string buf_;  // its whole length is room; the first n_ bytes are the text
   size_t n_ = 0;
-  size_t unsynced_ = 0;  // bytes written to fd since its pages were last sent to the disk
 
   void put(const char* p, size_t n) {
     if (err) return;
-    err = cb::WriteAllBytes(fd, p, n);
-    // the file is synced once it is whole: its pages start for the disk on the way, so that
-    // waits for less
-    unsynced_ += n;
-    if (unsynced_ >= (8u << 20)) {
-      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-      unsynced_ = 0;
-    }
+    err = file->Write(p, n);
   }
 
   // Room for k more bytes at the end of the text.
@@ -1661,14 +1653,17 @@ int Writer::stream(int fd) {
   // new handle of its own, when the header is written again once the entities are out
   if (!seed) seed = next;
   writeHeader();
+  // the file is synced once it is whole: its pages start for the disk on the way, so that waits for less
+  cb::WriteBehind file(fd, off_t(8) << 20);
   for (const Out* part : {&hdr, &tables, &blocks})
-    if (int e = cb::WriteAllBytes(fd, part->text().data(), part->size())) return e;
-  ents.fd = fd;
+    if (int e = file.Write(part->text().data(), part->size())) return e;
+  ents.file = &file;
   writeEntities();
   ents.flush();
+  ents.file = nullptr;
   if (ents.err) return ents.err;
   objects.append(kEof);
-  if (int e = cb::WriteAllBytes(fd, objects.text().data(), objects.size())) return e;
+  if (int e = file.Write(objects.text().data(), objects.size())) return e;
   if (next == seed) return 0;
   const size_t written = hdr.size();
   seed = next;

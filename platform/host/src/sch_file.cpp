@@ -1609,63 +1609,9 @@ SchPtr Parser::Document() {
   return d;
 }
 
-// A large file being written: a helper thread asks the system to start writing each few megabytes
-// out to the disk (which may wait for the disk), so that the flush at the end of the save waits for
-// little and the writing thread for nothing.
-class FileSink {
- public:
-  explicit FileSink(int fd) : fd_(fd) {}
-  ~FileSink() { Finish(); }
-  int Write(const char* data, size_t size) {
-    if (int e = cb::WriteAllBytes(fd_, data, size)) return e;
-    written_ += static_cast<off_t>(size);
-    if (written_ - asked_ >= kStep) {
-      std::lock_guard<std::mutex> lock(m_);
-      asked_ = written_;
-      if (!helper_.joinable() && !noHelper_) {
-        try {
-          helper_ = std::thread([this] { StartWriting(); });
-        } catch (const std::system_error&) {
-          noHelper_ = true;  // the flush at the end writes it all
-        }
-      }
-      cv_.notify_one();
-    }
-    return 0;
-  }
-  void Finish() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      done_ = true;
-      cv_.notify_one();
-    }
-    if (helper_.joinable()) helper_.join();
-  }
-
- private:
-  static constexpr off_t kStep = off_t(4) << 20;
-  void StartWriting() {
-    off_t from = 0;
-    std::unique_lock<std::mutex> lock(m_);
-    for (;;) {
-      cv_.wait(lock, [&] { return done_ || asked_ > from; });
-      if (done_) return;
-      const off_t to = asked_;
-      lock.unlock();
-      ::sync_file_range(fd_, from, to - from, SYNC_FILE_RANGE_WRITE);
-      lock.lock();
-      from = to;
-    }
-  }
-  const int fd_;
-  off_t written_ = 0;
-  std::mutex m_;
-  std::condition_variable cv_;
-  off_t asked_ = 0;  // the helper starts the writing out up to here
-  bool done_ = false, noHelper_ = false;
-  std::thread helper_;
-};
-int WriteToFd(void* context, const char* data, size_t size) { return static_cast<FileSink*>(context)->Write(data, size); }
+int WriteToFd(void* context, const char* data, size_t size) {
+  return static_cast<cb::WriteBehind*>(context)->Write(data, size);
+}
 
 }  // namespace
 
@@ -1710,7 +1656,7 @@ SchPtr LoadSchFile(const std::string& path, SchFontManager& fonts) {
 
 void SaveSchFile(const SchObject& document, const std::string& path, const SchFontManager& fonts) {
   int e = cb::SaveFileWith(path, [&](int fd) {
-    FileSink sink(fd);
+    cb::WriteBehind sink(fd);
     JsonOut j(WriteToFd, &sink);
     // large documents are written in parts side by side
     const size_t perPart = document.children.size() >= 16 * kObjectsPerPart ? kObjectsPerPart : 0;

@@ -10,10 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace cb {
 
@@ -36,6 +40,66 @@ inline int WriteAllBytes(int fd, const char* data, size_t size) {
   }
   return 0;
 }
+
+// A large file written from its start: a helper thread asks the system to start writing each `step`
+// bytes out to the disk (a call that may wait for the disk), so that the flush at the end of the
+// save waits for little and the writing thread for nothing.
+class WriteBehind {
+ public:
+  explicit WriteBehind(int fd, off_t step = off_t(4) << 20) : fd_(fd), step_(step) {}
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+  ~WriteBehind() { Finish(); }
+  // Writes all bytes after those written so far; 0 or the errno value.
+  int Write(const char* data, size_t size) {
+    if (int e = WriteAllBytes(fd_, data, size)) return e;
+    written_ += static_cast<off_t>(size);
+    if (written_ - asked_ >= step_) {
+      std::lock_guard<std::mutex> lock(m_);
+      asked_ = written_;
+      if (!helper_.joinable() && !noHelper_) {
+        try {
+          helper_ = std::thread([this] { StartWriting(); });
+        } catch (const std::system_error&) {
+          noHelper_ = true;  // the flush at the end writes it all
+        }
+      }
+      cv_.notify_one();
+    }
+    return 0;
+  }
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      done_ = true;
+      cv_.notify_one();
+    }
+    if (helper_.joinable()) helper_.join();
+  }
+
+ private:
+  void StartWriting() {
+    off_t from = 0;
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      cv_.wait(lock, [&] { return done_ || asked_ > from; });
+      if (done_) return;
+      const off_t to = asked_;
+      lock.unlock();
+      ::sync_file_range(fd_, from, to - from, SYNC_FILE_RANGE_WRITE);
+      lock.lock();
+      from = to;
+    }
+  }
+  const int fd_;
+  const off_t step_;
+  off_t written_ = 0;
+  std::mutex m_;
+  std::condition_variable cv_;
+  off_t asked_ = 0;  // the helper starts the writing out up to here
+  bool done_ = false, noHelper_ = false;
+  std::thread helper_;
+};
 
 // Saves `target` through `write(int fd)`, which writes the whole content and answers 0 or an
 // errno value. Answers 0, or the errno value of the step that failed (the target is then
